@@ -1,0 +1,43 @@
+// The test screen: a real backend fed by an input queue. Tests post raw input, let
+// the application process it, and read the surface, the cursor and the presented
+// frames; the input takes exactly the path real input takes.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "Backend.h"
+
+namespace tk {
+
+class THeadlessBackend : public TBackend {
+ public:
+  void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+  bool HasPending() const { return !FQueue.empty(); }
+
+  void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
+                      TPoint ScreenOrigin) override;
+  void SetCaption(const std::string& Caption) override { FCaption = Caption; }
+  void HideMainWindow() override { FShown = false; }
+  bool WaitEvent(TInputEvent& Event) override;
+  void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
+  void ShowCursor(TCursor Cursor) override { FCursor = Cursor; }
+
+  const std::string& Caption() const { return FCaption; }
+  bool Shown() const { return FShown; }
+  TCursor Cursor() const { return FCursor; }
+  int PresentCount() const { return FPresentCount; }
+  int ClientWidth() const { return FClientWidth; }
+  int ClientHeight() const { return FClientHeight; }
+
+ private:
+  std::deque<TInputEvent> FQueue;
+  std::string FCaption;
+  bool FShown = false;
+  TCursor FCursor = crDefault;
+  int FPresentCount = 0;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+};
+
+}  // namespace tk

@@ -1,0 +1,62 @@
+// The desktop backend: one real window (SDL2) that shows the screen surface and feeds
+// the user's mouse, keyboard, focus and close-box input to the window system.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace tk {
+
+class TSdlBackend : public TBackend {
+ public:
+  // Connects to the display. Throws Exception with a one-line explanation when there
+  // is none (no desktop session and no virtual display).
+  TSdlBackend();
+  ~TSdlBackend() override;
+  TSdlBackend(const TSdlBackend&) = delete;
+  TSdlBackend& operator=(const TSdlBackend&) = delete;
+
+  void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
+                      TPoint ScreenOrigin) override;
+  void SetCaption(const std::string& Caption) override;
+  void HideMainWindow() override;
+  // Sleeps in SDL_WaitEvent until input the window system cares about arrives.
+  bool WaitEvent(TInputEvent& Event) override;
+  void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
+  void ShowCursor(TCursor Cursor) override;
+
+ private:
+  // Turns one SDL event into zero or more input events at the back of FPending.
+  void Translate(const SDL_Event& E);
+  void PushKey(TInputEvent::TKind Kind, const SDL_Event& E);
+  void PushText(const char* Utf8);
+  void EnsureTexture(int Width, int Height);
+  void PresentTexture();
+  void CreateCursors();
+  SDL_Cursor* CursorFor(TCursor Cursor) const;
+
+  SDL_Window* FWindow = nullptr;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  int FTextureWidth = 0;
+  int FTextureHeight = 0;
+  // Shift/Ctrl/Alt as of the last key event taken from SDL's queue; mouse events carry
+  // no modifiers of their own, and SDL's live state may already be ahead of them.
+  TShiftState FModifiers;
+  std::deque<TInputEvent> FPending;
+  std::vector<std::pair<TCursor, SDL_Cursor*>> FCursors;
+  SDL_Cursor* FArrow = nullptr;
+  SDL_Cursor* FShownCursor = nullptr;
+};
+
+}  // namespace tk

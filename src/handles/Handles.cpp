@@ -1,0 +1,595 @@
+#include "Handles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "ClassRegistry.h"
+#include "Forms.h"
+#include "Platform.h"
+
+namespace handles {
+
+using tk::ClampToInt;
+using tk::TControl;
+using tk::TPoint;
+using tk::TRect;
+
+namespace {
+
+constexpr int IdleSize = 24;     // the handle's size while nothing is attached
+constexpr int SquareSize = 5;    // a grab square
+constexpr int FrameMargin = 2;   // frame rectangle around a control
+constexpr int LeadMargin = 2;    // group bounds: left and top
+constexpr int TrailMargin = 3;   // group bounds: right and bottom
+constexpr int MinDragSize = 5;   // smallest handle a drag leaves
+constexpr tk::TColor DefaultSecondaryColor = 8421504;  // gray, 128 in each component
+
+// Ends the screen device context's loan however the drawing goes.
+class TScreenDC {
+ public:
+  TScreenDC() : FDC(tk::GetDC(tk::NullWindow)) {}
+  ~TScreenDC() { tk::ReleaseDC(tk::NullWindow, FDC); }
+  TScreenDC(const TScreenDC&) = delete;
+  TScreenDC& operator=(const TScreenDC&) = delete;
+  tk::HDC Get() const { return FDC; }
+
+ private:
+  tk::HDC FDC;
+};
+
+TRect RectFrom64(std::int64_t L, std::int64_t T, std::int64_t R, std::int64_t B) {
+  return {ClampToInt(L), ClampToInt(T), ClampToInt(R), ClampToInt(B)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Construction, window, messages
+
+TStretchHandle::TStretchHandle(tk::TComponent* AOwner) : tk::TCustomControl(AOwner) {
+  // The attached list is a member, so it already exists for the two SetBounds calls.
+  SetWidth(IdleSize);
+  SetHeight(IdleSize);
+  FColor = tk::clBlack;
+  FSecondaryColor = DefaultSecondaryColor;
+  FGridX = 1;
+  FGridY = 1;
+  SetEnabled(false);
+  SetVisible(false);
+}
+
+TStretchHandle::~TStretchHandle() {
+  // Unhook from the controls first, so none of them reports back to a half-gone handle.
+  for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
+  FAttachedControls.clear();
+}
+
+void TStretchHandle::CreateParams(tk::TCreateParams& Params) {
+  tk::TCustomControl::CreateParams(Params);
+  Params.ExStyle |= tk::WS_EX_TRANSPARENT;
+}
+
+void TStretchHandle::WndProc(tk::TMessage& Message) {
+  switch (Message.Msg) {
+    case tk::WM_ERASEBKGND:
+      // Nothing is erased: the siblings beneath must show between the squares.
+      Message.Result = 1;
+      return;
+    case tk::WM_GETDLGCODE:
+      // The arrow keys are ours (nudging); Tab and the rest keep moving the focus.
+      Message.Result = tk::DLGC_WANTARROWS;
+      return;
+    default:
+      tk::TCustomControl::WndProc(Message);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// The attached set
+
+void TStretchHandle::AttachControl(TControl* AControl) {
+  if (tk::InheritsFrom<tk::TForm>(AControl))
+    throw EBadChild("Handles can not be attached to a Form!");
+  // A handle in the set would make SetBounds carry changes over to itself, and a
+  // control without a parent gives the handle nowhere to live: both are ignored
+  // like none.
+  if (!AControl || tk::InheritsFrom<TStretchHandle>(AControl) || !AControl->Parent()) return;
+  if (std::find(FAttachedControls.begin(), FAttachedControls.end(), AControl) !=
+      FAttachedControls.end())
+    return;
+  if (!FAttachedControls.empty() && AControl->Parent() != Parent()) DetachAll();
+
+  const std::int64_t CL = AControl->Left(), CT = AControl->Top();
+  const std::int64_t CR = CL + AControl->Width(), CB = CT + AControl->Height();
+  if (FAttachedControls.empty()) {
+    SetParent(AControl->Parent());
+    FGhostRect = {};
+    SetEnabled(true);
+    SetVisible(true);
+    tk::TCustomControl::SetBounds(ClampToInt(CL - LeadMargin), ClampToInt(CT - LeadMargin),
+                                  ClampToInt(CR - CL + LeadMargin + TrailMargin),
+                                  ClampToInt(CB - CT + LeadMargin + TrailMargin));
+  } else {
+    const std::int64_t L = Left(), T = Top();
+    const std::int64_t NewLeft = std::min(L, CL - LeadMargin);
+    const std::int64_t NewTop = std::min(T, CT - LeadMargin);
+    const std::int64_t NewWidth = std::max(L + Width() - TrailMargin, CR) - NewLeft + TrailMargin;
+    const std::int64_t NewHeight = std::max(T + Height() - TrailMargin, CB) - NewTop + TrailMargin;
+    tk::TCustomControl::SetBounds(ClampToInt(NewLeft), ClampToInt(NewTop), ClampToInt(NewWidth),
+                                  ClampToInt(NewHeight));
+  }
+  FAttachedControls.push_back(AControl);
+  // Told when the control is destroyed, so the set never holds a dangling reference.
+  AControl->FreeNotification(this);
+  FDragZone = zoneMove;
+  if (IsDesigning()) return;
+  BringToFront();
+  tk::SetCapture(Handle());
+  if (Visible() && Enabled()) SetFocus();
+}
+
+void TStretchHandle::DetachAll() {
+  for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
+  FAttachedControls.clear();
+  FLocked = false;
+  SetWidth(IdleSize);
+  SetHeight(IdleSize);
+  SetEnabled(false);
+  SetVisible(false);
+  SetParent(nullptr);
+  FGhostRect = {};
+}
+
+void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
+  tk::TCustomControl::Notification(AComponent, Operation);
+  if (Operation != tk::TOperation::opRemove) return;
+  const auto It = std::find_if(FAttachedControls.begin(), FAttachedControls.end(),
+                               [AComponent](TControl* C) { return C == AComponent; });
+  if (It == FAttachedControls.end()) return;
+  FAttachedControls.erase(It);
+  if (IsDestroying()) return;
+  // The last member gone leaves the handle as DetachAll does; otherwise it closes in on
+  // the members that are left.
+  if (FAttachedControls.empty())
+    DetachAll();
+  else
+    FitToAttached();
+}
+
+void TStretchHandle::FitToAttached() {
+  TRect Union;
+  bool First = true;
+  for (TControl* C : FAttachedControls) {
+    const TRect R = C->BoundsRect();
+    if (First) {
+      Union = R;
+      First = false;
+    } else {
+      Union = {std::min(Union.Left, R.Left), std::min(Union.Top, R.Top),
+               std::max(Union.Right, R.Right), std::max(Union.Bottom, R.Bottom)};
+    }
+  }
+  if (First) return;
+  const std::int64_t L = std::int64_t{Union.Left} - LeadMargin;
+  const std::int64_t T = std::int64_t{Union.Top} - LeadMargin;
+  tk::TCustomControl::SetBounds(ClampToInt(L), ClampToInt(T),
+                                ClampToInt(std::int64_t{Union.Right} + TrailMargin - L),
+                                ClampToInt(std::int64_t{Union.Bottom} + TrailMargin - T));
+  Invalidate();
+}
+
+void TStretchHandle::BringAttachedToFront() {
+  if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> Members = FAttachedControls;
+  for (TControl* C : Members) C->BringToFront();
+  BringToFront();
+  if (Visible() && Enabled()) SetFocus();
+}
+
+void TStretchHandle::SendAttachedToBack() {
+  if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> Members = FAttachedControls;
+  for (TControl* C : Members) C->SendToBack();
+  BringToFront();
+  if (Visible() && Enabled()) SetFocus();
+}
+
+// ---------------------------------------------------------------------------------
+// Bounds and grid
+
+void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  const bool WasVisible = Visible();
+  if (IsDesigning()) {
+    SetVisible(false);
+    tk::TCustomControl::SetBounds(ALeft, ATop, IdleSize, IdleSize);
+  } else if (!FLocked) {
+    const std::int64_t L = Left(), T = Top(), W = Width(), H = Height();
+    // A control's SetBounds may do anything its class likes; walk a stable copy.
+    const std::vector<TControl*> Members = FAttachedControls;
+    for (TControl* C : Members) {
+      C->SetBounds(ClampToInt(C->Left() - L + ALeft), ClampToInt(C->Top() - T + ATop),
+                   ClampToInt(C->Width() - W + AWidth), ClampToInt(C->Height() - H + AHeight));
+    }
+    tk::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  if (!Visible()) SetVisible(WasVisible);
+}
+
+int TStretchHandle::SnapX(int Value) const {
+  // Truncates toward zero, as C++ division does; FGridX is never 0 (see SetGridX).
+  return Value / FGridX * FGridX;
+}
+
+int TStretchHandle::SnapY(int Value) const { return Value / FGridY * FGridY; }
+
+GridValues TStretchHandle::CheckedGrid(const char* AName, int Value) {
+  if (Value < GridValuesMin || Value > GridValuesMax)
+    throw EGridRange(std::string(AName) + " must lie between " + std::to_string(GridValuesMin) +
+                     " and " + std::to_string(GridValuesMax) + ", not " + std::to_string(Value));
+  return static_cast<GridValues>(Value);
+}
+
+void TStretchHandle::SetGridX(int Value) { FGridX = CheckedGrid("GridX", Value); }
+
+void TStretchHandle::SetGridY(int Value) { FGridY = CheckedGrid("GridY", Value); }
+
+void TStretchHandle::SetSnapToGrid(bool Value) {
+  FGridX = Value ? 8 : 1;
+  FGridY = FGridX;
+}
+
+void TStretchHandle::SetColor(tk::TColor Value) {
+  FColor = Value;
+  Repaint();
+}
+
+void TStretchHandle::SetSecondaryColor(tk::TColor Value) {
+  FSecondaryColor = Value;
+  Repaint();
+}
+
+// ---------------------------------------------------------------------------------
+// Grab squares and hit test
+
+void TStretchHandle::Paint() {
+  tk::TCustomControl::Paint();
+  tk::TCanvas& C = Canvas();
+  if (IsDesigning()) {
+    constexpr int Far = IdleSize - SquareSize;
+    C.Brush().SetColor(FColor);
+    C.FillRect({0, 0, SquareSize, SquareSize});
+    C.FillRect({Far, 0, IdleSize, SquareSize});
+    C.FillRect({Far, Far, IdleSize, IdleSize});
+    C.FillRect({0, Far, SquareSize, IdleSize});
+    return;
+  }
+  const std::size_t Count = FAttachedControls.size();
+  C.Brush().SetColor(Count == 1 ? FColor : FSecondaryColor);
+  if (Count == 0) return;
+  for (const TControl* Ctl : FAttachedControls) {
+    const std::int64_t DX = std::int64_t{Ctl->Left()} - Left();
+    const std::int64_t DY = std::int64_t{Ctl->Top()} - Top();
+    const std::int64_t FL = DX - FrameMargin, FT = DY - FrameMargin;
+    const std::int64_t FR = DX + Ctl->Width() + FrameMargin;
+    const std::int64_t FB = DY + Ctl->Height() + FrameMargin;
+    C.FillRect(RectFrom64(FL, FT, FL + SquareSize, FT + SquareSize));
+    C.FillRect(RectFrom64(FR - SquareSize, FT, FR, FT + SquareSize));
+    C.FillRect(RectFrom64(FR - SquareSize, FB - SquareSize, FR, FB));
+    C.FillRect(RectFrom64(FL, FB - SquareSize, FL + SquareSize, FB));
+    if (Count == 1) {
+      const std::int64_t HW = (FR - FL) / 2, HH = (FB - FT) / 2;
+      C.FillRect(RectFrom64(FL + HW - 2, FT, FL + HW + 3, FT + SquareSize));
+      C.FillRect(RectFrom64(FL + HW - 2, FB - SquareSize, FL + HW + 3, FB));
+      C.FillRect(RectFrom64(FL, FT + HH - 2, FL + SquareSize, FT + HH + 3));
+      C.FillRect(RectFrom64(FR - SquareSize, FT + HH - 2, FR, FT + HH + 3));
+    }
+  }
+}
+
+bool TStretchHandle::IsOverAttached(const TPoint& P) const {
+  for (const TControl* C : FAttachedControls)
+    if (tk::PtInRect(C->BoundsRect().Inflate(FrameMargin, FrameMargin), P)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Pointer: zones, drag, ghost
+
+// The zone test, as a table: each row that matches overrides the rows before it, so on
+// a small handle the later rows win. Edges are the client rectangle's, taken at 0 and
+// at the width/height (just beyond the last pixel); the mid-edge bands compare against
+// the exact half size, which for integers is |2X - W| < 6.
+//
+//   row  horizontal          vertical            zone             cursor
+//   1    |X - 0| < 5         |Y - 0| < 5         zoneTopLeft      crSizeNWSE
+//   2    |X - W| < 5         |Y - H| < 5         zoneBottomRight  crSizeNWSE
+//   3    |X - W| < 5         |Y - 0| < 5         zoneTopRight     crSizeNESW
+//   4    |X - 0| < 5         |Y - H| < 5         zoneBottomLeft   crSizeNESW
+//   5    |X - W/2| < 3       |Y - 0| < 5         zoneTop          crSizeNS
+//   6    |X - W/2| < 3       |Y - H| < 5         zoneBottom       crSizeNS
+//   7    |X - 0| < 5         |Y - H/2| < 3       zoneLeft         crSizeWE
+//   8    |X - W| < 5         |Y - H/2| < 3       zoneRight        crSizeWE
+//
+// Only a single attached control can be resized; otherwise everything is zoneMove.
+TStretchHandle::TZoneHit TStretchHandle::ZoneAt(int X, int Y) const {
+  TZoneHit Hit;
+  if (FAttachedControls.size() != 1) return Hit;
+  const TRect R = ClientRect();
+  const std::int64_t PX = X, PY = Y;
+  const auto Near = [](std::int64_t A, std::int64_t Edge) { return std::llabs(A - Edge) < 5; };
+  const auto NearMid = [](std::int64_t A, std::int64_t Lo, std::int64_t Hi) {
+    return std::llabs(2 * (A - Lo) - (Hi - Lo)) < 6;
+  };
+  const bool AtLeft = Near(PX, R.Left), AtRight = Near(PX, R.Right);
+  const bool AtTop = Near(PY, R.Top), AtBottom = Near(PY, R.Bottom);
+  const bool AtMidX = NearMid(PX, R.Left, R.Right), AtMidY = NearMid(PY, R.Top, R.Bottom);
+  const struct {
+    bool Match;
+    std::uint8_t Zone;
+    tk::TCursor Cursor;
+  } Rows[] = {
+      {AtLeft && AtTop, zoneTopLeft, tk::crSizeNWSE},
+      {AtRight && AtBottom, zoneBottomRight, tk::crSizeNWSE},
+      {AtRight && AtTop, zoneTopRight, tk::crSizeNESW},
+      {AtLeft && AtBottom, zoneBottomLeft, tk::crSizeNESW},
+      {AtMidX && AtTop, zoneTop, tk::crSizeNS},
+      {AtMidX && AtBottom, zoneBottom, tk::crSizeNS},
+      {AtLeft && AtMidY, zoneLeft, tk::crSizeWE},
+      {AtRight && AtMidY, zoneRight, tk::crSizeWE},
+  };
+  for (const auto& Row : Rows)
+    if (Row.Match) Hit = {Row.Zone, Row.Cursor};
+  return Hit;
+}
+
+void TStretchHandle::ClampPointer(int& X, int& Y) const {
+  const std::int64_t L = Left(), T = Top();
+  if (L + X < 0) X = ClampToInt(-L);
+  if (T + Y < 0) Y = ClampToInt(-T);
+  // The parent's outer size, as the pointer may stand on its frame.
+  if (const tk::TWinControl* P = Parent()) {
+    if (L + X > P->Width()) X = ClampToInt(P->Width() - L);
+    if (T + Y > P->Height()) Y = ClampToInt(P->Height() - T);
+  }
+}
+
+void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
+  if (IsOverAttached(P)) {
+    if (Button == tk::TMouseButton::mbLeft && !FLocked) {
+      FDragOrigin = {X, Y};
+      FDragging = true;
+    }
+    tk::TCustomControl::MouseDown(Button, Shift, X, Y);
+  } else {
+    tk::TControl::SetCursor(tk::crDefault);
+    tk::SetCursor(tk::Screen->Cursors(Cursor()));
+    // The receiver may re-attach this very handle; nothing here reads state afterwards.
+    ForwardMouseEvent(TForwardKind::fkPress, Button, Shift, P.X, P.Y);
+  }
+}
+
+void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
+  const bool LeftHeld = Shift.Contains(tk::ssLeft);
+  if (LeftHeld && !FDragging && !FLocked) {
+    // The button came down elsewhere (the press that attached us): the drag starts
+    // here, as a move unless a hover picked a zone, and shows its first ghost next time.
+    FDragOrigin = {X, Y};
+    FDragging = true;
+  } else {
+    if (!LeftHeld) tk::ReleaseCapture();
+    const TZoneHit Hit = ZoneAt(X, Y);
+    // The cursor is decided first and set once, so no default arrow flickers between
+    // two sizing cursors.
+    tk::TCursor Shown = Hit.Cursor;
+    if (FLocked) Shown = tk::crNoDrop;
+    if (FDragging) {
+      ClampPointer(X, Y);
+      if (FDragZone == zoneMove) Shown = DragCursor();
+      tk::TControl::SetCursor(Shown);
+      tk::SetCursor(tk::Screen->Cursors(Cursor()));
+      DrawGhostFrame(X, Y, true);
+    } else {
+      tk::TControl::SetCursor(Shown);
+      FDragZone = Hit.Zone;
+    }
+  }
+  tk::TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  if (!FDragging || Button != tk::TMouseButton::mbLeft) {
+    ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
+                      ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
+  } else {
+    ClampPointer(X, Y);
+    if (X != FDragOrigin.X || Y != FDragOrigin.Y) {
+      Invalidate();
+      const TControlBounds R = ComputeDragBounds(X, Y);
+      SetBounds(R.Left, R.Top, R.Width, R.Height);
+    }
+    DrawGhostFrame(0, 0, false);
+    if (Visible() && Enabled()) SetFocus();
+    FDragging = false;
+    tk::TControl::SetCursor(tk::crDefault);
+    tk::ReleaseCapture();
+  }
+  tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// The snapped value is the handle's own edge carried by the pointer; the fixed margin
+// comes off after snapping, so the control (2 in from the handle) lands on the grid
+// only where the margin is a multiple of the step.
+//
+//   zone             new Left          new Top           new Width         new Height
+//   zoneMove         Sx(L+dx)-2        Sy(T+dy)-2        W                 H
+//   zoneTopLeft      Sx(L+dx)-2        Sy(T+dy)-2        W-(NL-L)          H-(NT-T)
+//   zoneTopRight     L                 Sy(T+dy)-2        Sx(W+dx)-3        H-(NT-T)
+//   zoneBottomLeft   Sx(L+dx)-2        T                 W-(NL-L)          Sy(H+dy)-3
+//   zoneBottomRight  L                 T                 Sx(W+dx)-3        Sy(H+dy)-3
+//   zoneTop          L                 Sy(T+dy)-2        W                 H-(NT-T)
+//   zoneLeft         Sx(L+dx)-2        T                 W-(NL-L)          H
+//   zoneBottom       L                 T                 W                 Sy(H+dy)-3
+//   zoneRight        L                 T                 Sx(W+dx)-3        H
+//
+// then width and height below 5 become 5 (left and top are not adjusted).
+TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const {
+  using I64 = std::int64_t;
+  const I64 L = Left(), T = Top(), W = Width(), H = Height();
+  const I64 DX = I64{X} - FDragOrigin.X, DY = I64{Y} - FDragOrigin.Y;
+  const auto SnappedLeft = [&] { return I64{SnapX(ClampToInt(L + DX))} - LeadMargin; };
+  const auto SnappedTop = [&] { return I64{SnapY(ClampToInt(T + DY))} - LeadMargin; };
+  const auto SnappedWidth = [&] { return I64{SnapX(ClampToInt(W + DX))} - TrailMargin; };
+  const auto SnappedHeight = [&] { return I64{SnapY(ClampToInt(H + DY))} - TrailMargin; };
+
+  I64 NL = L, NT = T, NW = W, NH = H;
+  const bool MovesLeft = FDragZone == zoneMove || FDragZone == zoneTopLeft ||
+                         FDragZone == zoneBottomLeft || FDragZone == zoneLeft ||
+                         FDragZone > zoneRight;
+  const bool MovesTop = FDragZone == zoneMove || FDragZone == zoneTopLeft ||
+                        FDragZone == zoneTopRight || FDragZone == zoneTop || FDragZone > zoneRight;
+  const bool MovesRight = FDragZone == zoneTopRight || FDragZone == zoneBottomRight ||
+                          FDragZone == zoneRight;
+  const bool MovesBottom = FDragZone == zoneBottomLeft || FDragZone == zoneBottomRight ||
+                           FDragZone == zoneBottom;
+  const bool IsMove = FDragZone == zoneMove || FDragZone > zoneRight;
+  if (MovesLeft) {
+    NL = SnappedLeft();
+    // A move keeps the size; a left-edge drag keeps the right edge.
+    if (!IsMove) NW = W - (NL - L);
+  }
+  if (MovesTop) {
+    NT = SnappedTop();
+    if (!IsMove) NH = H - (NT - T);
+  }
+  if (MovesRight) NW = SnappedWidth();
+  if (MovesBottom) NH = SnappedHeight();
+  NW = std::max<I64>(NW, MinDragSize);
+  NH = std::max<I64>(NH, MinDragSize);
+  return {ClampToInt(NL), ClampToInt(NT), ClampToInt(NW), ClampToInt(NH)};
+}
+
+void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
+  TScreenDC DC;
+  tk::TWinControl* P = Parent();
+  // The ghost is inset to where the attached controls themselves will stand.
+  const auto ScreenRect = [P](const TControlBounds& B) {
+    const std::int64_t L = B.Left, T = B.Top;
+    const TPoint A = P->ClientToScreen(
+        {ClampToInt(L + LeadMargin), ClampToInt(T + LeadMargin)});
+    const TPoint Z = P->ClientToScreen(
+        {ClampToInt(L + B.Width - TrailMargin), ClampToInt(T + B.Height - TrailMargin)});
+    return TRect{A.X, A.Y, Z.X, Z.Y};
+  };
+  if (!FGhostRect.IsZero()) {
+    if (P) tk::DrawFocusRect(DC.Get(), ScreenRect(FGhostRect));
+    FGhostRect = {};
+  }
+  if (DrawNew) {
+    const TControlBounds R = ComputeDragBounds(X, Y);
+    if (P) tk::DrawFocusRect(DC.Get(), ScreenRect(R));
+    FGhostRect = R;
+  } else {
+    if (P) P->Repaint();
+    Repaint();
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Keyboard and pass-through
+
+// Keyboard resizing stops at zero: a Shift step that would leave the handle or any
+// attached control with a negative width or height is refused (the invalidation and
+// OnKeyDown still happen, as for a locked handle). Shrinking further has no meaning
+// and the controls' painting and hit tests assume sizes of zero or more.
+void TStretchHandle::KeyStep(int DLeft, int DTop, int DWidth, int DHeight) {
+  Invalidate();
+  const auto WouldGoNegative = [DWidth, DHeight](const TControl* C) {
+    return std::int64_t{C->Width()} + DWidth < 0 || std::int64_t{C->Height()} + DHeight < 0;
+  };
+  if (WouldGoNegative(this) ||
+      std::any_of(FAttachedControls.begin(), FAttachedControls.end(), WouldGoNegative))
+    return;
+  SetBounds(ClampToInt(std::int64_t{Left()} + DLeft), ClampToInt(std::int64_t{Top()} + DTop),
+            ClampToInt(std::int64_t{Width()} + DWidth), ClampToInt(std::int64_t{Height()} + DHeight));
+}
+
+void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
+  if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
+    switch (Key) {
+      case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
+      case tk::VK_UP: KeyStep(0, -1, 0, 0); break;
+      case tk::VK_RIGHT: KeyStep(1, 0, 0, 0); break;
+      case tk::VK_DOWN: KeyStep(0, 1, 0, 0); break;
+      default: break;
+    }
+  }
+  if (tk::GetKeyState(tk::VK_SHIFT) < 0) {
+    switch (Key) {
+      case tk::VK_LEFT: KeyStep(0, 0, -1, 0); break;
+      case tk::VK_UP: KeyStep(0, 0, 0, -1); break;
+      case tk::VK_RIGHT: KeyStep(0, 0, 1, 0); break;
+      case tk::VK_DOWN: KeyStep(0, 0, 0, 1); break;
+      default: break;
+    }
+  }
+  tk::TCustomControl::KeyDown(Key, Shift);
+}
+
+void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button,
+                                       tk::TShiftState /*Shift*/, int X, int Y) {
+  static constexpr tk::UINT Messages[2][3] = {
+      {tk::WM_LBUTTONDOWN, tk::WM_RBUTTONDOWN, tk::WM_MBUTTONDOWN},
+      {tk::WM_LBUTTONUP, tk::WM_RBUTTONUP, tk::WM_MBUTTONUP},
+  };
+  const auto ButtonIndex = static_cast<std::size_t>(Button);
+  tk::TWinControl* P = Parent();
+  if (!P || ButtonIndex > 2) return;
+  const tk::UINT Msg = Messages[static_cast<std::size_t>(Kind)][ButtonIndex];
+  const TPoint At{X, Y};
+  // List order is back to front, so the back-most of overlapping siblings wins. Labels
+  // and shapes are skipped: the parent's own routing hands the press to them.
+  for (int I = 0; I < P->ControlCount(); ++I) {
+    TControl* C = P->Controls(I);
+    auto* W = dynamic_cast<tk::TWinControl*>(C);
+    if (!W || tk::InheritsFrom<TStretchHandle>(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
+    tk::SendMessage(W->Handle(), Msg, 0,
+                    tk::MakeLParam(ClampToInt(std::int64_t{X} - C->Left()),
+                                   ClampToInt(std::int64_t{Y} - C->Top())));
+    return;
+  }
+  tk::SendMessage(P->Handle(), Msg, 0, tk::MakeLParam(X, Y));
+}
+
+// ---------------------------------------------------------------------------------
+// Layout description
+
+// Enabled, Visible, Hint, ShowHint, ParentShowHint, PopupMenu and the mouse and key
+// events come with the control classes. Color is declared again so that a description
+// sets the squares' colour, not the control's. The grid steps take any integer here
+// and leave the range check to their setters, so code and descriptions are refused
+// alike (the reader reports the setter's EGridRange at the property's position).
+void RegisterHandlesClasses() {
+  using namespace tk::prop;
+  auto& R = tk::TClassRegistry::Instance();
+  if (R.Contains("TStretchHandle")) return;
+  constexpr std::int64_t Int16Min = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int64_t Int16Max = std::numeric_limits<std::int16_t>::max();
+  R.Register<TStretchHandle>(
+      "TStretchHandle", "TCustomControl",
+      {
+          Color<TStretchHandle>("Color", &TStretchHandle::SetColor),
+          Color<TStretchHandle>("SecondaryColor", &TStretchHandle::SetSecondaryColor),
+          Bool<TStretchHandle>("Locked", &TStretchHandle::SetLocked),
+          Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(static_cast<int>(V)); }),
+          Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(static_cast<int>(V)); }),
+          Bool<TStretchHandle>("SnapToGrid", &TStretchHandle::SetSnapToGrid),
+          Int<TStretchHandle>(
+              "DragCursor", [](TStretchHandle& H, std::int64_t V) { H.SetDragCursor(static_cast<tk::TCursor>(V)); },
+              Int16Min, Int16Max, tk::CursorSymbols()),
+      });
+}
+
+}  // namespace handles

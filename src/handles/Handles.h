@@ -1,0 +1,153 @@
+// The stretch handle: a transparent windowed control that frames the sibling controls
+// attached to it with grab squares and moves, resizes and restacks them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Geometry.h"
+#include "Types.h"
+
+namespace handles {
+
+// Grid steps: the whole numbers 1 to 32, held in one unsigned byte.
+using GridValues = std::uint8_t;
+constexpr int GridValuesMin = 1;
+constexpr int GridValuesMax = 32;
+
+// Raised when a form is passed to AttachControl.
+class EBadChild : public tk::Exception {
+ public:
+  using tk::Exception::Exception;
+};
+
+// Raised when a grid step outside GridValuesMin..GridValuesMax is written; a step of 0
+// would make SnapX/SnapY divide by zero, and larger ones do not fit GridValues.
+class EGridRange : public tk::Exception {
+ public:
+  using tk::Exception::Exception;
+};
+
+// Which part of the handle a drag acts on.
+constexpr std::uint8_t zoneMove = 0;
+constexpr std::uint8_t zoneTopLeft = 1;
+constexpr std::uint8_t zoneTopRight = 2;
+constexpr std::uint8_t zoneBottomLeft = 3;
+constexpr std::uint8_t zoneBottomRight = 4;
+constexpr std::uint8_t zoneTop = 5;
+constexpr std::uint8_t zoneLeft = 6;
+constexpr std::uint8_t zoneBottom = 7;
+constexpr std::uint8_t zoneRight = 8;
+
+// A control's bounds as Left, Top, Width, Height (the toolkit's TRect is left, top,
+// right, bottom). All four zero means "none".
+struct TControlBounds {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool IsZero() const { return Left == 0 && Top == 0 && Width == 0 && Height == 0; }
+  friend bool operator==(const TControlBounds&, const TControlBounds&) = default;
+};
+
+// Press or release, for passing a mouse button event on to whatever lies beneath.
+enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
+
+class TStretchHandle : public tk::TCustomControl {
+ public:
+  explicit TStretchHandle(tk::TComponent* AOwner);
+  ~TStretchHandle() override;
+
+  // Adds AControl to the selection; a control of another parent starts a new one.
+  // Throws EBadChild for a form; ignores none, members, stretch handles (itself
+  // included) and controls without a parent.
+  void AttachControl(tk::TControl* AControl);
+  void DetachAll();
+  void BringAttachedToFront();
+  void SendAttachedToBack();
+  bool HasAttached() const { return !FAttachedControls.empty(); }
+
+  // Every change of the handle's bounds passes here and is carried over to the attached
+  // controls, unless Locked.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  int SnapX(int Value) const;
+  int SnapY(int Value) const;
+
+  // True when P (parent client coordinates) lies on an attached control's frame.
+  bool IsOverAttached(const tk::TPoint& P) const;
+
+  // Published properties. These Color accessors deliberately hide the control's own:
+  // the handle never fills its background, the colours are the grab squares'.
+  tk::TColor Color() const { return FColor; }
+  void SetColor(tk::TColor Value);
+  tk::TColor SecondaryColor() const { return FSecondaryColor; }
+  void SetSecondaryColor(tk::TColor Value);
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool Value) { FLocked = Value; }
+  GridValues GridX() const { return FGridX; }
+  void SetGridX(int Value);
+  GridValues GridY() const { return FGridY; }
+  void SetGridY(int Value);
+  bool SnapToGrid() const { return FGridX > 1 || FGridY > 1; }
+  void SetSnapToGrid(bool Value);
+
+  // Read-only views of the drag state and the attached set.
+  const tk::TPoint& DragOrigin() const { return FDragOrigin; }
+  std::uint8_t DragZone() const { return FDragZone; }
+  bool Dragging() const { return FDragging; }
+  const TControlBounds& GhostRect() const { return FGhostRect; }
+  const std::vector<tk::TControl*>& AttachedControls() const { return FAttachedControls; }
+
+  void WndProc(tk::TMessage& Message) override;
+
+ protected:
+  void CreateParams(tk::TCreateParams& Params) override;
+  void Paint() override;
+  void MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
+  void MouseMove(tk::TShiftState Shift, int X, int Y) override;
+  void MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
+  void KeyDown(std::uint16_t& Key, tk::TShiftState Shift) override;
+  void Notification(tk::TComponent* AComponent, tk::TOperation Operation) override;
+
+  // The handle bounds that a drag from DragOrigin to (X, Y) in DragZone produces.
+  TControlBounds ComputeDragBounds(int X, int Y) const;
+  // Removes the ghost on the screen, then draws the one for (X, Y) or, when DrawNew is
+  // false, repaints the parent and the handle.
+  void DrawGhostFrame(int X, int Y, bool DrawNew);
+  // Re-sends a press or release at parent point (X, Y) to the windowed sibling under
+  // it, or to the parent.
+  void ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button, tk::TShiftState Shift, int X,
+                         int Y);
+
+ private:
+  struct TZoneHit {
+    std::uint8_t Zone = zoneMove;
+    tk::TCursor Cursor = tk::crDefault;
+  };
+  TZoneHit ZoneAt(int X, int Y) const;
+  void ClampPointer(int& X, int& Y) const;
+  // One keyboard step; refused when it would shrink a control below zero.
+  void KeyStep(int DLeft, int DTop, int DWidth, int DHeight);
+  // Encloses the attached set again without moving it (after a member went away).
+  void FitToAttached();
+  static GridValues CheckedGrid(const char* AName, int Value);
+
+  tk::TPoint FDragOrigin;
+  std::uint8_t FDragZone = zoneMove;
+  bool FDragging = false;
+  TControlBounds FGhostRect;
+  bool FLocked = false;
+  tk::TColor FColor = 0;
+  tk::TColor FSecondaryColor = 0;
+  GridValues FGridX = 0;
+  GridValues FGridY = 0;
+  std::vector<tk::TControl*> FAttachedControls;
+};
+
+// Makes TStretchHandle and its published properties known to the layout reader.
+void RegisterHandlesClasses();
+
+}  // namespace handles

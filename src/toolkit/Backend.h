@@ -1,0 +1,55 @@
+// The seam between the window system and whatever shows the screen: the headless
+// screen of the tests or a real desktop window. Both feed raw input in and take the
+// changed parts of the screen surface out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Geometry.h"
+#include "Graphics.h"
+#include "Types.h"
+
+namespace tk {
+
+// One piece of raw input. Points are in the main form's client coordinates (the
+// screen surface). Modifiers are the Shift/Ctrl/Alt keys held as of this event.
+struct TInputEvent {
+  enum class TKind : std::uint8_t {
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    Char,          // a typed character (after keyboard layout), UTF-32
+    FocusLost,     // the window lost the keyboard focus (another application took it)
+    CloseRequest,  // the window's close box
+    WindowMoved,   // X, Y: the new screen position of the client area's origin
+  };
+  TKind Kind = TKind::MouseMove;
+  int X = 0;
+  int Y = 0;
+  TMouseButton Button = TMouseButton::mbLeft;
+  std::uint16_t Key = 0;
+  std::uint32_t Char = 0;
+  TShiftState Modifiers;
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  // Shows the main form: caption, client size, screen position of the client origin.
+  virtual void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
+                              TPoint ScreenOrigin) = 0;
+  virtual void SetCaption(const std::string& Caption) = 0;
+  virtual void HideMainWindow() = 0;
+  // Blocks until input arrives; false when no more input can come (the headless
+  // queue is empty).
+  virtual bool WaitEvent(TInputEvent& Event) = 0;
+  // Uploads the changed rectangles of the surface.
+  virtual void Present(const TSurface& Surface, const std::vector<TRect>& Changed) = 0;
+  virtual void ShowCursor(TCursor Cursor) = 0;
+};
+
+}  // namespace tk

@@ -1,0 +1,91 @@
+#include "Component.h"
+
+#include <algorithm>
+
+namespace tk {
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents() {
+  // Reverse creation order; each one unlinks itself from FComponents on the way out,
+  // so the list shrinks as we go.
+  while (!FComponents.empty()) {
+    TComponent* Last = FComponents.back();
+    delete Last;
+    if (!FComponents.empty() && FComponents.back() == Last) FComponents.pop_back();
+  }
+}
+
+void TComponent::Destroying() {
+  if (FState & csDestroying) return;
+  FState |= csDestroying;
+  FAlive.reset();
+  // Listeners may unlink themselves while being told, so walk a copy.
+  const std::vector<TComponent*> Listeners = FFreeNotifies;
+  FFreeNotifies.clear();
+  for (TComponent* Listener : Listeners) {
+    std::erase(Listener->FFreeNotifies, this);
+    Listener->Notification(this, TOperation::opRemove);
+  }
+  if (FOwner) FOwner->Notification(this, TOperation::opRemove);
+}
+
+void TComponent::SetName(const std::string& AName) { FName = AName; }
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= ComponentCount()) throw Exception("Component index out of bounds");
+  return FComponents[static_cast<std::size_t>(Index)];
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* C : FComponents)
+    if (C->FName == AName) return C;
+  return nullptr;
+}
+
+void TComponent::SetDesigning(bool Value) {
+  FState = Value ? (FState | csDesigning) : (FState & ~csDesigning);
+  for (TComponent* C : FComponents) C->SetDesigning(Value);
+}
+
+void TComponent::SetLoading(bool Value) { FState = Value ? (FState | csLoading) : (FState & ~csLoading); }
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  // Both directions, so whichever is destroyed first tells the other.
+  if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+      AComponent->FFreeNotifies.end())
+    AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  std::erase(FFreeNotifies, AComponent);
+  std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+  if (FState & csDesigning) AComponent->FState |= csDesigning;
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  std::erase(FComponents, AComponent);
+  AComponent->FOwner = nullptr;
+}
+
+}  // namespace tk

@@ -1,0 +1,76 @@
+// Points and half-open rectangles: the one rectangle rule that painting and hit
+// testing share (right = left + width; a point on the right or bottom edge is outside).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace tk {
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Clamps a 64-bit intermediate back into the 32-bit coordinate range on purpose,
+// so sums of extreme coordinates saturate instead of overflowing.
+inline int ClampToInt(std::int64_t V) {
+  return static_cast<int>(std::clamp<std::int64_t>(V, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  static TRect FromBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    return {ALeft, ATop, ClampToInt(std::int64_t{ALeft} + AWidth),
+            ClampToInt(std::int64_t{ATop} + AHeight)};
+  }
+  int Width() const { return ClampToInt(std::int64_t{Right} - Left); }
+  int Height() const { return ClampToInt(std::int64_t{Bottom} - Top); }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(TPoint P) const { return Left <= P.X && P.X < Right && Top <= P.Y && P.Y < Bottom; }
+  bool Contains(const TRect& R) const {
+    return R.IsEmpty() || (Left <= R.Left && Top <= R.Top && R.Right <= Right && R.Bottom <= Bottom);
+  }
+  TRect Offset(int DX, int DY) const {
+    return {ClampToInt(std::int64_t{Left} + DX), ClampToInt(std::int64_t{Top} + DY),
+            ClampToInt(std::int64_t{Right} + DX), ClampToInt(std::int64_t{Bottom} + DY)};
+  }
+  TRect Inflate(int DX, int DY) const {
+    return {ClampToInt(std::int64_t{Left} - DX), ClampToInt(std::int64_t{Top} - DY),
+            ClampToInt(std::int64_t{Right} + DX), ClampToInt(std::int64_t{Bottom} + DY)};
+  }
+  TRect Intersect(const TRect& O) const {
+    TRect R{std::max(Left, O.Left), std::max(Top, O.Top), std::min(Right, O.Right),
+            std::min(Bottom, O.Bottom)};
+    return R.IsEmpty() ? TRect{} : R;
+  }
+  bool Intersects(const TRect& O) const { return !Intersect(O).IsEmpty(); }
+  // Bounding union; an empty side contributes nothing.
+  TRect Union(const TRect& O) const {
+    if (IsEmpty()) return O;
+    if (O.IsEmpty()) return *this;
+    return {std::min(Left, O.Left), std::min(Top, O.Top), std::max(Right, O.Right),
+            std::max(Bottom, O.Bottom)};
+  }
+  // Left/Top/Right/Bottom swapped into order, as the platform does for figures.
+  TRect Normalized() const {
+    return {std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right),
+            std::max(Top, Bottom)};
+  }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Rect(int ALeft, int ATop, int ARight, int ABottom) { return {ALeft, ATop, ARight, ABottom}; }
+inline TPoint Point(int AX, int AY) { return {AX, AY}; }
+
+// The platform's point-in-rectangle rule: left and top inside, right and bottom outside.
+inline bool PtInRect(const TRect& R, TPoint P) { return R.Contains(P); }
+
+}  // namespace tk

@@ -1,0 +1,629 @@
+#include "LayoutReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "ClassRegistry.h"
+
+namespace tk {
+
+ELayoutError::ELayoutError(int ALine, int AColumn, const std::string& AReason)
+    : Exception("line " + std::to_string(ALine) + ", column " + std::to_string(AColumn) + ": " + AReason),
+      FLine(ALine),
+      FColumn(AColumn),
+      FReason(AReason) {}
+
+namespace {
+
+// ---- lexer --------------------------------------------------------------------------
+
+enum class TTok : std::uint8_t { End, Ident, Integer, Real, String, LBrace, RBrace, LBracket, RBracket, Equals, Comma, Dot };
+
+struct TPos {
+  int Line = 1;
+  int Column = 1;
+};
+
+struct TToken {
+  TTok Kind = TTok::End;
+  TPos Pos;
+  std::string Text;  // identifier or string contents
+  std::int64_t Int = 0;
+  double Real = 0;
+};
+
+[[noreturn]] void Fail(TPos P, const std::string& Reason) { throw ELayoutError(P.Line, P.Column, Reason); }
+
+bool IsIdentStart(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsIdentChar(char C) { return IsIdentStart(C) || IsDigit(C); }
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+std::string Printable(char C) {
+  const auto U = static_cast<unsigned char>(C);
+  if (U >= 0x20 && U < 0x7F) return std::string("'") + C + "'";
+  static const char Hex[] = "0123456789ABCDEF";
+  return std::string("byte 0x") + Hex[U >> 4] + Hex[U & 15];
+}
+
+void AppendUtf8(std::string& S, std::uint32_t Cp) {
+  if (Cp < 0x80) {
+    S += static_cast<char>(Cp);
+  } else if (Cp < 0x800) {
+    S += static_cast<char>(0xC0 | (Cp >> 6));
+    S += static_cast<char>(0x80 | (Cp & 0x3F));
+  } else if (Cp < 0x10000) {
+    S += static_cast<char>(0xE0 | (Cp >> 12));
+    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
+    S += static_cast<char>(0x80 | (Cp & 0x3F));
+  } else {
+    S += static_cast<char>(0xF0 | (Cp >> 18));
+    S += static_cast<char>(0x80 | ((Cp >> 12) & 0x3F));
+    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
+    S += static_cast<char>(0x80 | (Cp & 0x3F));
+  }
+}
+
+class TLexer {
+ public:
+  explicit TLexer(std::string_view AText) : FText(AText) {}
+
+  const TToken& Peek() {
+    if (!FPeeked) {
+      FNext = Scan();
+      FPeeked = true;
+    }
+    return FNext;
+  }
+  TToken Next() {
+    Peek();
+    FPeeked = false;
+    return std::move(FNext);
+  }
+
+ private:
+  bool AtEnd() const { return FAt >= FText.size(); }
+  char Cur() const { return AtEnd() ? '\0' : FText[FAt]; }
+  char Ahead(std::size_t N) const { return FAt + N < FText.size() ? FText[FAt + N] : '\0'; }
+  // Columns count characters, not bytes: UTF-8 continuation bytes take no column.
+  void Advance() {
+    const char C = FText[FAt++];
+    if (C == '\n') {
+      ++FPos.Line;
+      FPos.Column = 1;
+    } else if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) {
+      ++FPos.Column;
+    }
+  }
+
+  void SkipBlanks() {
+    while (!AtEnd()) {
+      const char C = Cur();
+      if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
+        Advance();
+      } else if (C == '/' && Ahead(1) == '/') {
+        while (!AtEnd() && Cur() != '\n') Advance();
+      } else if (C == '/' && Ahead(1) == '*') {
+        const TPos Start = FPos;
+        Advance();
+        Advance();
+        while (!(Cur() == '*' && Ahead(1) == '/')) {
+          if (AtEnd()) Fail(Start, "unterminated comment (expected '*/')");
+          Advance();
+        }
+        Advance();
+        Advance();
+      } else {
+        return;
+      }
+    }
+  }
+
+  TToken Scan() {
+    SkipBlanks();
+    TToken T;
+    T.Pos = FPos;
+    if (AtEnd()) return T;
+    const char C = Cur();
+    if (IsIdentStart(C)) return ScanIdent(T);
+    if (IsDigit(C) || (C == '-' && IsDigit(Ahead(1)))) return ScanNumber(T);
+    if (C == '"') return ScanString(T);
+    switch (C) {
+      case '{': T.Kind = TTok::LBrace; break;
+      case '}': T.Kind = TTok::RBrace; break;
+      case '[': T.Kind = TTok::LBracket; break;
+      case ']': T.Kind = TTok::RBracket; break;
+      case '=': T.Kind = TTok::Equals; break;
+      case ',': T.Kind = TTok::Comma; break;
+      case '.': T.Kind = TTok::Dot; break;
+      default: Fail(FPos, "unexpected character " + Printable(C));
+    }
+    Advance();
+    return T;
+  }
+
+  TToken ScanIdent(TToken& T) {
+    T.Kind = TTok::Ident;
+    const std::size_t Start = FAt;
+    while (!AtEnd() && IsIdentChar(Cur())) Advance();
+    if (FAt - Start > MaxLayoutIdentifierLength)
+      Fail(T.Pos, "identifier longer than " + std::to_string(MaxLayoutIdentifierLength) + " characters");
+    T.Text.assign(FText.substr(Start, FAt - Start));
+    return std::move(T);
+  }
+
+  TToken ScanNumber(TToken& T) {
+    const std::size_t Start = FAt;
+    const bool Negative = Cur() == '-';
+    if (Negative) Advance();
+    // Magnitudes up to 2^63 fit, so that the most negative 64-bit value can be written.
+    constexpr std::uint64_t Limit = std::uint64_t{1} << 63;
+    std::uint64_t Magnitude = 0;
+    bool Overflow = false;
+    if (Cur() == '0' && (Ahead(1) == 'x' || Ahead(1) == 'X')) {
+      Advance();
+      Advance();
+      if (HexValue(Cur()) < 0) Fail(FPos, "expected a hexadecimal digit after '0x'");
+      while (HexValue(Cur()) >= 0) {
+        Overflow = Overflow || Magnitude > (Limit >> 4);
+        Magnitude = (Magnitude << 4) | static_cast<std::uint64_t>(HexValue(Cur()));
+        Advance();
+      }
+    } else {
+      while (IsDigit(Cur())) {
+        const auto D = static_cast<std::uint64_t>(Cur() - '0');
+        Overflow = Overflow || Magnitude > (Limit - D) / 10;
+        if (!Overflow) Magnitude = Magnitude * 10 + D;
+        Advance();
+      }
+      if (Cur() == '.' && IsDigit(Ahead(1))) return ScanReal(T, Start);
+    }
+    if (IsIdentChar(Cur()) || Cur() == '.') Fail(FPos, "expected a separator after the number, found " + Printable(Cur()));
+    Overflow = Overflow || Magnitude > Limit || (!Negative && Magnitude == Limit);
+    if (Overflow) Fail(T.Pos, "integer out of range");
+    T.Kind = TTok::Integer;
+    T.Int = Negative ? static_cast<std::int64_t>(~Magnitude + 1) : static_cast<std::int64_t>(Magnitude);
+    return std::move(T);
+  }
+
+  TToken ScanReal(TToken& T, std::size_t Start) {
+    Advance();  // '.'
+    while (IsDigit(Cur())) Advance();
+    if (Cur() == 'e' || Cur() == 'E') {
+      Advance();
+      if (Cur() == '+' || Cur() == '-') Advance();
+      if (!IsDigit(Cur())) Fail(FPos, "expected digits in the exponent");
+      while (IsDigit(Cur())) Advance();
+    }
+    if (IsIdentChar(Cur()) || Cur() == '.') Fail(FPos, "expected a separator after the number, found " + Printable(Cur()));
+    const std::string_view Digits = FText.substr(Start, FAt - Start);
+    double V = 0;
+    const auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), V);
+    if (Ec != std::errc() || Ptr != Digits.data() + Digits.size() || !std::isfinite(V))
+      Fail(T.Pos, "number out of range");
+    T.Kind = TTok::Real;
+    T.Real = V;
+    return std::move(T);
+  }
+
+  TToken ScanString(TToken& T) {
+    T.Kind = TTok::String;
+    Advance();  // opening quote
+    for (;;) {
+      if (AtEnd() || Cur() == '\n' || Cur() == '\r') Fail(T.Pos, "unterminated string (expected '\"' before the end of the line)");
+      if (T.Text.size() > MaxLayoutStringBytes)
+        Fail(T.Pos, "string longer than " + std::to_string(MaxLayoutStringBytes) + " bytes");
+      const char C = Cur();
+      if (C == '"') {
+        Advance();
+        return std::move(T);
+      }
+      if (static_cast<unsigned char>(C) < 0x20 && C != '\t') Fail(FPos, "control character " + Printable(C) + " in a string (write it as an escape)");
+      if (C != '\\') {
+        T.Text += C;
+        Advance();
+        continue;
+      }
+      const TPos EscPos = FPos;
+      Advance();
+      const char E = Cur();
+      switch (E) {
+        case '"': T.Text += '"'; break;
+        case '\\': T.Text += '\\'; break;
+        case 'n': T.Text += '\n'; break;
+        case 'r': T.Text += '\r'; break;
+        case 't': T.Text += '\t'; break;
+        case 'x': {
+          const int Hi = HexValue(Ahead(1)), Lo = HexValue(Ahead(2));
+          if (Hi < 0 || Lo < 0) Fail(EscPos, "expected two hexadecimal digits after '\\x'");
+          T.Text += static_cast<char>(Hi * 16 + Lo);
+          Advance();
+          Advance();
+          break;
+        }
+        case 'u': {
+          Advance();
+          if (Cur() != '{') Fail(EscPos, "expected '{' after '\\u'");
+          std::uint32_t Cp = 0;
+          int Count = 0;
+          while (HexValue(Ahead(1)) >= 0 && Count < 6) {
+            Advance();
+            Cp = Cp * 16 + static_cast<std::uint32_t>(HexValue(Cur()));
+            ++Count;
+          }
+          Advance();
+          if (Count == 0 || Cur() != '}' || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))
+            Fail(EscPos, "expected a code point of 1 to 6 hexadecimal digits in '\\u{...}'");
+          AppendUtf8(T.Text, Cp);
+          break;
+        }
+        default:
+          if (AtEnd() || E == '\n') Fail(T.Pos, "unterminated string (expected '\"' before the end of the line)");
+          Fail(EscPos, "unknown escape sequence '\\" + std::string(1, E) + "'");
+      }
+      Advance();
+    }
+  }
+
+  std::string_view FText;
+  std::size_t FAt = 0;
+  TPos FPos;
+  TToken FNext;
+  bool FPeeked = false;
+};
+
+// ---- values -------------------------------------------------------------------------
+
+// A value as written, before the property's kind gives it a meaning.
+struct TWritten {
+  TToken Scalar;  // kind End when the value is a list
+  bool IsList = false;
+  std::vector<TToken> Items;
+  TPos Pos;
+};
+
+std::string KindName(TTok K) {
+  switch (K) {
+    case TTok::Integer: return "an integer";
+    case TTok::Real: return "a number";
+    case TTok::String: return "a string";
+    case TTok::Ident: return "a name";
+    default: return "a value";
+  }
+}
+
+std::string SymbolList(const TSymbols& Symbols) {
+  std::string S;
+  std::size_t Shown = 0;
+  for (const auto& [Name, Value] : Symbols) {
+    if (Shown == 12) return S + ", ...";
+    if (Shown++) S += ", ";
+    S += Name;
+  }
+  return S;
+}
+
+std::optional<std::int64_t> LookUp(const TSymbols& Symbols, const std::string& Name) {
+  for (const auto& [Id, Value] : Symbols)
+    if (Id == Name) return Value;
+  return std::nullopt;
+}
+
+// ---- reader -------------------------------------------------------------------------
+
+class TReader {
+ public:
+  TReader(TForm& ARoot, std::string_view AText, const TLayoutBinding& ABinding)
+      : FRoot(ARoot), FLex(AText), FBinding(ABinding), FRegistry(TClassRegistry::Instance()) {}
+
+  void Run() {
+    const std::string OldName = FRoot.Name();
+    FRoot.SetLoading(true);
+    try {
+      ReadRoot();
+    } catch (...) {
+      Rollback(OldName);
+      throw;
+    }
+    for (TComponent* C : FCreated) C->SetLoading(false);
+    FRoot.SetLoading(false);
+  }
+
+ private:
+  void Rollback(const std::string& OldName) {
+    for (const TLayoutMember& M : FBinding.Members) M.Assign(nullptr);
+    // Children were created after their parents, so reverse order takes each one
+    // out before the control that holds it.
+    while (!FCreated.empty()) {
+      TComponent* C = FCreated.back();
+      FCreated.pop_back();
+      delete C;
+    }
+    FRoot.SetName(OldName);
+    FRoot.SetLoading(false);
+  }
+
+  TToken Expect(TTok Kind, const std::string& What) {
+    if (FLex.Peek().Kind != Kind) Fail(FLex.Peek().Pos, "expected " + What);
+    return FLex.Next();
+  }
+
+  void ReadRoot() {
+    const TToken ClassTok = Expect(TTok::Ident, "the form's class name");
+    const TToken NameTok = Expect(TTok::Ident, "the form's name after its class name");
+    Expect(TTok::LBrace, "'{' after the form's name");
+    const TClassInfo* Cls = nullptr;
+    if (!FBinding.ClassName.empty() && ClassTok.Text == FBinding.ClassName) {
+      Cls = FRegistry.Find(ClassTok.Text);
+      if (!Cls || !Cls->IsInstance(&FRoot)) Cls = FRegistry.NearestClassOf(FRoot);
+    } else {
+      Cls = FRegistry.Find(ClassTok.Text);
+      const std::string Wanted =
+          FBinding.ClassName.empty() ? "a form class" : "the form's class '" + FBinding.ClassName + "'";
+      if (!Cls) Fail(ClassTok.Pos, "unknown class '" + ClassTok.Text + "' (expected " + Wanted + ")");
+      if (!Cls->IsInstance(&FRoot)) Fail(ClassTok.Pos, "expected " + Wanted + ", found '" + ClassTok.Text + "'");
+    }
+    if (!Cls) Fail(ClassTok.Pos, "the form's class is not registered");
+    FRoot.SetName(NameTok.Text);
+    ReadBody(FRoot, *Cls, 1);
+    const TToken& After = FLex.Peek();
+    if (After.Kind != TTok::End) Fail(After.Pos, "expected the end of the description after the form's closing '}'");
+    for (const TLayoutMember& M : FBinding.Members)
+      if (!FBound.contains(M.Name))
+        Fail(After.Pos, "expected a component named '" + M.Name + "' for the form's member of that name");
+  }
+
+  // Members of a component up to and including its closing brace.
+  void ReadBody(TComponent& Obj, const TClassInfo& Cls, int Depth) {
+    for (;;) {
+      TToken Tok = FLex.Next();
+      if (Tok.Kind == TTok::RBrace) return;
+      if (Tok.Kind == TTok::End) Fail(Tok.Pos, "expected '}' before the end of the description");
+      if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a component or '}'");
+      if (FLex.Peek().Kind == TTok::Ident) {
+        ReadComponent(Obj, Cls, Tok, Depth);
+      } else {
+        ReadSetting(Obj, Cls, std::move(Tok), "", Depth);
+      }
+    }
+  }
+
+  // A property (path "=" value) or a group (path "{" settings "}"), First read already.
+  void ReadSetting(TComponent& Obj, const TClassInfo& Cls, TToken First, const std::string& Prefix, int Depth) {
+    const TPos Pos = First.Pos;
+    std::string Path = Prefix + First.Text;
+    while (FLex.Peek().Kind == TTok::Dot) {
+      FLex.Next();
+      Path += '.';
+      Path += Expect(TTok::Ident, "a name after '.'").Text;
+      if (Path.size() > 4 * MaxLayoutIdentifierLength) Fail(Pos, "property path too long");
+    }
+    const TToken& Tok = FLex.Peek();
+    if (Tok.Kind == TTok::LBrace) {
+      FLex.Next();
+      if (Depth >= MaxLayoutDepth) Fail(Pos, "nesting deeper than " + std::to_string(MaxLayoutDepth) + " levels");
+      if (!Cls.FindProperty(Path) && !HasGroup(Cls, Path))
+        Fail(Pos, "unknown property group '" + Path + "' of " + Cls.Name());
+      for (;;) {
+        TToken Inner = FLex.Next();
+        if (Inner.Kind == TTok::RBrace) return;
+        if (Inner.Kind != TTok::Ident) Fail(Inner.Pos, "expected a property name or '}' in group '" + Path + "'");
+        ReadSetting(Obj, Cls, std::move(Inner), Path + ".", Depth + 1);
+      }
+    }
+    if (Tok.Kind != TTok::Equals) Fail(Tok.Pos, "expected '=' after property name");
+    const TPropertyInfo* Prop = Cls.FindProperty(Path);
+    if (!Prop) Fail(Pos, "unknown property '" + Path + "' of " + Cls.Name());
+    FLex.Next();
+    const TWritten Value = ReadValue();
+    const TPropValue Checked = Convert(*Prop, Value);
+    try {
+      Prop->Set(Obj, Checked);
+    } catch (const ELayoutError&) {
+      throw;
+    } catch (const std::logic_error& E) {
+      Fail(Value.Pos, "value refused by " + Path + ": " + E.what());
+    } catch (const std::runtime_error& E) {
+      Fail(Value.Pos, "value refused by " + Path + ": " + E.what());
+    }
+  }
+
+  static bool HasGroup(const TClassInfo& Cls, const std::string& Path) {
+    // Groups only shorten dotted names, so one of the class's properties must start
+    // with "Path.": asking for the lowest name after it is enough.
+    (void)Cls;
+    return GroupPrefixes(Cls).contains(Path);
+  }
+  static std::set<std::string> GroupPrefixes(const TClassInfo& Cls);
+
+  TWritten ReadValue() {
+    TWritten W;
+    TToken Tok = FLex.Next();
+    W.Pos = Tok.Pos;
+    switch (Tok.Kind) {
+      case TTok::Integer:
+      case TTok::Real:
+      case TTok::String:
+      case TTok::Ident:
+        W.Scalar = std::move(Tok);
+        return W;
+      case TTok::LBracket:
+        break;
+      default:
+        Fail(Tok.Pos, "expected a value after '='");
+    }
+    W.IsList = true;
+    for (;;) {
+      TToken Item = FLex.Next();
+      if (Item.Kind == TTok::RBracket) return W;
+      if (Item.Kind != TTok::Integer && Item.Kind != TTok::Real && Item.Kind != TTok::String && Item.Kind != TTok::Ident)
+        Fail(Item.Pos, "expected a list item or ']'");
+      if (W.Items.size() >= MaxLayoutListItems)
+        Fail(Item.Pos, "list longer than " + std::to_string(MaxLayoutListItems) + " items");
+      W.Items.push_back(std::move(Item));
+      const TToken Sep = FLex.Next();
+      if (Sep.Kind == TTok::RBracket) return W;
+      if (Sep.Kind != TTok::Comma) Fail(Sep.Pos, "expected ',' or ']' in a list");
+    }
+  }
+
+  TPropValue Convert(const TPropertyInfo& P, const TWritten& W) {
+    const std::string& Name = P.Name;
+    const TToken& S = W.Scalar;
+    switch (P.Kind) {
+      case TValueKind::Integer: {
+        std::int64_t V = 0;
+        if (!W.IsList && S.Kind == TTok::Integer) {
+          V = S.Int;
+        } else if (!W.IsList && S.Kind == TTok::Ident && !P.Symbols.empty()) {
+          const auto Found = LookUp(P.Symbols, S.Text);
+          if (!Found) Fail(W.Pos, "unknown constant '" + S.Text + "' for " + Name + " (expected an integer or one of " + SymbolList(P.Symbols) + ")");
+          V = *Found;
+        } else {
+          Fail(W.Pos, "expected an integer for " + Name);
+        }
+        if (V < P.Min || V > P.Max)
+          Fail(W.Pos, "value " + std::to_string(V) + " out of range for " + Name + " (expected " + std::to_string(P.Min) +
+                          " to " + std::to_string(P.Max) + ")");
+        return V;
+      }
+      case TValueKind::Real:
+        if (!W.IsList && S.Kind == TTok::Real) return S.Real;
+        if (!W.IsList && S.Kind == TTok::Integer) return static_cast<double>(S.Int);
+        Fail(W.Pos, "expected a number for " + Name);
+      case TValueKind::Boolean:
+        if (!W.IsList && S.Kind == TTok::Ident && (S.Text == "true" || S.Text == "false")) return S.Text == "true";
+        Fail(W.Pos, "expected true or false for " + Name);
+      case TValueKind::String:
+        if (!W.IsList && S.Kind == TTok::String) return S.Text;
+        Fail(W.Pos, "expected a string for " + Name);
+      case TValueKind::Enum: {
+        if (!W.IsList && S.Kind == TTok::Ident)
+          if (const auto Found = LookUp(P.Symbols, S.Text)) return *Found;
+        Fail(W.Pos, "expected one of " + SymbolList(P.Symbols) + " for " + Name);
+      }
+      case TValueKind::Set: {
+        if (!W.IsList) Fail(W.Pos, "expected a set like [" + (P.Symbols.empty() ? "" : P.Symbols.front().first) + "] for " + Name);
+        std::int64_t Bits = 0;
+        for (const TToken& Item : W.Items) {
+          const auto Found = Item.Kind == TTok::Ident ? LookUp(P.Symbols, Item.Text) : std::nullopt;
+          if (!Found) Fail(Item.Pos, "expected one of " + SymbolList(P.Symbols) + " in the set for " + Name);
+          Bits |= *Found;
+        }
+        return Bits;
+      }
+      case TValueKind::Strings: {
+        if (!W.IsList) Fail(W.Pos, "expected a list of strings like [\"text\"] for " + Name);
+        std::vector<std::string> Lines;
+        Lines.reserve(W.Items.size());
+        for (const TToken& Item : W.Items) {
+          if (Item.Kind != TTok::String) Fail(Item.Pos, "expected a string in the list for " + Name + ", found " + KindName(Item.Kind));
+          Lines.push_back(Item.Text);
+        }
+        return Lines;
+      }
+      case TValueKind::Reals: {
+        if (!W.IsList) Fail(W.Pos, "expected a list of numbers like [1, 2.5] for " + Name);
+        std::vector<double> Numbers;
+        Numbers.reserve(W.Items.size());
+        for (const TToken& Item : W.Items) {
+          if (Item.Kind == TTok::Real) Numbers.push_back(Item.Real);
+          else if (Item.Kind == TTok::Integer) Numbers.push_back(static_cast<double>(Item.Int));
+          else Fail(Item.Pos, "expected a number in the list for " + Name + ", found " + KindName(Item.Kind));
+        }
+        return Numbers;
+      }
+      case TValueKind::Event: {
+        if (W.IsList || S.Kind != TTok::Ident) Fail(W.Pos, "expected a handler name for " + Name);
+        const THandler* H = FRoot.FindHandler(S.Text);
+        if (!H) Fail(W.Pos, "unknown handler '" + S.Text + "' for " + Name + " (the form has no handler of that name)");
+        if (H->index() != P.HandlerIndex)
+          Fail(W.Pos, "handler '" + S.Text + "' does not fit " + Name + ": expected " + HandlerKindName(P.HandlerIndex) +
+                          ", found " + HandlerKindName(H->index()));
+        return H;
+      }
+      case TValueKind::Reference: {
+        if (W.IsList || S.Kind != TTok::Ident) Fail(W.Pos, "expected a component name for " + Name);
+        TComponent* C = FRoot.FindComponent(S.Text);
+        if (!C) Fail(W.Pos, "unknown component '" + S.Text + "' for " + Name + " (it must be written before it is named)");
+        if (!P.AcceptsReference(C)) {
+          const TClassInfo* Actual = FRegistry.NearestClassOf(*C);
+          Fail(W.Pos, "expected a " + FRegistry.NameOf(*P.ReferenceType) + " for " + Name + ", '" + S.Text + "' is a " +
+                          (Actual ? Actual->Name() : std::string("component of another class")));
+        }
+        return C;
+      }
+    }
+    Fail(W.Pos, "property " + Name + " has an unknown kind");
+  }
+
+  void ReadComponent(TComponent& Parent, const TClassInfo& ParentCls, const TToken& ClassTok, int Depth) {
+    const TToken NameTok = FLex.Next();  // an identifier: the caller peeked it
+    Expect(TTok::LBrace, "'{' after the component name");
+    if (Depth >= MaxLayoutDepth)
+      Fail(ClassTok.Pos, "components nested deeper than " + std::to_string(MaxLayoutDepth) + " levels");
+    if (FCreated.size() >= static_cast<std::size_t>(MaxLayoutComponents))
+      Fail(ClassTok.Pos, "more than " + std::to_string(MaxLayoutComponents) + " components");
+    const TClassInfo* Cls = FRegistry.Find(ClassTok.Text);
+    if (!Cls) Fail(ClassTok.Pos, "unknown class '" + ClassTok.Text + "'");
+    if (!Cls->CanCreate()) Fail(ClassTok.Pos, "class '" + ClassTok.Text + "' cannot be created in a description");
+    if (NameTok.Text == FRoot.Name() || FRoot.FindComponent(NameTok.Text))
+      Fail(NameTok.Pos, "duplicate component name '" + NameTok.Text + "'");
+
+    // Staged before anything else can fail, so the rollback finds it.
+    FCreated.reserve(FCreated.size() + 1);
+    TComponent* C = nullptr;
+    try {
+      C = Cls->Create(&FRoot);
+    } catch (const std::logic_error& E) {
+      Fail(ClassTok.Pos, "cannot create " + ClassTok.Text + ": " + E.what());
+    } catch (const std::runtime_error& E) {
+      Fail(ClassTok.Pos, "cannot create " + ClassTok.Text + ": " + E.what());
+    }
+    FCreated.push_back(C);
+    C->SetLoading(true);
+    C->SetName(NameTok.Text);
+    BindMember(*C, NameTok);
+
+    if (!ParentCls.AddChild(Parent, *C)) {
+      // Non-visual components sit on the form itself without a parent.
+      const bool Loose = &Parent == &FRoot && !dynamic_cast<TControl*>(C);
+      if (!Loose) Fail(ClassTok.Pos, "a " + ParentCls.Name() + " cannot hold a " + Cls->Name());
+    }
+    ReadBody(*C, *Cls, Depth + 1);
+  }
+
+  void BindMember(TComponent& C, const TToken& NameTok) {
+    for (const TLayoutMember& M : FBinding.Members) {
+      if (M.Name != C.Name()) continue;
+      if (!M.Assign(&C))
+        Fail(NameTok.Pos, "expected a " + FRegistry.NameOf(*M.Type) + " for the form's member '" + M.Name + "'");
+      FBound.insert(M.Name);
+    }
+  }
+
+  TForm& FRoot;
+  TLexer FLex;
+  const TLayoutBinding& FBinding;
+  TClassRegistry& FRegistry;
+  std::vector<TComponent*> FCreated;
+  std::set<std::string> FBound;
+};
+
+}  // namespace
+
+void ReadLayout(TForm& Root, std::string_view Text, const TLayoutBinding& Binding) {
+  if (Text.size() > MaxLayoutTextBytes)
+    throw ELayoutError(1, 1, "description longer than " + std::to_string(MaxLayoutTextBytes) + " bytes");
+  TReader(Root, Text, Binding).Run();
+}
+
+}  // namespace tk

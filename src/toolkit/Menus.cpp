@@ -1,0 +1,216 @@
+#include "Menus.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Bevels.h"
+#include "WindowSystem.h"
+
+namespace tk {
+
+namespace {
+constexpr int MenuBorder = 1;
+constexpr int ItemPaddingX = 20;
+constexpr int ItemPaddingY = 3;
+constexpr int MinMenuWidth = 100;
+}  // namespace
+
+// The open menu on the screen. It reads the items from its menu on every paint and
+// event, so an item destroyed while the menu is open simply disappears from it.
+class TMenuOverlay : public TOverlay {
+ public:
+  TMenuOverlay(TPopupMenu* AMenu, TRect ABounds, int ARowHeight)
+      : FMenu(AMenu), FBounds(ABounds), FRowHeight(ARowHeight) {}
+  ~TMenuOverlay() override {
+    // The window system may drop the overlay on its own (Reset); the menu must not
+    // keep pointing at it.
+    if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
+  }
+
+  TRect Bounds() const override { return FBounds; }
+
+  void Paint(TCanvas& C) override {
+    C.Brush().SetStyle(TBrushStyle::bsSolid);
+    C.Brush().SetColor(clBtnShadow);
+    C.FrameRect(FBounds);
+    const TRect Inside = FBounds.Inflate(-MenuBorder, -MenuBorder);
+    C.Brush().SetColor(clMenu);
+    C.FillRect(Inside);
+    if (!FMenu) return;
+    TFont Font;
+    for (int I = 0; I < static_cast<int>(FMenu->FItems.size()); ++I) {
+      const TMenuItem* Item = FMenu->FItems[static_cast<std::size_t>(I)];
+      const TRect Row = RowRect(I);
+      if (Row.Top >= Inside.Bottom) break;
+      const bool Hot = I == FHot;
+      if (Hot) {
+        C.Brush().SetStyle(TBrushStyle::bsSolid);
+        C.Brush().SetColor(clHighlight);
+        C.FillRect(Row.Intersect(Inside));
+      }
+      C.Font().Assign(Font);
+      C.Font().SetColor(!Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText);
+      C.Brush().SetStyle(TBrushStyle::bsClear);
+      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX, Row.Top + ItemPaddingY, Item->Caption());
+    }
+  }
+
+  bool HandleInput(const TInputEvent& Event) override {
+    using K = TInputEvent::TKind;
+    switch (Event.Kind) {
+      case K::MouseMove:
+      case K::MouseDown:
+        if (!FBounds.Contains(TPoint{Event.X, Event.Y})) {
+          if (Event.Kind == K::MouseDown) Close();
+          else SetHot(-1);
+          return true;
+        }
+        SetHot(RowAt(Event.Y));
+        return true;
+      case K::MouseUp:
+        if (Event.Button != TMouseButton::mbMiddle && FBounds.Contains(TPoint{Event.X, Event.Y}))
+          Choose(RowAt(Event.Y));
+        return true;
+      case K::KeyDown:
+        if (Event.Key == VK_ESCAPE) Close();
+        else if (Event.Key == VK_DOWN) Step(1);
+        else if (Event.Key == VK_UP) Step(-1);
+        else if (Event.Key == VK_RETURN || Event.Key == VK_SPACE) Choose(FHot);
+        return true;
+      case K::KeyUp:
+      case K::Char:
+        return true;
+      default:
+        // Losing the focus, moving or closing the window: the menu goes away and the
+        // window system handles the event as usual.
+        Close();
+        return false;
+    }
+  }
+
+ private:
+  friend class TPopupMenu;
+
+  int Count() const { return FMenu ? static_cast<int>(FMenu->FItems.size()) : 0; }
+  TRect RowRect(int Index) const {
+    const std::int64_t Top = std::int64_t{FBounds.Top} + MenuBorder + std::int64_t{Index} * FRowHeight;
+    return {FBounds.Left + MenuBorder, ClampToInt(Top), FBounds.Right - MenuBorder,
+            ClampToInt(Top + FRowHeight)};
+  }
+  int RowAt(int Y) const {
+    const std::int64_t Offset = std::int64_t{Y} - FBounds.Top - MenuBorder;
+    if (Offset < 0) return -1;
+    const std::int64_t Index = Offset / FRowHeight;
+    return Index < Count() ? static_cast<int>(Index) : -1;
+  }
+  void SetHot(int Index) {
+    if (Index == FHot) return;
+    FHot = Index;
+    WindowSystem().Invalidate(FBounds);
+  }
+  void Step(int Delta) {
+    const int N = Count();
+    if (N == 0) return;
+    SetHot(FHot < 0 ? (Delta > 0 ? 0 : N - 1) : ((FHot + Delta) % N + N) % N);
+  }
+  void Choose(int Index) {
+    if (Index < 0 || Index >= Count()) return;
+    TMenuItem* Item = FMenu->FItems[static_cast<std::size_t>(Index)];
+    if (!Item->Enabled()) return;
+    // Close first: the handler may open another menu or destroy this one, and after
+    // Close nothing of the overlay is touched.
+    Close();
+    Item->Click();
+  }
+  void Close() {
+    if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
+    FMenu = nullptr;
+    WindowSystem().Invalidate(FBounds);
+    WindowSystem().CloseOverlay(this);
+  }
+
+  TPopupMenu* FMenu;
+  TRect FBounds;
+  int FRowHeight;
+  int FHot = -1;
+};
+
+void TMenuItem::Click() {
+  if (FEnabled && OnClick) OnClick(this);
+}
+
+TPopupMenu::~TPopupMenu() {
+  Destroying();
+  CloseUp();
+  const std::vector<TMenuItem*> Items = std::move(FItems);
+  FItems.clear();
+  for (TMenuItem* Item : Items) {
+    RemoveFreeNotification(Item);
+    if (!Item->Owner()) delete Item;
+  }
+}
+
+void TPopupMenu::Add(TMenuItem* Item) {
+  if (!Item || std::find(FItems.begin(), FItems.end(), Item) != FItems.end()) return;
+  FItems.push_back(Item);
+  FreeNotification(Item);
+  if (FOverlay) WindowSystem().Invalidate(FOverlay->Bounds());
+}
+
+void TPopupMenu::Remove(TMenuItem* Item) {
+  if (std::find(FItems.begin(), FItems.end(), Item) == FItems.end()) return;
+  std::erase(FItems, Item);
+  RemoveFreeNotification(Item);
+  if (FOverlay) {
+    FOverlay->FHot = -1;
+    WindowSystem().Invalidate(FOverlay->Bounds());
+  }
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  if (std::find(FItems.begin(), FItems.end(), AComponent) == FItems.end()) return;
+  std::erase(FItems, AComponent);
+  if (FOverlay) {
+    FOverlay->FHot = -1;
+    WindowSystem().Invalidate(FOverlay->Bounds());
+  }
+}
+
+void TPopupMenu::CloseUp() {
+  if (FOverlay) FOverlay->Close();
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+  CloseUp();
+  if (OnPopup) OnPopup(this);
+  if (FItems.empty()) return;
+
+  TWindowSystem& WS = WindowSystem();
+  TFont Font;
+  TCanvas Measure;
+  Measure.Font().Assign(Font);
+  const int RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
+  int Width = MinMenuWidth;
+  for (const TMenuItem* Item : FItems)
+    Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
+  const int Height = ClampToInt(std::int64_t{RowHeight} * static_cast<std::int64_t>(FItems.size()) + 2 * MenuBorder);
+  Width += 2 * MenuBorder;
+
+  // Screen to surface, then kept on the surface as a platform menu keeps on screen.
+  const TSurface& Screen = WS.Screen();
+  std::int64_t Left = std::int64_t{X} - WS.ScreenOrigin().X;
+  std::int64_t Top = std::int64_t{Y} - WS.ScreenOrigin().Y;
+  Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.Width()} - Width));
+  Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.Height()} - Height));
+  const TRect Bounds = TRect::FromBounds(static_cast<int>(Left), static_cast<int>(Top), Width, Height);
+
+  auto Overlay = std::make_unique<TMenuOverlay>(this, Bounds, RowHeight);
+  TMenuOverlay* Open = Overlay.get();
+  WS.PushOverlay(std::move(Overlay));
+  FOverlay = Open;
+  WS.Invalidate(Bounds);
+}
+
+}  // namespace tk

@@ -1,0 +1,447 @@
+#include "WindowSystem.h"
+
+#include <algorithm>
+
+#include "Forms.h"
+
+namespace tk {
+
+namespace {
+
+bool IsWithin(const TControl* C, const TControl* Ancestor) {
+  for (; C; C = C->Parent())
+    if (C == Ancestor) return true;
+  return false;
+}
+
+// Touching rectangles merge too: painting one larger area beats two adjacent ones.
+bool Touches(const TRect& A, const TRect& B) {
+  return A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom;
+}
+
+void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
+  std::vector<TRect> Out;
+  Out.reserve(Region.size() + 4);
+  for (const TRect& R : Region) {
+    const TRect I = R.Intersect(Hole);
+    if (I.IsEmpty()) {
+      Out.push_back(R);
+      continue;
+    }
+    if (R.Top < I.Top) Out.push_back({R.Left, R.Top, R.Right, I.Top});
+    if (I.Bottom < R.Bottom) Out.push_back({R.Left, I.Bottom, R.Right, R.Bottom});
+    if (R.Left < I.Left) Out.push_back({R.Left, I.Top, I.Left, I.Bottom});
+    if (I.Right < R.Right) Out.push_back({I.Right, I.Top, R.Right, I.Bottom});
+  }
+  Region = std::move(Out);
+}
+
+constexpr std::size_t MaxDamageRects = 16;
+
+}  // namespace
+
+TWindowSystem& TWindowSystem::Instance() {
+  static TWindowSystem System;
+  return System;
+}
+
+TWindowSystem::TWindowSystem() = default;
+
+void TWindowSystem::Reset() {
+  FCapture = nullptr;
+  FFocus = nullptr;
+  FDamage.clear();
+  FKeys.fill(false);
+  FOverlays.clear();
+  FClosedOverlays.clear();
+  FCursor = crDefault;
+  FPointer = {-1, -1};
+  FDesktopForm = nullptr;
+  FPaintCount = 0;
+}
+
+void TWindowSystem::SetDesktopForm(TForm* Form) {
+  FDesktopForm = Form;
+  if (!Form) return;
+  const TRect C = Form->ClientRect();
+  if (FScreen.Width() != C.Width() || FScreen.Height() != C.Height())
+    FScreen.Resize(std::max(0, C.Width()), std::max(0, C.Height()));
+  FScreenOrigin = {Form->Left() + FormBorderWidth, Form->Top() + FormCaptionHeight};
+  Invalidate(FScreen.BoundsRect());
+}
+
+HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
+  const std::uint32_t Id = FNextHandle++;
+  FWindows[Id] = Control;
+  return HWND{Id};
+}
+
+void TWindowSystem::UnregisterWindow(HWND Handle) { FWindows.erase(static_cast<std::uint32_t>(Handle)); }
+
+TWinControl* TWindowSystem::FindControl(HWND Handle) const {
+  const auto It = FWindows.find(static_cast<std::uint32_t>(Handle));
+  return It == FWindows.end() ? nullptr : It->second;
+}
+
+void TWindowSystem::SetCapture(TControl* Control) {
+  if (Control == FCapture) return;
+  TControl* Old = FCapture;
+  FCapture = Control;
+  if (Old) Old->Perform(WM_CAPTURECHANGED, 0, 0);
+}
+
+void TWindowSystem::ReleaseCapture() {
+  if (!FCapture) return;
+  TControl* Old = FCapture;
+  FCapture = nullptr;
+  Old->Perform(WM_CAPTURECHANGED, 0, 0);
+}
+
+void TWindowSystem::SetFocus(TWinControl* Control) {
+  if (Control == FFocus) return;
+  TWinControl* Old = FFocus;
+  FFocus = Control;
+  if (Old) Old->Perform(WM_KILLFOCUS, 0, 0);
+  // The old window's handler may have moved the focus again; respect that.
+  if (FFocus == Control && Control) Control->Perform(WM_SETFOCUS, 0, 0);
+}
+
+void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
+  if (FCapture && IsWithin(FCapture, Control)) {
+    TControl* Old = FCapture;
+    FCapture = nullptr;
+    if (!Destroyed) Old->Perform(WM_CAPTURECHANGED, 0, 0);
+  }
+  if (FFocus && IsWithin(FFocus, Control)) {
+    TWinControl* Old = FFocus;
+    FFocus = nullptr;  // keys go to the form now
+    if (!Destroyed) Old->Perform(WM_KILLFOCUS, 0, 0);
+  }
+  if (Destroyed && Control == FDesktopForm) FDesktopForm = nullptr;
+}
+
+void TWindowSystem::Invalidate(const TRect& R) {
+  TRect Area = R.Intersect(FScreen.BoundsRect());
+  if (Area.IsEmpty()) return;
+  // Coalesce: grow the new area over everything it touches, so a burst of small
+  // invalidations (a thousand controls moved) becomes a few paints.
+  bool Merged = true;
+  while (Merged) {
+    Merged = false;
+    for (auto It = FDamage.begin(); It != FDamage.end(); ++It) {
+      if (Touches(*It, Area)) {
+        Area = Area.Union(*It);
+        FDamage.erase(It);
+        Merged = true;
+        break;
+      }
+    }
+  }
+  FDamage.push_back(Area);
+  if (FDamage.size() > MaxDamageRects) {
+    TRect All;
+    for (const TRect& D : FDamage) All = All.Union(D);
+    FDamage.assign(1, All);
+  }
+}
+
+void TWindowSystem::PaintDamage() {
+  while (!FDamage.empty()) {
+    std::vector<TRect> Damage;
+    Damage.swap(FDamage);
+    for (const TRect& R : Damage) PaintRect(R);
+  }
+}
+
+void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.BoundsRect())); }
+
+void TWindowSystem::PaintRect(const TRect& R) {
+  if (R.IsEmpty() || !FDesktopForm || !FDesktopForm->Visible()) return;
+  ++FPaintCount;
+  PaintWindowTree(FDesktopForm, R, FDesktopForm->WindowCanvas());
+  for (auto& Overlay : FOverlays) {
+    const TRect Clip = Overlay->Bounds().Intersect(R);
+    if (Clip.IsEmpty()) continue;
+    TCanvas Canvas;
+    Canvas.SetDeviceContext({&FScreen, {0, 0}, {Clip}});
+    Overlay->Paint(Canvas);
+  }
+}
+
+void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip, TCanvas&) {
+  const TRect Area = Window->SurfaceBounds().Intersect(Clip);
+  if (Area.IsEmpty()) return;
+  const TPoint Origin = Window->SurfaceOrigin();
+  TControlCanvas& Canvas = Window->WindowCanvas();
+  Canvas.SetDeviceContext({&FScreen, Origin, {Area}});
+  Canvas.SetPainting(true);
+  // A window that answers the erase request itself (a transparent one) leaves what
+  // lies beneath showing through.
+  Window->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&Canvas), 0);
+  Window->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&Canvas), 0);
+  Canvas.SetPainting(false);
+  Canvas.ClearDeviceContext();
+
+  // Walk copies: painting must not be disturbed by a child list changing under it.
+  std::vector<TControl*> Graphic = Window->FGraphicControls;
+  for (TControl* C : Graphic) {
+    if (!C->Visible()) continue;
+    auto* G = static_cast<TGraphicControl*>(C);
+    const TRect ChildArea = G->SurfaceBounds().Intersect(Area);
+    if (ChildArea.IsEmpty()) continue;
+    TControlCanvas& GC = *G->FCanvas;
+    GC.SetDeviceContext({&FScreen, G->SurfaceOrigin(), {ChildArea}});
+    GC.SetPainting(true);
+    G->Paint();
+    GC.SetPainting(false);
+    GC.ClearDeviceContext();
+  }
+  std::vector<TWinControl*> Windows = Window->FWinControls;
+  for (TWinControl* W : Windows)
+    if (W->Visible()) PaintWindowTree(W, Area, W->WindowCanvas());
+}
+
+void TWindowSystem::Present() {
+  if (FBackend && FScreen.HasChanges()) FBackend->Present(FScreen, FScreen.TakeChanged());
+}
+
+TDeviceContext TWindowSystem::ControlDC(TControl* Control) {
+  TDeviceContext DC;
+  DC.Surface = &FScreen;
+  DC.Origin = Control->SurfaceOrigin();
+  if (!Control->Showing()) return DC;
+  std::vector<TRect> Region{Control->SurfaceBounds()};
+  // A window's own drawing never covers its windowed children; a non-windowed
+  // control lies on its parent's surface, beneath the parent's windowed children.
+  const TWinControl* Holder = dynamic_cast<TWinControl*>(Control);
+  if (!Holder) Holder = Control->Parent();
+  if (Holder)
+    for (TWinControl* W : Holder->FWinControls)
+      if (W->Visible()) SubtractRect(Region, W->SurfaceBounds());
+  DC.Clip = std::move(Region);
+  return DC;
+}
+
+std::int16_t TWindowSystem::GetKeyState(int VirtualKey) const {
+  if (VirtualKey < 0 || VirtualKey > 255) return 0;
+  return FKeys[static_cast<std::size_t>(VirtualKey)] ? std::int16_t{-32768} : std::int16_t{0};
+}
+
+void TWindowSystem::SetKeyDown(int VirtualKey, bool Down) {
+  if (VirtualKey >= 0 && VirtualKey <= 255) FKeys[static_cast<std::size_t>(VirtualKey)] = Down;
+}
+
+WPARAM TWindowSystem::MouseKeyFlags() const {
+  WPARAM Flags = 0;
+  if (FKeys[VK_LBUTTON]) Flags |= MK_LBUTTON;
+  if (FKeys[VK_RBUTTON]) Flags |= MK_RBUTTON;
+  if (FKeys[VK_MBUTTON]) Flags |= MK_MBUTTON;
+  if (FKeys[VK_SHIFT]) Flags |= MK_SHIFT;
+  if (FKeys[VK_CONTROL]) Flags |= MK_CONTROL;
+  return Flags;
+}
+
+void TWindowSystem::ShowCursor(TCursor Cursor) {
+  FCursor = Cursor;
+  if (FBackend) FBackend->ShowCursor(Cursor);
+}
+
+void TWindowSystem::UpdateCursor() {
+  if (FCapture) {
+    ShowCursor(FCapture->Cursor());
+    return;
+  }
+  if (!FDesktopForm) return;
+  TWinControl* W = WindowAt(FDesktopForm, FPointer);
+  if (!W) return;
+  const TPoint O = W->SurfaceOrigin();
+  TControl* G = W->ControlAtPos({FPointer.X - O.X, FPointer.Y - O.Y});
+  ShowCursor((G ? G : W)->Cursor());
+}
+
+void TWindowSystem::PushOverlay(std::unique_ptr<TOverlay> Overlay) {
+  Invalidate(Overlay->Bounds());
+  FOverlays.push_back(std::move(Overlay));
+}
+
+void TWindowSystem::CloseOverlay(TOverlay* Overlay) {
+  const auto It = std::find_if(FOverlays.begin(), FOverlays.end(),
+                               [&](const auto& O) { return O.get() == Overlay; });
+  if (It == FOverlays.end()) return;
+  Invalidate((*It)->Bounds());
+  // The overlay may be closing itself from inside its own handler: keep it alive
+  // until the event is done.
+  FClosedOverlays.push_back(std::move(*It));
+  FOverlays.erase(It);
+}
+
+TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
+  if (!Root || !Root->Visible() || !Root->SurfaceBounds().Contains(P)) return nullptr;
+  for (auto It = Root->FWinControls.rbegin(); It != Root->FWinControls.rend(); ++It) {
+    TWinControl* W = *It;
+    // Disabled windows take no mouse input; what lies beneath gets it.
+    if (!W->Visible() || !W->Enabled()) continue;
+    if (TWinControl* Hit = WindowAt(W, P)) return Hit;
+  }
+  return Root;
+}
+
+void TWindowSystem::DispatchInput(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  if (Event.Kind != K::WindowMoved && Event.Kind != K::CloseRequest) {
+    FKeys[VK_SHIFT] = Event.Modifiers.Contains(ssShift);
+    FKeys[VK_CONTROL] = Event.Modifiers.Contains(ssCtrl);
+    FKeys[VK_MENU] = Event.Modifiers.Contains(ssAlt);
+  }
+  switch (Event.Kind) {
+    case K::MouseMove:
+    case K::MouseDown:
+    case K::MouseUp:
+      DispatchMouse(Event);
+      break;
+    case K::KeyDown:
+    case K::KeyUp:
+    case K::Char:
+      DispatchKey(Event);
+      break;
+    case K::FocusLost:
+      // Another application has the keyboard and the pointer now: nothing stays
+      // pressed or captured here.
+      FKeys[VK_LBUTTON] = FKeys[VK_RBUTTON] = FKeys[VK_MBUTTON] = false;
+      FKeys[VK_SHIFT] = FKeys[VK_CONTROL] = FKeys[VK_MENU] = false;
+      ReleaseCapture();
+      break;
+    case K::CloseRequest:
+      if (FDesktopForm) FDesktopForm->Close();
+      break;
+    case K::WindowMoved:
+      FScreenOrigin = {Event.X, Event.Y};
+      break;
+  }
+  FClosedOverlays.clear();
+}
+
+void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  FPointer = {Event.X, Event.Y};
+  const int ButtonKey = Event.Button == TMouseButton::mbLeft    ? VK_LBUTTON
+                        : Event.Button == TMouseButton::mbRight ? VK_RBUTTON
+                                                                : VK_MBUTTON;
+  if (Event.Kind == K::MouseDown) FKeys[static_cast<std::size_t>(ButtonKey)] = true;
+  if (Event.Kind == K::MouseUp) FKeys[static_cast<std::size_t>(ButtonKey)] = false;
+
+  if (!FOverlays.empty()) {
+    TOverlay* Top = FOverlays.back().get();
+    if (Top->HandleInput(Event)) return;
+  }
+
+  TControl* Target = FCapture;
+  if (!Target) Target = WindowAt(FDesktopForm, FPointer);
+  if (!Target) return;  // outside our window and nobody captured the pointer
+  if (Event.Kind == K::MouseMove) {
+    if (FCapture) {
+      ShowCursor(FCapture->Cursor());
+    } else {
+      auto* W = static_cast<TWinControl*>(Target);
+      const TPoint O = W->SurfaceOrigin();
+      TControl* G = W->ControlAtPos({FPointer.X - O.X, FPointer.Y - O.Y});
+      ShowCursor((G ? G : W)->Cursor());
+    }
+  }
+
+  UINT Msg = WM_MOUSEMOVE;
+  if (Event.Kind != K::MouseMove) {
+    const bool Down = Event.Kind == K::MouseDown;
+    switch (Event.Button) {
+      case TMouseButton::mbLeft: Msg = Down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+      case TMouseButton::mbRight: Msg = Down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+      case TMouseButton::mbMiddle: Msg = Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    }
+  }
+  const TPoint O = Target->SurfaceOrigin();
+  Target->Perform(Msg, MouseKeyFlags(), MakeLParam(FPointer.X - O.X, FPointer.Y - O.Y));
+}
+
+void TWindowSystem::DispatchKey(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  if (Event.Kind == K::KeyDown) FKeys[Event.Key & 0xFF] = true;
+  if (Event.Kind == K::KeyUp) FKeys[Event.Key & 0xFF] = false;
+
+  if (!FOverlays.empty()) {
+    TOverlay* Top = FOverlays.back().get();
+    if (Top->HandleInput(Event)) return;
+  }
+
+  TWinControl* Target = FFocus;
+  if (!Target || !Target->CanFocus()) Target = FDesktopForm;
+  if (!Target) return;
+
+  switch (Event.Kind) {
+    case K::KeyDown: {
+      const std::uint16_t Key = Event.Key;
+      const bool IsArrow = Key >= VK_LEFT && Key <= VK_DOWN;
+      if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
+        const LRESULT Code = Target->Perform(WM_GETDLGCODE, 0, 0);
+        const bool Wanted = Key == VK_TAB ? (Code & DLGC_WANTTAB) != 0
+                                          : (Code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
+        if (!Wanted) {
+          const bool Backward = Key == VK_TAB ? Event.Modifiers.Contains(ssShift)
+                                              : (Key == VK_LEFT || Key == VK_UP);
+          NavigateFocus(Target, Key, Backward);
+          return;
+        }
+      }
+      Target->Perform(WM_KEYDOWN, Key, 0);
+      break;
+    }
+    case K::KeyUp:
+      Target->Perform(WM_KEYUP, Event.Key, 0);
+      break;
+    case K::Char:
+      // The controls take single-byte text; other characters are not typed.
+      if (Event.Char >= 32 && Event.Char < 127) Target->Perform(WM_CHAR, Event.Char, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+void CollectTabStops(TWinControl* Container, std::vector<TWinControl*>& Out) {
+  std::vector<TWinControl*> Children;
+  for (int I = 0; I < Container->ControlCount(); ++I)
+    if (auto* W = dynamic_cast<TWinControl*>(Container->Controls(I))) Children.push_back(W);
+  std::stable_sort(Children.begin(), Children.end(), [](TWinControl* A, TWinControl* B) {
+    // Controls without a tab order come after those with one.
+    const unsigned AO = static_cast<unsigned>(A->TabOrder());
+    const unsigned BO = static_cast<unsigned>(B->TabOrder());
+    return AO < BO;
+  });
+  for (TWinControl* W : Children) {
+    if (!W->Visible() || !W->Enabled()) continue;
+    if (W->TabStop()) Out.push_back(W);
+    CollectTabStops(W, Out);
+  }
+}
+
+}  // namespace
+
+bool TWindowSystem::NavigateFocus(TWinControl* From, std::uint16_t, bool Backward) {
+  if (!FDesktopForm) return false;
+  std::vector<TWinControl*> Stops;
+  CollectTabStops(FDesktopForm, Stops);
+  if (Stops.empty()) return false;
+  const auto It = std::find(Stops.begin(), Stops.end(), From);
+  std::size_t Next = 0;
+  if (It == Stops.end()) {
+    Next = Backward ? Stops.size() - 1 : 0;
+  } else {
+    const std::size_t I = static_cast<std::size_t>(It - Stops.begin());
+    Next = Backward ? (I + Stops.size() - 1) % Stops.size() : (I + 1) % Stops.size();
+  }
+  Stops[Next]->SetFocus();
+  return true;
+}
+
+}  // namespace tk

@@ -1,0 +1,388 @@
+// Pixel-level checks of the drawing layer: edges, clipping, inverting figures, text and
+// the change list the backend uploads from.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "Graphics.h"
+
+using namespace tk;
+
+namespace {
+
+constexpr std::uint32_t Grey = 0xF0F0F0;
+
+// A canvas bound to a whole surface, with a deterministic non-uniform background so
+// that inverting and blending operations cannot pass by accident.
+class CanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Surface.Resize(40, 30);
+    Canvas.SetDeviceContext({&Surface, {0, 0}, {Surface.BoundsRect()}});
+    Surface.TakeChanged();
+  }
+  void Pattern() {
+    for (int Y = 0; Y < Surface.Height(); ++Y)
+      for (int X = 0; X < Surface.Width(); ++X)
+        Surface.Row(Y)[X] = static_cast<std::uint32_t>((X * 37 + Y * 101) * 2654435761u) & 0xFFFFFFu;
+    Surface.TakeChanged();
+  }
+  std::uint32_t At(int X, int Y) const { return Surface.Row(Y)[X]; }
+
+  TSurface Surface;
+  TCanvas Canvas;
+};
+
+bool OnBorder(const TRect& R, int X, int Y) {
+  return R.Contains(Point(X, Y)) && (X == R.Left || X == R.Right - 1 || Y == R.Top || Y == R.Bottom - 1);
+}
+
+TEST_F(CanvasTest, FillRectExcludesRightColumnAndBottomRow) {
+  Canvas.Brush().SetColor(clRed);
+  Canvas.FillRect(Rect(2, 3, 7, 9));
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      const bool Inside = X >= 2 && X < 7 && Y >= 3 && Y < 9;
+      ASSERT_EQ(At(X, Y), Inside ? 0xFF0000u : Grey) << X << "," << Y;
+    }
+  EXPECT_EQ(Surface.TakeChanged(), std::vector<TRect>{Rect(2, 3, 7, 9)});
+
+  Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  Canvas.Brush().SetColor(clBlue);
+  Canvas.FillRect(Rect(0, 0, 40, 30));
+  EXPECT_EQ(At(0, 0), Grey);
+}
+
+TEST_F(CanvasTest, DrawingHonoursOriginAndEveryClipRect) {
+  const std::vector<TRect> Clip{Rect(0, 0, 10, 10), Rect(12, 0, 20, 10), Rect(30, 20, 40, 30)};
+  Canvas.SetDeviceContext({&Surface, {5, 6}, Clip});
+  Canvas.Brush().SetColor(clBlack);
+  Canvas.FillRect(Rect(0, 0, 30, 18));  // surface (5,6)-(35,24)
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      bool Visible = false;
+      for (const TRect& C : Clip) Visible = Visible || C.Contains(Point(X, Y));
+      const bool Drawn = Visible && Rect(5, 6, 35, 24).Contains(Point(X, Y));
+      ASSERT_EQ(At(X, Y), Drawn ? 0u : Grey) << X << "," << Y;
+    }
+  for (const TRect& R : Surface.TakeChanged()) {
+    bool Inside = false;
+    for (const TRect& C : Clip) Inside = Inside || C.Contains(R);
+    EXPECT_TRUE(Inside) << R.Left << "," << R.Top << "," << R.Right << "," << R.Bottom;
+  }
+
+  // Nothing visible: nothing drawn, not even the whole surface.
+  Canvas.SetDeviceContext({&Surface, {0, 0}, {}});
+  Canvas.Brush().SetColor(clWhite);
+  Canvas.FillRect(Rect(0, 0, 40, 30));
+  EXPECT_EQ(At(20, 15), Grey);
+}
+
+// The rubber band: a black outline with a white inside in pmNotXor inverts exactly the
+// border once and leaves the inside alone; the second identical call restores.
+struct BandCase {
+  int X1, Y1, X2, Y2;
+};
+class RubberBandTest : public CanvasTest, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(RubberBandTest, NotXorTwiceRestoresAndFirstInvertsOnlyTheBorder) {
+  Pattern();
+  Canvas.SetDeviceContext({&Surface, {1, 2}, {Rect(0, 0, 25, 30), Rect(25, 0, 40, 30)}});
+  Canvas.Pen().SetColor(clBlack);
+  Canvas.Pen().SetMode(TPenMode::pmNotXor);
+  Canvas.Brush().SetColor(clWhite);
+  const auto Before = Surface.Snapshot();
+  const BandCase C = GetParam();
+  Canvas.Rectangle(C.X1, C.Y1, C.X2, C.Y2);
+  const TRect Figure = Rect(C.X1, C.Y1, C.X2, C.Y2).Normalized().Offset(1, 2);
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      const std::uint32_t Old = Before[static_cast<std::size_t>(Y * Surface.Width() + X)];
+      ASSERT_EQ(At(X, Y), OnBorder(Figure, X, Y) ? (~Old & 0xFFFFFFu) : Old) << X << "," << Y;
+    }
+  Canvas.Rectangle(C.X1, C.Y1, C.X2, C.Y2);
+  EXPECT_EQ(Surface.Snapshot(), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, RubberBandTest,
+                         ::testing::Values(BandCase{3, 4, 20, 15}, BandCase{20, 15, 3, 4},
+                                           BandCase{20, 4, 3, 15}, BandCase{5, 5, 6, 20},
+                                           BandCase{5, 5, 30, 6}, BandCase{7, 7, 8, 8},
+                                           BandCase{7, 7, 9, 9}, BandCase{7, 7, 7, 20},
+                                           BandCase{7, 7, 7, 7}, BandCase{-5, -5, 60, 10},
+                                           BandCase{20, 3, 30, 12}));
+
+TEST_F(CanvasTest, RectangleCopyModeOutlineAndFill) {
+  Canvas.Pen().SetColor(clRed);
+  Canvas.Brush().SetColor(clBlue);
+  Canvas.Rectangle(8, 6, 2, 2);  // corners reversed
+  for (auto [X, Y] : {std::pair{2, 2}, {7, 2}, {2, 5}, {7, 5}, {4, 2}, {2, 4}, {7, 3}, {5, 5}})
+    EXPECT_EQ(At(X, Y), 0xFF0000u) << X << "," << Y;
+  for (auto [X, Y] : {std::pair{3, 3}, {6, 3}, {3, 4}, {6, 4}}) EXPECT_EQ(At(X, Y), 0x0000FFu) << X << "," << Y;
+  for (auto [X, Y] : {std::pair{8, 2}, {8, 5}, {2, 6}, {7, 6}, {1, 2}, {2, 1}}) EXPECT_EQ(At(X, Y), Grey) << X << "," << Y;
+
+  Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  Canvas.Pen().SetColor(clBlack);
+  Canvas.Rectangle(10, 10, 14, 14);
+  EXPECT_EQ(At(10, 10), 0u);
+  EXPECT_EQ(At(11, 11), Grey);
+
+  Canvas.Pen().SetStyle(TPenStyle::psClear);
+  Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  Canvas.Rectangle(20, 20, 23, 23);
+  EXPECT_EQ(At(20, 20), 0x0000FFu);
+  EXPECT_EQ(At(22, 22), 0x0000FFu);
+  EXPECT_EQ(At(23, 23), Grey);
+}
+
+TEST_F(CanvasTest, PenModesAreTheSixteenRasterOperations) {
+  const std::uint32_t D = 0x0F33CC, P = 0x00FF55;  // pen RGB(0x00,0xFF,0x55)
+  const std::uint32_t M = 0xFFFFFF;
+  const std::uint32_t Expected[16] = {0,          M,          D,           ~D & M,     P,       ~P & M,
+                                      (P | ~D) & M, P & ~D & M, (~P | D) & M, ~P & D & M, P | D,   ~(P | D) & M,
+                                      P & D,      ~(P & D) & M, P ^ D,       ~(P ^ D) & M};
+  Canvas.Pen().SetColor(RGB(0x00, 0xFF, 0x55));
+  Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  for (int Mode = 0; Mode < 16; ++Mode) {
+    Surface.Row(0)[0] = D;
+    Canvas.Pen().SetMode(static_cast<TPenMode>(Mode));
+    Canvas.Rectangle(0, 0, 1, 1);
+    EXPECT_EQ(At(0, 0), Expected[Mode]) << "mode " << Mode;
+  }
+}
+
+TEST_F(CanvasTest, FocusRectInvertsAlternatePixelsOfTheOutlineAndUndoesItself) {
+  Pattern();
+  const auto Before = Surface.Snapshot();
+  const TRect R = Rect(3, 4, 20, 13);
+  Canvas.DrawFocusRect(R);
+  int Inverted = 0;
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      const std::uint32_t Old = Before[static_cast<std::size_t>(Y * Surface.Width() + X)];
+      if (At(X, Y) == Old) continue;
+      ASSERT_TRUE(OnBorder(R, X, Y)) << X << "," << Y;
+      ASSERT_EQ(At(X, Y), Old ^ 0xFFFFFFu);
+      ++Inverted;
+      // Dotted: the next pixel along a horizontal edge is left alone.
+      if (Y == R.Top && X + 1 < R.Right) {
+        EXPECT_EQ(At(X + 1, Y), Before[static_cast<std::size_t>(Y * 40 + X + 1)]);
+      }
+    }
+  const int Perimeter = 2 * (R.Width() + R.Height()) - 4;
+  EXPECT_GE(Inverted, Perimeter / 2 - 2);
+  EXPECT_LE(Inverted, Perimeter / 2 + 2);
+  Canvas.DrawFocusRect(R);
+  EXPECT_EQ(Surface.Snapshot(), Before);
+
+  for (const TRect& Thin : {Rect(5, 5, 6, 20), Rect(5, 5, 30, 6), Rect(5, 5, 5, 20)}) {
+    Canvas.DrawFocusRect(Thin);
+    Canvas.DrawFocusRect(Thin);
+    EXPECT_EQ(Surface.Snapshot(), Before);
+  }
+  Canvas.DrawFocusRect(Rect(9, 9, 9, 9));
+  EXPECT_EQ(Surface.Snapshot(), Before);
+}
+
+TEST_F(CanvasTest, LineToExcludesTheEndPointAndMovesThePen) {
+  Canvas.Pen().SetColor(clBlack);
+  Canvas.MoveTo(2, 5);
+  Canvas.LineTo(10, 5);
+  EXPECT_EQ(Canvas.PenPos(), Point(10, 5));
+  for (int X = 2; X < 10; ++X) EXPECT_EQ(At(X, 5), 0u) << X;
+  EXPECT_EQ(At(10, 5), Grey);
+  EXPECT_EQ(At(1, 5), Grey);
+  Canvas.LineTo(10, 9);  // vertical, from the previous end
+  EXPECT_EQ(At(10, 5), 0u);
+  EXPECT_EQ(At(10, 8), 0u);
+  EXPECT_EQ(At(10, 9), Grey);
+  Canvas.MoveTo(0, 20);
+  Canvas.LineTo(6, 26);  // diagonal
+  for (int I = 0; I < 6; ++I) EXPECT_EQ(At(I, 20 + I), 0u) << I;
+  EXPECT_EQ(At(6, 26), Grey);
+
+  // A line far past the surface draws only its visible stretch.
+  Canvas.MoveTo(-2000000000, 12);
+  Canvas.LineTo(2000000000, 12);
+  for (int X = 0; X < 40; ++X) ASSERT_EQ(At(X, 12), 0u) << X;
+  EXPECT_EQ(At(0, 11), Grey);
+}
+
+TEST_F(CanvasTest, OperationsWithoutASurfaceDoNothing) {
+  struct CountingCanvas : TCanvas {
+    int Begins = 0, Ends = 0;
+    void BeginDraw() override { ++Begins; }
+    void EndDraw() override { ++Ends; }
+  } C;
+  C.FillRect(Rect(0, 0, 10, 10));
+  C.Rectangle(0, 0, 5, 5);
+  C.DrawFocusRect(Rect(0, 0, 5, 5));
+  C.TextOut(0, 0, "x");
+  EXPECT_EQ(C.Begins, 4);
+  EXPECT_EQ(C.Ends, 4);
+}
+
+class TextTest : public CanvasTest {};
+
+TEST_F(TextTest, TextDrawsDarkPixelsInsideItsCell) {
+  Canvas.Font().SetColor(clBlack);
+  Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  const int W = Canvas.TextWidth("Hello");
+  const int H = Canvas.TextHeight("Hello");
+  EXPECT_GE(H, 13);
+  EXPECT_LE(H, 20);
+  EXPECT_GT(W, 15);
+  EXPECT_LT(W, 60);
+  EXPECT_GT(Canvas.TextWidth("Hello world"), W);
+  EXPECT_EQ(Canvas.TextWidth(""), 0);
+
+  Canvas.TextOut(4, 6, "Hello");
+  int Dark = 0;
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      if (At(X, Y) == Grey) continue;
+      ASSERT_TRUE(Rect(4, 6, 4 + W, 6 + H).Contains(Point(X, Y))) << X << "," << Y;
+      if ((At(X, Y) & 0xFF) < 80) ++Dark;
+    }
+  EXPECT_GT(Dark, 20);
+}
+
+TEST_F(TextTest, SolidBrushFillsTheCellAndTextRectClips) {
+  Canvas.Font().SetColor(clBlack);
+  Canvas.Brush().SetColor(clWhite);
+  Canvas.TextOut(2, 2, "Hi");
+  const int W = Canvas.TextWidth("Hi"), H = Canvas.TextHeight("Hi");
+  EXPECT_EQ(At(2, 2), 0xFFFFFFu);                  // above the capitals: background
+  EXPECT_EQ(At(2 + W - 1, 2), 0xFFFFFFu);
+  EXPECT_EQ(At(2 + W, 2), Grey);
+  EXPECT_EQ(At(2, 2 + H), Grey);
+
+  Pattern();
+  const auto Before = Surface.Snapshot();
+  Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  const TRect Limit = Rect(10, 10, 16, 30);
+  Canvas.TextRect(Limit, 5, 12, "WWWWWW");
+  bool Changed = false;
+  for (int Y = 0; Y < Surface.Height(); ++Y)
+    for (int X = 0; X < Surface.Width(); ++X) {
+      if (At(X, Y) == Before[static_cast<std::size_t>(Y * 40 + X)]) continue;
+      Changed = true;
+      ASSERT_TRUE(Limit.Contains(Point(X, Y))) << X << "," << Y;
+    }
+  EXPECT_TRUE(Changed);
+}
+
+TEST(FontTest, StylesSizesAndFallback) {
+  TCanvas C;
+  const int Regular = C.TextWidth("Hello there");
+  C.Font().SetStyle(fsBold);
+  EXPECT_GT(C.TextWidth("Hello there"), Regular);
+  C.Font().SetStyle(0);
+  C.Font().SetHeight(-26);
+  EXPECT_GT(C.TextWidth("Hello there"), Regular * 3 / 2);
+  C.Font().SetHeight(-13);
+  C.Font().SetName("No Such Font Family 42");
+  EXPECT_GT(C.TextWidth("Hello there"), 0);
+
+  TFont F;
+  F.SetSize(8);
+  EXPECT_EQ(F.Height(), -11);
+  EXPECT_EQ(F.Size(), 8);
+  EXPECT_EQ(F.PixelSize(), 11);
+  F.SetHeight(20);  // a cell height: the em is smaller than the cell
+  EXPECT_LT(F.PixelSize(), 20);
+  EXPECT_NEAR(GetTextMetrics(F).Height, 20, 1);
+  TFont G;
+  int Changes = 0;
+  G.OnChange = [&] { ++Changes; };
+  G.Assign(F);
+  EXPECT_EQ(G.Height(), 20);
+  EXPECT_EQ(Changes, 1);
+}
+
+TEST(SurfaceTest, ChangedRectsCoalesce) {
+  TSurface S(200, 100);
+  EXPECT_EQ(S.TakeChanged(), std::vector<TRect>{Rect(0, 0, 200, 100)});
+  EXPECT_FALSE(S.HasChanges());
+
+  S.MarkChanged(Rect(0, 0, 10, 10));
+  S.MarkChanged(Rect(10, 0, 20, 10));   // shares an edge
+  S.MarkChanged(Rect(20, 10, 30, 20));  // meets only at a corner
+  auto Changed = S.TakeChanged();
+  ASSERT_EQ(Changed.size(), 2u);
+  EXPECT_EQ(Changed[0], Rect(0, 0, 20, 10));
+  EXPECT_EQ(Changed[1], Rect(20, 10, 30, 20));
+
+  // A rectangle bridging two others merges all three, and the surface bounds cut.
+  S.MarkChanged(Rect(0, 50, 10, 60));
+  S.MarkChanged(Rect(40, 50, 50, 60));
+  S.MarkChanged(Rect(5, 55, 45, 56));
+  S.MarkChanged(Rect(190, 90, 300, 300));
+  Changed = S.TakeChanged();
+  ASSERT_EQ(Changed.size(), 2u);
+  EXPECT_EQ(Changed[0], Rect(0, 50, 50, 60));
+  EXPECT_EQ(Changed[1], Rect(190, 90, 200, 100));
+
+  // One more separate rectangle than the list keeps: the bounding box instead.
+  for (int I = 0; I < 32; ++I) S.MarkChanged(Rect(I * 4, I * 2, I * 4 + 2, I * 2 + 1));
+  EXPECT_EQ(S.TakeChanged().size(), 32u);
+  for (int I = 0; I < 33; ++I) S.MarkChanged(Rect(I * 4, I * 2, I * 4 + 2, I * 2 + 1));
+  EXPECT_EQ(S.TakeChanged(), std::vector<TRect>{Rect(0, 0, 130, 65)});
+}
+
+TEST(SurfaceTest, ColoursAndPixelConversion) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
+  EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 120, 215));
+  EXPECT_EQ(ColorToRGB(cl3DDkShadow), RGB(105, 105, 105));
+  EXPECT_EQ(ColorToRGB(clWindowText), clBlack);
+  EXPECT_EQ(ColorToRGB(0x7F123456), 0x123456);
+  TSurface S(4, 4);
+  EXPECT_EQ(S.PixelColor(0, 0), RGB(240, 240, 240));
+  S.SetPixelColor(1, 2, RGB(0x11, 0x22, 0x33));
+  EXPECT_EQ(S.Row(2)[1], 0x112233u);
+  EXPECT_EQ(S.PixelColor(1, 2), RGB(0x11, 0x22, 0x33));
+  EXPECT_EQ(S.PixelColor(4, 0), clBlack);
+  S.SetPixelColor(-1, 0, clRed);  // outside: ignored
+}
+
+TEST(SurfaceTest, PngRoundTrip) {
+#ifdef TK_ARTIFACT_DIR
+  const std::filesystem::path Dir = TK_ARTIFACT_DIR;
+#else
+  const std::filesystem::path Dir = ::testing::TempDir();
+#endif
+  std::filesystem::create_directories(Dir);
+  const std::string Path = (Dir / "graphics_roundtrip.png").string();
+  TSurface S(7, 5);
+  S.SetPixelColor(6, 4, RGB(1, 2, 3));
+  S.SetPixelColor(0, 0, clRed);
+  S.SavePng(Path);
+
+  char Sig[8] = {};
+  std::ifstream(Path, std::ios::binary).read(Sig, 8);
+  EXPECT_EQ(std::memcmp(Sig, "\x89PNG\r\n\x1a\n", 8), 0);
+
+  png_image Image;
+  std::memset(&Image, 0, sizeof Image);
+  Image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&Image, Path.c_str()));
+  EXPECT_EQ(Image.width, 7u);
+  EXPECT_EQ(Image.height, 5u);
+  Image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> Rgb(PNG_IMAGE_SIZE(Image));
+  ASSERT_TRUE(png_image_finish_read(&Image, nullptr, Rgb.data(), 0, nullptr));
+  EXPECT_EQ(Rgb[0], 255);  // red first
+  EXPECT_EQ(Rgb[1], 0);
+  const std::size_t Last = Rgb.size() - 3;
+  EXPECT_EQ(Rgb[Last], 1);
+  EXPECT_EQ(Rgb[Last + 1], 2);
+  EXPECT_EQ(Rgb[Last + 2], 3);
+  EXPECT_EQ(Rgb[3], 240);
+
+  EXPECT_THROW(S.SavePng((Dir / "no-such-dir" / "x.png").string()), tk::Exception);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The test's user: owns a headless backend and an application, posts raw input the
+// way a person would produce it (through the same routing as real input), lets the
+// application process it, and reads the screen back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "HeadlessBackend.h"
+#include "WindowSystem.h"
+
+namespace tk::test {
+
+class TTestScreen {
+ public:
+  TTestScreen();
+  ~TTestScreen();
+
+  TApplication& App() { return *FApp; }
+  THeadlessBackend& Backend() { return FBackend; }
+
+  // Creates, constructs and shows a form as the application's main form.
+  template <class T>
+  T& CreateForm() {
+    T* Form = nullptr;
+    FApp->CreateForm(Form);
+    Form->ShowForm();
+    Process();
+    return *Form;
+  }
+
+  // Input, in the main form's client coordinates. Each call posts the event and, when
+  // AutoProcess is on (the default), processes the queue at once.
+  void MoveTo(int X, int Y);
+  void Press(TMouseButton Button = TMouseButton::mbLeft);
+  void Release(TMouseButton Button = TMouseButton::mbLeft);
+  void PressAt(int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
+  void ReleaseAt(int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
+  void Click(int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
+  // Press at From, move in Steps equal steps to To, release there.
+  void Drag(TPoint From, TPoint To, int Steps = 4, TMouseButton Button = TMouseButton::mbLeft);
+  void KeyDown(std::uint16_t Key);
+  void KeyUp(std::uint16_t Key);
+  // Down and up; modifiers as currently held.
+  void Key(std::uint16_t Key);
+  void Type(const std::string& Text);
+  void FocusLost();
+  void CloseRequest();
+  // Shift/Ctrl/Alt held for the following events.
+  void Hold(TShiftFlag Modifier, bool Down);
+  void SetAutoProcess(bool Value) { FAutoProcess = Value; }
+  void Process();
+
+  // Reading back.
+  TSurface& Surface() { return WindowSystem().Screen(); }
+  TColor Pixel(int X, int Y) { return Surface().PixelColor(X, Y); }
+  std::vector<std::uint32_t> Snapshot() { return Surface().Snapshot(); }
+  TCursor Cursor() const { return WindowSystem().CurrentCursor(); }
+  TPoint Pointer() const { return FPointer; }
+  // Saves the screen as <artifact dir>/<Name>.png and returns the path.
+  std::string SavePng(const std::string& Name);
+
+ private:
+  void Post(TInputEvent Event);
+
+  THeadlessBackend FBackend;
+  std::unique_ptr<TApplication> FApp;
+  TPoint FPointer{0, 0};
+  TShiftState FModifiers;
+  bool FAutoProcess = true;
+};
+
+// Counts the pixels of a colour in a rectangle of the screen.
+int CountPixels(const TSurface& Surface, const TRect& Area, TColor Color);
+// Number of pixels that differ between two snapshots.
+int DiffCount(const std::vector<std::uint32_t>& A, const std::vector<std::uint32_t>& B);
+
+}  // namespace tk::test
