@@ -36,6 +36,15 @@ const TPropertyInfo* TClassInfo::FindProperty(std::string_view AName) const {
   return nullptr;
 }
 
+bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {
+  const std::string Start = std::string(Prefix) + ".";
+  for (const TClassInfo* C = this; C; C = C->FParent) {
+    auto It = C->FProperties.lower_bound(Start);
+    if (It != C->FProperties.end() && It->first.starts_with(Start)) return true;
+  }
+  return false;
+}
+
 TClassInfo& TClassInfo::AddProperties(std::vector<TPropertyInfo> Props) {
   for (TPropertyInfo& P : Props) {
     if (!P.Set) throw Exception("property " + FName + "." + P.Name + " has no setter");

@@ -81,6 +81,8 @@ class TClassInfo {
 
   // Own properties first, then the ancestors' (a class may redefine an inherited one).
   const TPropertyInfo* FindProperty(std::string_view AName) const;
+  // True when some property's dotted name starts with "Prefix.".
+  bool HasPropertyGroup(std::string_view Prefix) const;
   // Adds properties, replacing any of the same name declared on this class.
   TClassInfo& AddProperties(std::vector<TPropertyInfo> Props);
   // Declares which children this class takes and how; searched up the class chain.
@@ -181,6 +183,12 @@ const TSymbols& CursorSymbols();
 namespace prop {
 
 namespace detail {
+inline TPropertyInfo Make(std::string Name, TValueKind Kind) {
+  TPropertyInfo P;
+  P.Name = std::move(Name);
+  P.Kind = Kind;
+  return P;
+}
 template <class T>
 T& As(TComponent& C) {
   return dynamic_cast<T&>(C);
@@ -199,7 +207,10 @@ constexpr std::size_t IndexOf() {
 template <class T, class F>
 TPropertyInfo Int(std::string Name, F Setter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
                   std::int64_t Max = std::numeric_limits<std::int32_t>::max(), TSymbols Constants = {}) {
-  TPropertyInfo P{std::move(Name), TValueKind::Integer, std::move(Constants), Min, Max};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Integer);
+  P.Symbols = std::move(Constants);
+  P.Min = Min;
+  P.Max = Max;
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<std::int64_t>(V)); };
   return P;
 }
@@ -208,8 +219,9 @@ TPropertyInfo Int(std::string Name, F Setter, std::int64_t Min = std::numeric_li
 // written as hex) are taken as their 32-bit pattern.
 template <class T, class F>
 TPropertyInfo Color(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Integer, ColorSymbols(), std::numeric_limits<std::int32_t>::min(),
-                  std::numeric_limits<std::uint32_t>::max()};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Integer);
+  P.Symbols = ColorSymbols();
+  P.Max = std::numeric_limits<std::uint32_t>::max();
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     const auto Bits = static_cast<std::uint32_t>(std::get<std::int64_t>(V));
     std::invoke(Setter, detail::As<T>(C), static_cast<TColor>(Bits));
@@ -219,21 +231,21 @@ TPropertyInfo Color(std::string Name, F Setter) {
 
 template <class T, class F>
 TPropertyInfo Real(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Real};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Real);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<double>(V)); };
   return P;
 }
 
 template <class T, class F>
 TPropertyInfo Bool(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Boolean};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Boolean);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<bool>(V)); };
   return P;
 }
 
 template <class T, class F>
 TPropertyInfo String(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::String};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::String);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<std::string>(V)); };
   return P;
 }
@@ -241,7 +253,7 @@ TPropertyInfo String(std::string Name, F Setter) {
 // An enumeration: Values names each enumerator the description may use.
 template <class T, class E, class F>
 TPropertyInfo Enum(std::string Name, F Setter, std::vector<std::pair<std::string, E>> Values) {
-  TPropertyInfo P{std::move(Name), TValueKind::Enum};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Enum);
   for (auto& [Id, Val] : Values) P.Symbols.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<E>(std::get<std::int64_t>(V)));
@@ -252,7 +264,8 @@ TPropertyInfo Enum(std::string Name, F Setter, std::vector<std::pair<std::string
 // A small bit set: each flag named in Flags; the setter gets the flags or-ed together.
 template <class T, class S, class F>
 TPropertyInfo Set(std::string Name, F Setter, TSymbols Flags) {
-  TPropertyInfo P{std::move(Name), TValueKind::Set, std::move(Flags)};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Set);
+  P.Symbols = std::move(Flags);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<S>(std::get<std::int64_t>(V)));
   };
@@ -261,7 +274,7 @@ TPropertyInfo Set(std::string Name, F Setter, TSymbols Flags) {
 
 template <class T, class F>
 TPropertyInfo Strings(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Strings};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Strings);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), std::get<std::vector<std::string>>(V));
   };
@@ -270,7 +283,7 @@ TPropertyInfo Strings(std::string Name, F Setter) {
 
 template <class T, class F>
 TPropertyInfo Reals(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Reals};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Reals);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), std::get<std::vector<double>>(V));
   };
@@ -283,7 +296,7 @@ template <class T, class E>
 TPropertyInfo Event(std::string Name, E T::*Member) {
   constexpr std::size_t Index = detail::IndexOf<E, THandler>();
   static_assert(Index < std::variant_size_v<THandler>, "not an event type the form can provide");
-  TPropertyInfo P{std::move(Name), TValueKind::Event};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Event);
   P.HandlerIndex = Index;
   P.Set = [Member](TComponent& C, const TPropValue& V) {
     detail::As<T>(C).*Member = std::get<Index>(*std::get<const THandler*>(V));
@@ -294,7 +307,7 @@ TPropertyInfo Event(std::string Name, E T::*Member) {
 // A reference to a component written earlier in the description, of class R.
 template <class T, class R, class F>
 TPropertyInfo Reference(std::string Name, F Setter) {
-  TPropertyInfo P{std::move(Name), TValueKind::Reference};
+  TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Reference);
   P.ReferenceType = &typeid(R);
   P.AcceptsReference = [](const TComponent* C) { return dynamic_cast<const R*>(C) != nullptr; };
   P.Set = [Setter](TComponent& C, const TPropValue& V) {

@@ -337,6 +337,12 @@ TWinControl::~TWinControl() {
     delete Child;
   }
   DestroyHandle();
+  // Leave the parent while still a TWinControl: by ~TControl the dynamic type has
+  // decayed and RemoveControl would look in the wrong list.
+  if (TWinControl* P = FParent) {
+    Invalidate();
+    P->RemoveControl(this);
+  }
 }
 
 int TWinControl::ControlCount() const {
@@ -367,10 +373,10 @@ void TWinControl::InsertControl(TControl* AControl) {
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
-  if (auto* W = dynamic_cast<TWinControl*>(AControl))
-    std::erase(FWinControls, W);
-  else
-    std::erase(FGraphicControls, AControl);
+  // By identity in both lists: a control leaving from its destructor no longer has its
+  // windowed type.
+  std::erase(FGraphicControls, AControl);
+  std::erase_if(FWinControls, [&](TWinControl* W) { return static_cast<TControl*>(W) == AControl; });
   AControl->FParent = nullptr;
 }
 

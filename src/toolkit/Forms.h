@@ -29,6 +29,7 @@ class TForm : public TCustomControl {
 
   // Left/Top/Width/Height are the outer frame on screen; the client area is smaller.
   TRect ClientRect() const override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   TPoint SurfaceOrigin() const override { return {0, 0}; }
   void SetClientSize(int AWidth, int AHeight);
 
@@ -59,7 +60,6 @@ class TForm : public TCustomControl {
 
  protected:
   void RegisterHandler(const std::string& AName, THandler Handler);
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void TextChanged() override;
   void Paint() override;
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "ClassRegistry.h"
 
@@ -328,6 +330,10 @@ class TReader {
     const std::string OldName = FRoot.Name();
     FRoot.SetLoading(true);
     try {
+      for (int I = 0; I < FRoot.ComponentCount(); ++I) {
+        TComponent* C = FRoot.Components(I);
+        if (!C->Name().empty()) FNames.emplace(C->Name(), C);
+      }
       ReadRoot();
     } catch (...) {
       Rollback(OldName);
@@ -376,6 +382,14 @@ class TReader {
     ReadBody(FRoot, *Cls, 1);
     const TToken& After = FLex.Peek();
     if (After.Kind != TTok::End) Fail(After.Pos, "expected the end of the description after the form's closing '}'");
+    for (const TFixup& F : FFixups) {
+      TWritten W;
+      W.Pos = F.Pos;
+      W.Scalar.Kind = TTok::Ident;
+      W.Scalar.Text = F.Target;
+      const TPropValue Checked = Convert(*F.Prop, W);
+      Guarded(F.Pos, "value refused by " + F.Prop->Name, [&] { F.Prop->Set(*F.Obj, Checked); });
+    }
     for (const TLayoutMember& M : FBinding.Members)
       if (!FBound.contains(M.Name))
         Fail(After.Pos, "expected a component named '" + M.Name + "' for the form's member of that name");
@@ -410,7 +424,7 @@ class TReader {
     if (Tok.Kind == TTok::LBrace) {
       FLex.Next();
       if (Depth >= MaxLayoutDepth) Fail(Pos, "nesting deeper than " + std::to_string(MaxLayoutDepth) + " levels");
-      if (!Cls.FindProperty(Path) && !HasGroup(Cls, Path))
+      if (!Cls.HasPropertyGroup(Path))
         Fail(Pos, "unknown property group '" + Path + "' of " + Cls.Name());
       for (;;) {
         TToken Inner = FLex.Next();
@@ -424,25 +438,31 @@ class TReader {
     if (!Prop) Fail(Pos, "unknown property '" + Path + "' of " + Cls.Name());
     FLex.Next();
     const TWritten Value = ReadValue();
+    if (Prop->Kind == TValueKind::Reference) {
+      // Resolved once every component exists, so that a component may name one
+      // written after it (a control and the popup menu that comes at the end).
+      if (Value.IsList || Value.Scalar.Kind != TTok::Ident) Fail(Value.Pos, "expected a component name for " + Path);
+      FFixups.push_back({&Obj, Prop, Value.Scalar.Text, Value.Pos});
+      return;
+    }
     const TPropValue Checked = Convert(*Prop, Value);
+    Guarded(Value.Pos, "value refused by " + Path, [&] { Prop->Set(Obj, Checked); });
+  }
+
+  // Runs a setter or constructor of the toolkit, turning the exception it raises for a
+  // value it refuses into a layout error at the place of that value.
+  template <class F>
+  static void Guarded(TPos Pos, const std::string& What, F&& Action) {
     try {
-      Prop->Set(Obj, Checked);
+      Action();
     } catch (const ELayoutError&) {
       throw;
     } catch (const std::logic_error& E) {
-      Fail(Value.Pos, "value refused by " + Path + ": " + E.what());
+      Fail(Pos, What + ": " + E.what());
     } catch (const std::runtime_error& E) {
-      Fail(Value.Pos, "value refused by " + Path + ": " + E.what());
+      Fail(Pos, What + ": " + E.what());
     }
   }
-
-  static bool HasGroup(const TClassInfo& Cls, const std::string& Path) {
-    // Groups only shorten dotted names, so one of the class's properties must start
-    // with "Path.": asking for the lowest name after it is enough.
-    (void)Cls;
-    return GroupPrefixes(Cls).contains(Path);
-  }
-  static std::set<std::string> GroupPrefixes(const TClassInfo& Cls);
 
   TWritten ReadValue() {
     TWritten W;
@@ -493,21 +513,21 @@ class TReader {
         if (V < P.Min || V > P.Max)
           Fail(W.Pos, "value " + std::to_string(V) + " out of range for " + Name + " (expected " + std::to_string(P.Min) +
                           " to " + std::to_string(P.Max) + ")");
-        return V;
+        return TPropValue(std::in_place_type<std::int64_t>, V);
       }
       case TValueKind::Real:
-        if (!W.IsList && S.Kind == TTok::Real) return S.Real;
-        if (!W.IsList && S.Kind == TTok::Integer) return static_cast<double>(S.Int);
+        if (!W.IsList && S.Kind == TTok::Real) return TPropValue(std::in_place_type<double>, S.Real);
+        if (!W.IsList && S.Kind == TTok::Integer) return TPropValue(std::in_place_type<double>, static_cast<double>(S.Int));
         Fail(W.Pos, "expected a number for " + Name);
       case TValueKind::Boolean:
-        if (!W.IsList && S.Kind == TTok::Ident && (S.Text == "true" || S.Text == "false")) return S.Text == "true";
+        if (!W.IsList && S.Kind == TTok::Ident && (S.Text == "true" || S.Text == "false")) return TPropValue(std::in_place_type<bool>, S.Text == "true");
         Fail(W.Pos, "expected true or false for " + Name);
       case TValueKind::String:
-        if (!W.IsList && S.Kind == TTok::String) return S.Text;
+        if (!W.IsList && S.Kind == TTok::String) return TPropValue(std::in_place_type<std::string>, S.Text);
         Fail(W.Pos, "expected a string for " + Name);
       case TValueKind::Enum: {
         if (!W.IsList && S.Kind == TTok::Ident)
-          if (const auto Found = LookUp(P.Symbols, S.Text)) return *Found;
+          if (const auto Found = LookUp(P.Symbols, S.Text)) return TPropValue(std::in_place_type<std::int64_t>, *Found);
         Fail(W.Pos, "expected one of " + SymbolList(P.Symbols) + " for " + Name);
       }
       case TValueKind::Set: {
@@ -518,7 +538,7 @@ class TReader {
           if (!Found) Fail(Item.Pos, "expected one of " + SymbolList(P.Symbols) + " in the set for " + Name);
           Bits |= *Found;
         }
-        return Bits;
+        return TPropValue(std::in_place_type<std::int64_t>, Bits);
       }
       case TValueKind::Strings: {
         if (!W.IsList) Fail(W.Pos, "expected a list of strings like [\"text\"] for " + Name);
@@ -528,7 +548,7 @@ class TReader {
           if (Item.Kind != TTok::String) Fail(Item.Pos, "expected a string in the list for " + Name + ", found " + KindName(Item.Kind));
           Lines.push_back(Item.Text);
         }
-        return Lines;
+        return TPropValue(std::in_place_type<std::vector<std::string>>, std::move(Lines));
       }
       case TValueKind::Reals: {
         if (!W.IsList) Fail(W.Pos, "expected a list of numbers like [1, 2.5] for " + Name);
@@ -539,7 +559,7 @@ class TReader {
           else if (Item.Kind == TTok::Integer) Numbers.push_back(static_cast<double>(Item.Int));
           else Fail(Item.Pos, "expected a number in the list for " + Name + ", found " + KindName(Item.Kind));
         }
-        return Numbers;
+        return TPropValue(std::in_place_type<std::vector<double>>, std::move(Numbers));
       }
       case TValueKind::Event: {
         if (W.IsList || S.Kind != TTok::Ident) Fail(W.Pos, "expected a handler name for " + Name);
@@ -548,18 +568,19 @@ class TReader {
         if (H->index() != P.HandlerIndex)
           Fail(W.Pos, "handler '" + S.Text + "' does not fit " + Name + ": expected " + HandlerKindName(P.HandlerIndex) +
                           ", found " + HandlerKindName(H->index()));
-        return H;
+        return TPropValue(std::in_place_type<const THandler*>, H);
       }
       case TValueKind::Reference: {
         if (W.IsList || S.Kind != TTok::Ident) Fail(W.Pos, "expected a component name for " + Name);
-        TComponent* C = FRoot.FindComponent(S.Text);
-        if (!C) Fail(W.Pos, "unknown component '" + S.Text + "' for " + Name + " (it must be written before it is named)");
+        const auto Found = FNames.find(S.Text);
+        if (Found == FNames.end()) Fail(W.Pos, "unknown component '" + S.Text + "' for " + Name);
+        TComponent* C = Found->second;
         if (!P.AcceptsReference(C)) {
           const TClassInfo* Actual = FRegistry.NearestClassOf(*C);
           Fail(W.Pos, "expected a " + FRegistry.NameOf(*P.ReferenceType) + " for " + Name + ", '" + S.Text + "' is a " +
                           (Actual ? Actual->Name() : std::string("component of another class")));
         }
-        return C;
+        return TPropValue(std::in_place_type<TComponent*>, C);
       }
     }
     Fail(W.Pos, "property " + Name + " has an unknown kind");
@@ -575,25 +596,23 @@ class TReader {
     const TClassInfo* Cls = FRegistry.Find(ClassTok.Text);
     if (!Cls) Fail(ClassTok.Pos, "unknown class '" + ClassTok.Text + "'");
     if (!Cls->CanCreate()) Fail(ClassTok.Pos, "class '" + ClassTok.Text + "' cannot be created in a description");
-    if (NameTok.Text == FRoot.Name() || FRoot.FindComponent(NameTok.Text))
+    if (NameTok.Text == FRoot.Name() || FNames.contains(NameTok.Text))
       Fail(NameTok.Pos, "duplicate component name '" + NameTok.Text + "'");
 
     // Staged before anything else can fail, so the rollback finds it.
     FCreated.reserve(FCreated.size() + 1);
     TComponent* C = nullptr;
-    try {
-      C = Cls->Create(&FRoot);
-    } catch (const std::logic_error& E) {
-      Fail(ClassTok.Pos, "cannot create " + ClassTok.Text + ": " + E.what());
-    } catch (const std::runtime_error& E) {
-      Fail(ClassTok.Pos, "cannot create " + ClassTok.Text + ": " + E.what());
-    }
+    Guarded(ClassTok.Pos, "cannot create " + ClassTok.Text, [&] { C = Cls->Create(&FRoot); });
     FCreated.push_back(C);
+    FNames.emplace(NameTok.Text, C);
     C->SetLoading(true);
     C->SetName(NameTok.Text);
     BindMember(*C, NameTok);
 
-    if (!ParentCls.AddChild(Parent, *C)) {
+    bool Taken = false;
+    Guarded(ClassTok.Pos, "cannot place " + NameTok.Text + " in " + Parent.Name(),
+            [&] { Taken = ParentCls.AddChild(Parent, *C); });
+    if (!Taken) {
       // Non-visual components sit on the form itself without a parent.
       const bool Loose = &Parent == &FRoot && !dynamic_cast<TControl*>(C);
       if (!Loose) Fail(ClassTok.Pos, "a " + ParentCls.Name() + " cannot hold a " + Cls->Name());
@@ -616,6 +635,15 @@ class TReader {
   TClassRegistry& FRegistry;
   std::vector<TComponent*> FCreated;
   std::set<std::string> FBound;
+  // Every component the description may name: the form's own, then each one created.
+  std::unordered_map<std::string, TComponent*> FNames;
+  struct TFixup {
+    TComponent* Obj;
+    const TPropertyInfo* Prop;
+    std::string Target;
+    TPos Pos;
+  };
+  std::vector<TFixup> FFixups;
 };
 
 }  // namespace

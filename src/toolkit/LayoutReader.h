@@ -23,7 +23,7 @@
 // What an identifier means depends on the property it is given to: true / false for a
 // boolean, a constant (clBtnFace, crDefault, DEFAULT_CHARSET, stEllipse) for an integer
 // or an enumeration, a handler of the root form for an event (OnClick = FormClick), a
-// component written earlier for a reference (PopupMenu = PopupMenu1). Sets and lists
+// component of the form for a reference (PopupMenu = PopupMenu1). Sets and lists
 // share the bracket form: [fsBold, fsItalic], ["line 1", "line 2"], [100, 2970.5].
 //
 //   TForm1 Form1 {
@@ -44,7 +44,9 @@
 // as its parent; a non-visual component nested in the form has no parent; a menu item
 // nested in a popup menu becomes one of its items. Properties are applied in the order
 // written through the registered setters (a later one overrides an earlier one); a
-// property left out keeps its constructor's value. Names and keywords are case-sensitive.
+// property left out keeps its constructor's value. References are the exception: they
+// are applied, in the order written, once every component exists, so a control may
+// name a menu written after it. Names and keywords are case-sensitive.
 //
 // Failure: any fault (syntax, unknown class, property or handler, wrong value type, a
 // value a setter refuses, a limit exceeded) raises ELayoutError, whose message reads

@@ -30,7 +30,10 @@ void RegisterStdClasses(TClassRegistry& R) {
                                    {"psDot", TPenStyle::psDot},
                                    {"psClear", TPenStyle::psClear}}),
           Enum<TShape, TShapeType>("ShapeType", &TShape::SetShapeType,
-                                   {{"stRectangle", TShapeType::stRectangle}, {"stEllipse", TShapeType::stEllipse}}),
+                                   {{"stRectangle", TShapeType::stRectangle},
+                                    {"stSquare", TShapeType::stSquare},
+                                    {"stEllipse", TShapeType::stEllipse},
+                                    {"stCircle", TShapeType::stCircle}}),
       });
 
   R.RegisterAbstract<TCustomEdit>("TCustomEdit", "TWinControl",

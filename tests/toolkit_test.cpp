@@ -1,0 +1,330 @@
+// The window system's contract, driven through injected input: capture, click order,
+// routing to non-windowed controls, stacking, messages, painting and focus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Forms.h"
+#include "Platform.h"
+#include "TestScreen.h"
+
+using namespace tk;
+using tk::test::TTestScreen;
+
+namespace {
+
+std::vector<std::string> Log;
+
+std::string Name(TObject* Sender) { return static_cast<TComponent*>(Sender)->Name(); }
+
+void Track(TControl& C) {
+  C.OnMouseDown = [](TObject* S, TMouseButton B, TShiftState, int X, int Y) {
+    Log.push_back(Name(S) + " down" + std::to_string(static_cast<int>(B)) + " " + std::to_string(X) +
+                  "," + std::to_string(Y));
+  };
+  C.OnMouseUp = [](TObject* S, TMouseButton B, TShiftState, int X, int Y) {
+    Log.push_back(Name(S) + " up" + std::to_string(static_cast<int>(B)) + " " + std::to_string(X) +
+                  "," + std::to_string(Y));
+  };
+  C.OnClick = [](TObject* S) { Log.push_back(Name(S) + " click"); };
+}
+
+// A windowed control that paints itself in one colour.
+class TBox : public TCustomControl {
+ public:
+  explicit TBox(TComponent* AOwner, TColor AFill = clRed) : TCustomControl(AOwner), Fill(AFill) {}
+  TColor Fill;
+  LRESULT Code = 0;
+
+ protected:
+  void Paint() override {
+    Canvas().Brush().SetColor(Fill);
+    Canvas().FillRect(ClientRect());
+  }
+  LRESULT DialogCode() const override { return Code; }
+};
+
+// A window that does not erase and paints only a small square: what lies beneath
+// must show through the rest.
+class TSeeThrough : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_ERASEBKGND) {
+      M.Result = 1;
+      return;
+    }
+    TCustomControl::WndProc(M);
+  }
+  void Paint() override {
+    Canvas().Brush().SetColor(clBlue);
+    Canvas().FillRect({0, 0, 4, 4});
+  }
+};
+
+class TDot : public TGraphicControl {
+ public:
+  explicit TDot(TComponent* AOwner, TColor AFill) : TGraphicControl(AOwner), Fill(AFill) {}
+  TColor Fill;
+
+ protected:
+  void Paint() override {
+    Canvas().Brush().SetColor(Fill);
+    Canvas().FillRect({0, 0, Width(), Height()});
+  }
+};
+
+template <class T, class... A>
+T& Make(TForm& Form, TWinControl* Parent, const char* N, TRect B, A... Args) {
+  auto* C = new T(&Form, Args...);
+  C->SetName(N);
+  C->SetBounds(B.Left, B.Top, B.Width(), B.Height());
+  C->SetParent(Parent);
+  Track(*C);
+  return *C;
+}
+
+class ToolkitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log.clear();
+    Form = &Screen.CreateForm<TForm>();
+    Form->SetName("Form");
+    Track(*Form);
+    Form->SetBounds(0, 0, 400 + 16, 300 + 39);
+    Screen.Process();
+  }
+  TTestScreen Screen;
+  TForm* Form = nullptr;
+};
+
+TEST_F(ToolkitTest, LeftPressCapturesUntilReleaseAndClickComesBeforeMouseUpOnlyInside) {
+  auto& Box = Make<TBox>(*Form, Form, "Box", TRect::FromBounds(10, 10, 50, 50));
+  Screen.PressAt(20, 20);
+  EXPECT_EQ(WindowSystem().Capture(), &Box);
+  Screen.MoveTo(300, 250);  // outside: still the box's, in its coordinates
+  Screen.Release();
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Box down0 10,10", "Box up0 290,240"}));
+
+  Log.clear();
+  Screen.Click(30, 30);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Box down0 20,20", "Box click", "Box up0 20,20"}));
+
+  Log.clear();  // the right button neither captures nor clicks
+  Screen.PressAt(30, 30, TMouseButton::mbRight);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  Screen.Release(TMouseButton::mbRight);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Box down1 20,20", "Box up1 20,20"}));
+}
+
+TEST_F(ToolkitTest, CapturedMovesMayBeNegative) {
+  Make<TBox>(*Form, Form, "Box", TRect::FromBounds(100, 100, 50, 50));
+  std::vector<TPoint> Moves;
+  Form->Controls(0)->OnMouseMove = [&](TObject*, TShiftState S, int X, int Y) {
+    if (S.Contains(ssLeft)) Moves.push_back({X, Y});
+  };
+  Screen.PressAt(110, 110);
+  Screen.MoveTo(5, 7);
+  EXPECT_EQ(Moves.back(), (TPoint{-95, -93}));
+  Screen.Release();
+}
+
+TEST_F(ToolkitTest, NonWindowedChildrenGetTheirParentsInputFrontMostFirst) {
+  Make<TDot>(*Form, Form, "Back", TRect::FromBounds(10, 10, 40, 40), clRed);
+  Make<TDot>(*Form, Form, "Front", TRect::FromBounds(30, 30, 40, 40), clBlue);
+  Screen.Click(35, 35);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Front down0 5,5", "Front click", "Front up0 5,5"}));
+  Log.clear();
+  Screen.Click(15, 15);
+  EXPECT_EQ(Log.front(), "Back down0 5,5");
+  Log.clear();
+  Screen.Click(200, 200);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Form down0 200,200", "Form click", "Form up0 200,200"}));
+}
+
+TEST_F(ToolkitTest, FormClickOnlyWhenReleasedInsideItsClientArea) {
+  Screen.PressAt(200, 200);
+  Screen.ReleaseAt(450, 100);  // the form holds the capture, the release still reaches it
+  EXPECT_EQ(Log, (std::vector<std::string>{"Form down0 200,200", "Form up0 450,100"}));
+}
+
+TEST_F(ToolkitTest, ChildListHoldsNonWindowedFirstThenWindowsBackToFront) {
+  auto& A = Make<TBox>(*Form, Form, "A", TRect::FromBounds(0, 0, 10, 10));
+  auto& L = Make<TDot>(*Form, Form, "L", TRect::FromBounds(0, 0, 10, 10), clRed);
+  auto& B = Make<TBox>(*Form, Form, "B", TRect::FromBounds(0, 0, 10, 10));
+  auto Order = [&] {
+    std::string S;
+    for (int I = 0; I < Form->ControlCount(); ++I) S += Form->Controls(I)->Name();
+    return S;
+  };
+  EXPECT_EQ(Order(), "LAB");
+  A.BringToFront();
+  EXPECT_EQ(Order(), "LBA");
+  A.SendToBack();
+  EXPECT_EQ(Order(), "LAB");
+  B.SetParent(nullptr);
+  EXPECT_EQ(Order(), "LA");
+  delete &B;
+  (void)L;
+}
+
+TEST_F(ToolkitTest, SendMessageDeliversThroughNormalHandlingWithNegativePoints) {
+  auto& Box = Make<TBox>(*Form, Form, "Box", TRect::FromBounds(100, 100, 50, 50));
+  SendMessage(Box.Handle(), WM_RBUTTONDOWN, 0, MakeLParam(-3, -40000 + 65536));
+  EXPECT_EQ(Log, (std::vector<std::string>{"Box down1 -3,25536"}));
+  Log.clear();
+  SendMessage(Box.Handle(), WM_LBUTTONDOWN, 0, MakeLParam(-5, -6));
+  EXPECT_EQ(Log, (std::vector<std::string>{"Box down0 -5,-6"}));
+  EXPECT_EQ(WindowSystem().Capture(), &Box);  // as if the user had pressed
+  SendMessage(Box.Handle(), WM_LBUTTONUP, 0, MakeLParam(-5, -6));
+
+  // Sent to the parent, a press over a non-windowed child reaches the child.
+  Make<TDot>(*Form, Form, "Dot", TRect::FromBounds(10, 10, 20, 20), clRed);
+  Log.clear();
+  SendMessage(Form->Handle(), WM_LBUTTONDOWN, 0, MakeLParam(15, 16));
+  EXPECT_EQ(Log, (std::vector<std::string>{"Dot down0 5,6"}));
+
+  const HWND Stale = Box.Handle();
+  delete &Box;
+  EXPECT_EQ(SendMessage(Stale, WM_LBUTTONDOWN, 0, 0), 0);  // nothing reaches freed memory
+}
+
+TEST_F(ToolkitTest, TransparentWindowShowsWhatLiesBeneath) {
+  Make<TBox>(*Form, Form, "Under", TRect::FromBounds(10, 10, 40, 40), clRed);
+  auto& Over = Make<TSeeThrough>(*Form, Form, "Over", TRect::FromBounds(0, 0, 100, 100));
+  Over.Invalidate();
+  Screen.Process();
+  EXPECT_EQ(Screen.Pixel(2, 2), clBlue);
+  EXPECT_EQ(Screen.Pixel(20, 20), clRed);
+  EXPECT_EQ(Screen.Pixel(60, 60), ColorToRGB(clBtnFace));
+}
+
+TEST_F(ToolkitTest, ManyMovesInOneEventPaintOnce) {
+  std::vector<TBox*> Boxes;
+  for (int I = 0; I < 200; ++I)
+    Boxes.push_back(&Make<TBox>(*Form, Form, "B", TRect::FromBounds(I, I, 5, 5)));
+  Screen.Process();
+  const int Before = WindowSystem().PaintCount();
+  Form->OnClick = [&](TObject*) {
+    for (TBox* B : Boxes) B->SetLeft(B->Left() + 1);
+  };
+  Screen.Click(390, 290);
+  EXPECT_LE(WindowSystem().PaintCount() - Before, 2);
+  EXPECT_EQ(Screen.Pixel(200, 199), clRed);  // the last box moved one to the right
+}
+
+TEST_F(ToolkitTest, ParentClipsChildrenAndWindowsCoverTheParentsDrawing) {
+  auto& Outer = Make<TBox>(*Form, Form, "Outer", TRect::FromBounds(10, 10, 30, 30), clRed);
+  Make<TBox>(*Form, &Outer, "Inner", TRect::FromBounds(20, 20, 30, 30), clBlue);
+  Screen.Process();
+  EXPECT_EQ(Screen.Pixel(35, 35), clBlue);
+  EXPECT_EQ(Screen.Pixel(40, 40), ColorToRGB(clBtnFace));  // clipped by Outer
+  // Drawing on the form's canvas outside painting stays under its windowed children.
+  Form->Canvas().Brush().SetColor(clBlack);
+  Form->Canvas().FillRect({0, 0, 100, 100});
+  EXPECT_EQ(Screen.Pixel(5, 5), clBlack);
+  EXPECT_EQ(Screen.Pixel(15, 15), clRed);
+}
+
+TEST_F(ToolkitTest, ArrowsMoveFocusUnlessTheWindowClaimsThem) {
+  auto& A = Make<TBox>(*Form, Form, "A", TRect::FromBounds(0, 0, 10, 10));
+  auto& B = Make<TBox>(*Form, Form, "B", TRect::FromBounds(20, 0, 10, 10));
+  for (TBox* X : {&A, &B}) X->SetTabStop(true);
+  A.SetTabOrder(0);
+  B.SetTabOrder(1);
+  std::vector<std::uint16_t> Keys;
+  A.OnKeyDown = [&](TObject*, std::uint16_t& K, TShiftState) { Keys.push_back(K); };
+  A.SetFocus();
+  Screen.Key(VK_RIGHT);
+  EXPECT_TRUE(B.Focused());
+  EXPECT_TRUE(Keys.empty());
+  Screen.Key(VK_TAB);
+  EXPECT_TRUE(A.Focused());
+  A.Code = DLGC_WANTARROWS;
+  Screen.Key(VK_RIGHT);
+  EXPECT_TRUE(A.Focused());
+  EXPECT_EQ(Keys, std::vector<std::uint16_t>{VK_RIGHT});
+  Screen.Key(VK_TAB);  // arrows only: Tab still moves on
+  EXPECT_TRUE(B.Focused());
+}
+
+TEST_F(ToolkitTest, HidingDetachingOrDestroyingDropsFocusAndCapture) {
+  auto& A = Make<TBox>(*Form, Form, "A", TRect::FromBounds(0, 0, 10, 10));
+  A.SetFocus();
+  SetCapture(A.Handle());
+  A.Hide();
+  EXPECT_EQ(WindowSystem().Focus(), nullptr);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  A.Show();
+  A.SetFocus();
+  SetCapture(A.Handle());
+  A.SetParent(nullptr);
+  EXPECT_EQ(WindowSystem().Focus(), nullptr);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  A.SetParent(Form);
+  A.SetFocus();
+  SetCapture(A.Handle());
+  delete &A;
+  EXPECT_EQ(WindowSystem().Focus(), nullptr);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  Screen.Click(5, 5);  // nothing dangles
+}
+
+TEST_F(ToolkitTest, HandlerThatDestroysItsSenderIsSafe) {
+  auto* Box = &Make<TBox>(*Form, Form, "Box", TRect::FromBounds(0, 0, 20, 20));
+  Box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { delete Box; };
+  Screen.Click(5, 5);
+  EXPECT_EQ(Form->ControlCount(), 0);
+}
+
+TEST_F(ToolkitTest, EscapingExceptionShowsMessageBoxAndLoopGoesOn) {
+  Form->OnClick = [](TObject*) { throw Exception("Something broke"); };
+  Screen.Click(100, 100);
+  ASSERT_TRUE(WindowSystem().HasOverlay());
+  Log.clear();
+  Screen.Click(10, 10);  // modal: the form hears nothing
+  EXPECT_TRUE(Log.empty());
+  Screen.Key(VK_RETURN);
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  Screen.Click(10, 10);
+  EXPECT_FALSE(Log.empty());
+}
+
+TEST(ComponentTest, OwnerDestroysInReverseCreationOrderAndFreeNotificationTells) {
+  std::vector<std::string> Gone;
+  struct TWatched : TComponent {
+    TWatched(TComponent* O, std::vector<std::string>* G, std::string N) : TComponent(O), Out(G) {
+      SetName(std::move(N));
+    }
+    ~TWatched() override { Out->push_back(Name()); }
+    std::vector<std::string>* Out;
+  };
+  struct TListener : TComponent {
+    using TComponent::TComponent;
+    TComponent* Heard = nullptr;
+    void Notification(TComponent* C, TOperation Op) override {
+      if (Op == TOperation::opRemove) Heard = C;
+    }
+  };
+  TListener Listener(nullptr);
+  {
+    TComponent Owner(nullptr);
+    new TWatched(&Owner, &Gone, "a");
+    auto* B = new TWatched(&Owner, &Gone, "b");
+    new TWatched(&Owner, &Gone, "c");
+    EXPECT_EQ(Owner.ComponentCount(), 3);
+    EXPECT_EQ(Owner.Components(1), B);
+    B->FreeNotification(&Listener);
+    delete B;
+    EXPECT_EQ(Listener.Heard, B);
+    EXPECT_EQ(Owner.ComponentCount(), 2);
+  }
+  EXPECT_EQ(Gone, (std::vector<std::string>{"b", "c", "a"}));
+}
+
+}  // namespace
