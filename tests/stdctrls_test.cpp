@@ -59,7 +59,6 @@ class StdCtrlsTest : public ::testing::Test {
   void Down(int X, int Y) { Screen.PressAt(X, Y); }
   void Up(int X, int Y) { Screen.ReleaseAt(X, Y); }
   void Move(int X, int Y) { Screen.MoveTo(X, Y); }
-  void Pump() { Screen.Process(); }
 
   TColor Pixel(const TControl* C, int X, int Y) {
     const TPoint O = C->SurfaceOrigin();
@@ -89,13 +88,11 @@ TEST_F(StdCtrlsTest, ClickFocusesEditAndPlacesCaretWhereClicked) {
   const TPoint O = Edit->SurfaceOrigin();
   ClickAt(O.X + Edit->Width() - 6, O.Y + 12);  // right of the text: caret at its end
   Type("XY");
-  Pump();
   EXPECT_TRUE(Edit->Focused());
   EXPECT_EQ(Edit->Text(), "Edit1XY");
 
   ClickAt(O.X + 3, O.Y + 12);  // left of the first glyph: caret at the start
   Type("Z");
-  Pump();
   EXPECT_EQ(Edit->Text(), "ZEdit1XY");
   EXPECT_EQ(Edit->CaretPos(), 1);
 }
@@ -121,14 +118,12 @@ TEST_F(StdCtrlsTest, EditingKeys) {
   };
   const TPoint C = Centre(Edit);
   ClickAt(C.X, C.Y);
-  Pump();
   ASSERT_TRUE(Edit->Focused());
   for (const Case& T : Cases) {
     SCOPED_TRACE(T.Start + " -> " + T.Expected);
     Edit->SetText(T.Start);
     for (std::uint16_t K : T.Keys) Key(K);
-    Pump();
-    EXPECT_EQ(Edit->Text(), T.Expected);
+      EXPECT_EQ(Edit->Text(), T.Expected);
     EXPECT_EQ(Edit->CaretPos(), T.Caret);
   }
 }
@@ -139,12 +134,10 @@ TEST_F(StdCtrlsTest, ArrowsStayInEditButTabMovesFocus) {
   Key(VK_END);
   Key(VK_LEFT);
   Key(VK_LEFT);
-  Pump();
   EXPECT_TRUE(Edit->Focused());
   EXPECT_EQ(Edit->CaretPos(), 3);
 
   Key(VK_TAB);
-  Pump();
   EXPECT_TRUE(Button->Focused());
 }
 
@@ -155,7 +148,6 @@ TEST_F(StdCtrlsTest, MemoEnterSplitsLineBackspaceJoinsAndTabLeaves) {
   Key(VK_RIGHT);
   Key(VK_RIGHT);
   Key(VK_RETURN);
-  Pump();
   EXPECT_TRUE(Memo->Focused());
   EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"He", "llo", "ab"}));
   EXPECT_EQ(Memo->CaretLine(), 1);
@@ -163,7 +155,6 @@ TEST_F(StdCtrlsTest, MemoEnterSplitsLineBackspaceJoinsAndTabLeaves) {
   EXPECT_EQ(Memo->Text(), "He\nllo\nab");
 
   Key(VK_BACK);
-  Pump();
   EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"Hello", "ab"}));
 
   // Down from the end of the long line lands at the end of the short one.
@@ -173,11 +164,9 @@ TEST_F(StdCtrlsTest, MemoEnterSplitsLineBackspaceJoinsAndTabLeaves) {
   Key(VK_UP);
   Key(VK_HOME);
   Type("Y");
-  Pump();
   EXPECT_EQ(Memo->Lines(), (std::vector<std::string>{"YHello", "abX"}));
 
   Key(VK_TAB);
-  Pump();
   EXPECT_FALSE(Memo->Focused());
 }
 
@@ -190,19 +179,15 @@ TEST_F(StdCtrlsTest, ButtonLooksPressedOnlyWhileHeldOverItAndClicksOnReleaseInsi
 
   const TPoint C = Centre(Button);
   Down(C.X, C.Y);
-  Pump();
   EXPECT_TRUE(Button->Focused());
   EXPECT_EQ(Pixel(Button, 0, 0), Sunk);
 
   Move(C.X + 200, C.Y);  // dragged off: pops up while still held
-  Pump();
   EXPECT_EQ(Pixel(Button, 0, 0), Raised);
   Move(C.X, C.Y);
-  Pump();
   EXPECT_EQ(Pixel(Button, 0, 0), Sunk);
 
   Up(C.X, C.Y);
-  Pump();
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(Pixel(Button, 0, 0), Raised);
 }
@@ -212,12 +197,10 @@ TEST_F(StdCtrlsTest, ButtonReleasedOutsideDoesNotClick) {
   Down(C.X, C.Y);
   Move(C.X + 200, C.Y + 100);
   Up(C.X + 200, C.Y + 100);
-  Pump();
   EXPECT_EQ(Clicks, 0);
   EXPECT_FALSE(Button->Pressed());
   // Released elsewhere, then clicked properly: exactly one click.
   ClickAt(C.X, C.Y);
-  Pump();
   EXPECT_EQ(Clicks, 1);
 }
 
@@ -225,22 +208,20 @@ TEST_F(StdCtrlsTest, SpaceAndEnterClickFocusedButton) {
   Button->SetFocus();
   Key(VK_SPACE);
   Key(VK_RETURN);
-  Pump();
   EXPECT_EQ(Clicks, 2);
   // With the edit focused, the same keys do not reach the button.
   Edit->SetFocus();
   Key(VK_SPACE);
-  Pump();
   EXPECT_EQ(Clicks, 2);
 }
 
 TEST_F(StdCtrlsTest, FocusedButtonShowsFocusRectangle) {
   Button->SetFocus();
-  Pump();
+  Screen.Process();
   // The dotted rectangle inverts every other pixel of a frame four pixels in.
   EXPECT_NE(Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
   Edit->SetFocus();
-  Pump();
+  Screen.Process();
   EXPECT_EQ(Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
 }
 
@@ -274,13 +255,13 @@ TEST_F(StdCtrlsTest, LabelFillsWithParentColourUnlessTransparent) {
   auto* Shape = Make<TShape>(240, 10, 80, 40);
   Shape->SendToBack();  // under the label, which must show it only when transparent
   Shape->Brush().SetColor(clRed);
-  Pump();
+  Screen.Process();
   EXPECT_EQ(Pixel(Label, Label->Width() - 1, Label->Height() - 1), clWhite);
   EXPECT_EQ(Pixel(Shape, 1, 1), clRed);
   EXPECT_EQ(Pixel(Shape, 0, 0), clBlack);  // the default pen outlines the rectangle
 
   Label->SetTransparent(true);
-  Pump();
+  Screen.Process();
   EXPECT_EQ(Pixel(Label, Label->Width() - 1, Label->Height() - 1), clRed);
 }
 
@@ -292,8 +273,7 @@ class PopupMenuTest : public StdCtrlsTest {
   TPoint OpenMenu() {
     const TPoint C = Centre(Panel);
     ClickAt(C.X, C.Y, TMouseButton::mbRight);
-    Pump();
-    return {C.X + 10, C.Y + 6};
+      return {C.X + 10, C.Y + 6};
   }
 };
 
@@ -307,26 +287,26 @@ TEST_F(PopupMenuTest, OpensOnRightReleaseAndItemRunsAfterClosing) {
   const TPoint Row = OpenMenu();
   ASSERT_TRUE(Menu->IsOpen());
   EXPECT_TRUE(WindowSystem().HasOverlay());
-  // The menu box is drawn over the panel with its item row under the pointer.
+  // The menu box is drawn over the panel, its top-left corner at the pointer; the
+  // hovered row lights up (probed right of the item's text and the panel's caption).
   const TPoint C = Centre(Panel);
   EXPECT_EQ(Screen.Pixel(C.X, C.Y), ColorToRGB(clBtnShadow));
+  const TPoint Probe{C.X + 55, C.Y + 4};
+  EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clMenu));
   Move(Row.X, Row.Y);
-  Pump();
-  EXPECT_EQ(Screen.Pixel(Row.X, Row.Y), ColorToRGB(clHighlight));
+  EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clHighlight));
 
   ClickAt(Row.X, Row.Y);
-  Pump();
   EXPECT_EQ(ItemClicks, 1);
   EXPECT_FALSE(OpenDuringClick);
   EXPECT_FALSE(Menu->IsOpen());
   EXPECT_FALSE(WindowSystem().HasOverlay());
-  EXPECT_EQ(Screen.Pixel(C.X, C.Y), ColorToRGB(clBtnFace));
+  EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clBtnFace));  // the panel again
 }
 
 TEST_F(PopupMenuTest, RightReleaseOnItemChoosesIt) {
   const TPoint Row = OpenMenu();
   ClickAt(Row.X, Row.Y, TMouseButton::mbRight);
-  Pump();
   EXPECT_EQ(ItemClicks, 1);
   EXPECT_FALSE(Menu->IsOpen());
 }
@@ -335,7 +315,6 @@ TEST_F(PopupMenuTest, EscapeClosesWithoutChoosing) {
   OpenMenu();
   ASSERT_TRUE(Menu->IsOpen());
   Key(VK_ESCAPE);
-  Pump();
   EXPECT_FALSE(Menu->IsOpen());
   EXPECT_EQ(ItemClicks, 0);
 }
@@ -344,11 +323,9 @@ TEST_F(PopupMenuTest, PressOutsideClosesAndIsConsumed) {
   OpenMenu();
   const TPoint B = Centre(Button);
   Down(B.X, B.Y);
-  Pump();
   EXPECT_FALSE(Menu->IsOpen());
   EXPECT_FALSE(Button->Pressed());
   Up(B.X, B.Y);
-  Pump();
   EXPECT_EQ(Clicks, 0);
   EXPECT_EQ(ItemClicks, 0);
 }
@@ -357,7 +334,6 @@ TEST_F(PopupMenuTest, DisabledItemDoesNothingAndDestroyedItemLeavesMenu) {
   Item->SetEnabled(false);
   const TPoint Row = OpenMenu();
   ClickAt(Row.X, Row.Y);
-  Pump();
   EXPECT_EQ(ItemClicks, 0);
   EXPECT_TRUE(Menu->IsOpen());
 
@@ -365,13 +341,11 @@ TEST_F(PopupMenuTest, DisabledItemDoesNothingAndDestroyedItemLeavesMenu) {
   Item = nullptr;
   EXPECT_EQ(Menu->Count(), 0);
   ClickAt(Row.X, Row.Y);  // the row is empty now: nothing to run, nothing dangling
-  Pump();
   delete Menu;  // closing an open menu by destroying it
   Menu = nullptr;
   EXPECT_FALSE(WindowSystem().HasOverlay());
   const TPoint C = Centre(Panel);
   ClickAt(C.X, C.Y, TMouseButton::mbRight);  // the panel forgot its menu
-  Pump();
   EXPECT_FALSE(WindowSystem().HasOverlay());
 }
 

@@ -304,7 +304,7 @@ TPropertyInfo Event(std::string Name, E T::*Member) {
   return P;
 }
 
-// A reference to a component written earlier in the description, of class R.
+// A reference by name to another component of the form, of class R.
 template <class T, class R, class F>
 TPropertyInfo Reference(std::string Name, F Setter) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Reference);

@@ -440,9 +440,14 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_ERASEBKGND: {
       auto* Canvas = reinterpret_cast<TCanvas*>(Message.WParam);
       if (Canvas) {
+        // The canvas is also the one handlers draw with: leave its brush as it was.
+        const TColor OldColor = Canvas->Brush().Color();
+        const TBrushStyle OldStyle = Canvas->Brush().Style();
         Canvas->Brush().SetColor(Color());
         Canvas->Brush().SetStyle(TBrushStyle::bsSolid);
         Canvas->FillRect(ClientRect());
+        Canvas->Brush().SetColor(OldColor);
+        Canvas->Brush().SetStyle(OldStyle);
       }
       Message.Result = 1;
       return;

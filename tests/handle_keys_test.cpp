@@ -1,0 +1,253 @@
+// Keyboard nudging and resizing on the focused handle, and presses and releases that
+// miss the selection being passed on to the control beneath or to the parent.
+#include <limits>
+#include <vector>
+
+#include "handle_fixture.h"
+
+namespace handles::test {
+namespace {
+
+constexpr int IntMin = std::numeric_limits<int>::min();
+
+class HandleKeysTest : public HandleTest {
+ protected:
+  // One key press with the given modifiers held, as the user types it.
+  void Chord(std::uint8_t Modifiers, std::uint16_t Key) {
+    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, true);
+    if (Modifiers & ssShift) Screen.Hold(ssShift, true);
+    Screen.Key(Key);
+    if (Modifiers & ssShift) Screen.Hold(ssShift, false);
+    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, false);
+  }
+  void RecordKeys() {
+    Handle->OnKeyDown = [this](TObject*, std::uint16_t& Key, TShiftState) { KeysSeen.push_back(Key); };
+  }
+  std::vector<std::uint16_t> KeysSeen;
+};
+
+struct KeyCase {
+  const char* Name;
+  std::uint8_t Modifiers;
+  std::uint16_t Key;
+  TControlBounds Label;  // Label1 starts at (8, 128, 44, 16)
+};
+
+class KeyTable : public HandleKeysTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Exactly one pixel per step, whatever the grid (the fixture snaps to 8); Control moves
+// first, then Shift resizes from the moved bounds.
+TEST_P(KeyTable, OnePixelStepsCarriedToTheControl) {
+  const KeyCase& C = GetParam();
+  RecordKeys();
+  Handle->AttachControl(Label1);
+  ASSERT_TRUE(Handle->Focused());
+  Chord(C.Modifiers, C.Key);
+  EXPECT_EQ(BoundsOf(*Label1), C.Label);
+  EXPECT_EQ(BoundsOf(*Handle),
+            (TControlBounds{C.Label.Left - 2, C.Label.Top - 2, C.Label.Width + 5, C.Label.Height + 5}));
+  EXPECT_TRUE(Handle->Focused());  // arrows are the handle's, they do not move the focus
+  ASSERT_FALSE(KeysSeen.empty());
+  EXPECT_EQ(KeysSeen.back(), C.Key);  // passed on unchanged
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, KeyTable,
+    ::testing::Values(KeyCase{"CtrlLeft", ssCtrl, VK_LEFT, {7, 128, 44, 16}},
+                      KeyCase{"CtrlUp", ssCtrl, VK_UP, {8, 127, 44, 16}},
+                      KeyCase{"CtrlRight", ssCtrl, VK_RIGHT, {9, 128, 44, 16}},
+                      KeyCase{"CtrlDown", ssCtrl, VK_DOWN, {8, 129, 44, 16}},
+                      KeyCase{"ShiftLeft", ssShift, VK_LEFT, {8, 128, 43, 16}},
+                      KeyCase{"ShiftUp", ssShift, VK_UP, {8, 128, 44, 15}},
+                      KeyCase{"ShiftRight", ssShift, VK_RIGHT, {8, 128, 45, 16}},
+                      KeyCase{"ShiftDown", ssShift, VK_DOWN, {8, 128, 44, 17}},
+                      KeyCase{"CtrlShiftLeft", ssCtrl | ssShift, VK_LEFT, {7, 128, 43, 16}},
+                      KeyCase{"CtrlShiftRight", ssCtrl | ssShift, VK_RIGHT, {9, 128, 45, 16}},
+                      KeyCase{"CtrlShiftUp", ssCtrl | ssShift, VK_UP, {8, 127, 44, 15}},
+                      KeyCase{"CtrlShiftDown", ssCtrl | ssShift, VK_DOWN, {8, 129, 44, 17}},
+                      KeyCase{"PlainLeft", 0, VK_LEFT, {8, 128, 44, 16}},
+                      KeyCase{"PlainDown", 0, VK_DOWN, {8, 128, 44, 16}},
+                      KeyCase{"CtrlHome", ssCtrl, VK_HOME, {8, 128, 44, 16}},
+                      KeyCase{"ShiftA", ssShift, 'A', {8, 128, 44, 16}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(HandleKeysTest, ShiftLeftNarrowsEveryMemberKeepingLeftEdges) {
+  Shape1->SetBounds(80, 224, 20, 41);
+  Handle->AttachControl(Shape1);
+  Chord(ssShift, VK_LEFT);
+  EXPECT_EQ(Shape1->Width(), 19);
+  EXPECT_EQ(Handle->Width(), 24);
+
+  Handle->AttachControl(Label1);
+  Chord(ssCtrl, VK_RIGHT);
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{9, 128, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{81, 224, 19, 41}));
+}
+
+TEST_F(HandleKeysTest, RepeatedCtrlLeftGoesPastTheParentEdge) {
+  Handle->AttachControl(Label1);
+  for (int I = 0; I < 10; ++I) Chord(ssCtrl, VK_LEFT);
+  EXPECT_EQ(Label1->Left(), -2);
+  EXPECT_EQ(Handle->Left(), -4);
+}
+
+TEST_F(HandleKeysTest, LockedKeysChangeNothingButStillInvalidateAndReachOnKeyDown) {
+  RecordKeys();
+  Handle->AttachControl(Label1);
+  Handle->SetLocked(true);
+  Screen.Hold(ssCtrl, true);
+  const int Paints = WindowSystem().PaintCount();
+  Screen.KeyDown(VK_RIGHT);
+  EXPECT_GT(WindowSystem().PaintCount(), Paints);  // the handle was invalidated
+  Screen.KeyUp(VK_RIGHT);
+  Screen.Hold(ssCtrl, false);
+  Chord(ssShift, VK_DOWN);
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{6, 126, 49, 21}));
+  EXPECT_EQ(std::count(KeysSeen.begin(), KeysSeen.end(), VK_RIGHT), 1);
+  EXPECT_EQ(std::count(KeysSeen.begin(), KeysSeen.end(), VK_DOWN), 1);
+}
+
+// Keyboard resizing stops where a member would go below zero; the whole selection
+// stops together, so the members keep their relative sizes.
+TEST_F(HandleKeysTest, ShrinkingStopsAtZeroForTheWholeSelection) {
+  RecordKeys();
+  Shape1->SetBounds(80, 224, 1, 2);
+  Handle->AttachControl(Shape1);
+  Handle->AttachControl(Label1);
+  for (int I = 0; I < 3; ++I) Chord(ssShift, VK_LEFT);
+  for (int I = 0; I < 4; ++I) Chord(ssShift, VK_UP);
+  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 0, 0}));
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 43, 14}));
+  EXPECT_EQ(KeysSeen.size(), 7u + 7u);  // every step reached OnKeyDown (Shift's own key too)
+  Chord(ssShift, VK_RIGHT);
+  EXPECT_EQ(Shape1->Width(), 1);
+}
+
+TEST_F(HandleKeysTest, SaturatesAtTheEndOfTheCoordinateRange) {
+  Shape1->SetBounds(IntMin + 2, 224, 10, 10);
+  Handle->AttachControl(Shape1);
+  ASSERT_EQ(Handle->Left(), IntMin);
+  Chord(ssCtrl, VK_LEFT);
+  EXPECT_EQ(Handle->Left(), IntMin);
+  EXPECT_EQ(Shape1->Left(), IntMin + 2);
+}
+
+// ---- pass-through
+
+class PassThroughTest : public HandleKeysTest {
+ protected:
+  // Label1 and Button1 selected: the handle spans (6, 22)-(308, 147) and covers part
+  // of Panel1, which is not selected.
+  void SelectLabelAndButton() {
+    Handle->AttachControl(Label1);
+    Handle->AttachControl(Button1);
+    ASSERT_EQ(BoundsOf(*Handle), (TControlBounds{6, 22, 302, 125}));
+    Screen.MoveTo(0, 0);  // a hover: the capture from attaching ends
+    ClearLogs();
+  }
+  bool HandleMouseDownFired = false;
+  void WatchHandle() {
+    Handle->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { HandleMouseDownFired = true; };
+  }
+};
+
+TEST_F(PassThroughTest, RightPressOverAnUnselectedWindowReachesIt) {
+  SelectLabelAndButton();
+  WatchHandle();
+  Screen.PressAt(250, 120, TMouseButton::mbRight);
+  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONDOWN, 0, 34, 32}}));
+  EXPECT_TRUE(Form->Log.empty());
+  EXPECT_FALSE(HandleMouseDownFired);
+  Screen.Release(TMouseButton::mbRight);
+  EXPECT_EQ(Panel1->Log.back(), (TLoggedMessage{WM_RBUTTONUP, 0, 34, 32}));
+}
+
+TEST_F(PassThroughTest, PressOverALabelGoesToTheParentWhichHandsItOn) {
+  Label1->SetBounds(100, 100, 44, 16);
+  SelectOnPress(Label1);
+  Handle->AttachControl(Button1);
+  Handle->AttachControl(Shape1);
+  Screen.MoveTo(0, 0);
+  ClearLogs();
+  Screen.PressAt(110, 105);
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 110, 105}}));
+  EXPECT_EQ(Label1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 10, 5}}));
+  // The label's handler selected it through the passed-on press.
+  EXPECT_EQ(Handle->AttachedControls(), std::vector<TControl*>{Label1});
+}
+
+struct EdgeCase {
+  int X;
+  int Y;
+  bool ToPanel;
+};
+
+class PassThroughEdges : public PassThroughTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+// Panel1 spans x 216..400 and y 88..200; the handle here spans (214, 22)-(433, 163).
+TEST_P(PassThroughEdges, SiblingRectangleExcludesRightAndBottomEdges) {
+  const EdgeCase C = GetParam();
+  Handle->AttachControl(Button1);
+  Handle->AttachControl(Place(new TShape(Form), Form, 420, 150, 10, 10));
+  Screen.MoveTo(0, 0);
+  ClearLogs();
+  Screen.PressAt(C.X, C.Y);
+  const TLoggedMessage ToForm{WM_LBUTTONDOWN, 0, C.X, C.Y};
+  const TLoggedMessage ToPanel{WM_LBUTTONDOWN, 0, C.X - 216, C.Y - 88};
+  EXPECT_EQ(Panel1->Log, C.ToPanel ? std::vector<TLoggedMessage>{ToPanel} : std::vector<TLoggedMessage>{});
+  EXPECT_EQ(Form->Log, C.ToPanel ? std::vector<TLoggedMessage>{} : std::vector<TLoggedMessage>{ToForm});
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PassThroughEdges,
+                         ::testing::Values(EdgeCase{216, 120, true}, EdgeCase{215, 120, false},
+                                           EdgeCase{400, 120, true}, EdgeCase{401, 120, false},
+                                           EdgeCase{300, 88, true}, EdgeCase{300, 87, false},
+                                           EdgeCase{250, 165 - 3, true}));
+
+TEST_F(PassThroughTest, OverlappingSiblingsTheBackMostWins) {
+  auto* Back = Place(new TLogging<TPanel>(Form), Form, 450, 300, 100, 60);
+  auto* Front = Place(new TLogging<TPanel>(Form), Form, 500, 320, 100, 60);
+  Handle->AttachControl(Place(new TShape(Form), Form, 440, 290, 5, 5));
+  Handle->AttachControl(Place(new TShape(Form), Form, 620, 390, 5, 5));
+  Screen.MoveTo(0, 0);
+  Screen.PressAt(520, 340);
+  EXPECT_EQ(Back->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 70, 40}}));
+  EXPECT_TRUE(Front->Log.empty());
+}
+
+TEST_F(PassThroughTest, ANestedControlSelectsItsWindowedSibling) {
+  SelectLabelAndButton();
+  Edit1->SetBounds(16, 20, 121, 24);  // inside Panel1, under the handle
+  Screen.PressAt(240, 115);
+  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 24, 27}}));
+}
+
+// While the handle holds the capture a press can lie outside every window; the point
+// reaches the parent packed as two signed 16-bit halves.
+TEST_F(PassThroughTest, NegativePointsArePackedAsSigned16Bit) {
+  Handle->AttachControl(Label1);
+  ClearLogs();
+  TInputEvent E{TInputEvent::TKind::MouseDown, -5, -7};
+  Screen.Backend().Post(E);
+  Screen.Process();
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, -5, -7}}));
+}
+
+// The receiver's handler detaches and re-attaches this very handle while the handle
+// is still inside its own press; nothing afterwards may refer to the old selection.
+TEST_F(PassThroughTest, ReattachInsideThePassedOnPress) {
+  SelectLabelAndButton();
+  SelectOnPress(Panel1);
+  Screen.PressAt(250, 120);
+  EXPECT_EQ(Handle->AttachedControls(), std::vector<TControl*>{Panel1});
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{214, 86, 190, 118}));
+  EXPECT_TRUE(Handle->Visible());
+  EXPECT_EQ(GetCapture(), Handle->Handle());
+  Screen.Release();
+  EXPECT_FALSE(Handle->Dragging());
+  EXPECT_EQ(BoundsOf(*Panel1), (TControlBounds{216, 88, 185, 113}));
+}
+
+}  // namespace
+}  // namespace handles::test
