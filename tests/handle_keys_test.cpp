@@ -1,5 +1,6 @@
 // Keyboard nudging and resizing on the focused handle, and presses and releases that
 // miss the selection being passed on to the control beneath or to the parent.
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -9,6 +10,9 @@ namespace handles::test {
 namespace {
 
 constexpr int IntMin = std::numeric_limits<int>::min();
+constexpr std::uint8_t Ctrl = ssCtrl;
+constexpr std::uint8_t Shift = ssShift;
+constexpr std::uint8_t CtrlShift = Ctrl | Shift;
 
 class HandleKeysTest : public HandleTest {
  protected:
@@ -61,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftUp", ssShift, VK_UP, {8, 128, 44, 15}},
                       KeyCase{"ShiftRight", ssShift, VK_RIGHT, {8, 128, 45, 16}},
                       KeyCase{"ShiftDown", ssShift, VK_DOWN, {8, 128, 44, 17}},
-                      KeyCase{"CtrlShiftLeft", ssCtrl | ssShift, VK_LEFT, {7, 128, 43, 16}},
-                      KeyCase{"CtrlShiftRight", ssCtrl | ssShift, VK_RIGHT, {9, 128, 45, 16}},
-                      KeyCase{"CtrlShiftUp", ssCtrl | ssShift, VK_UP, {8, 127, 44, 15}},
-                      KeyCase{"CtrlShiftDown", ssCtrl | ssShift, VK_DOWN, {8, 129, 44, 17}},
+                      KeyCase{"CtrlShiftLeft", CtrlShift, VK_LEFT, {7, 128, 43, 16}},
+                      KeyCase{"CtrlShiftRight", CtrlShift, VK_RIGHT, {9, 128, 45, 16}},
+                      KeyCase{"CtrlShiftUp", CtrlShift, VK_UP, {8, 127, 44, 15}},
+                      KeyCase{"CtrlShiftDown", CtrlShift, VK_DOWN, {8, 129, 44, 17}},
                       KeyCase{"PlainLeft", 0, VK_LEFT, {8, 128, 44, 16}},
                       KeyCase{"PlainDown", 0, VK_DOWN, {8, 128, 44, 16}},
                       KeyCase{"CtrlHome", ssCtrl, VK_HOME, {8, 128, 44, 16}},
@@ -203,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, PassThroughEdges,
                          ::testing::Values(EdgeCase{216, 120, true}, EdgeCase{215, 120, false},
                                            EdgeCase{400, 120, true}, EdgeCase{401, 120, false},
                                            EdgeCase{300, 88, true}, EdgeCase{300, 87, false},
-                                           EdgeCase{250, 165 - 3, true}));
+                                           EdgeCase{250, 162, true}));
 
 TEST_F(PassThroughTest, OverlappingSiblingsTheBackMostWins) {
   auto* Back = Place(new TLogging<TPanel>(Form), Form, 450, 300, 100, 60);
@@ -228,7 +232,10 @@ TEST_F(PassThroughTest, ANestedControlSelectsItsWindowedSibling) {
 TEST_F(PassThroughTest, NegativePointsArePackedAsSigned16Bit) {
   Handle->AttachControl(Label1);
   ClearLogs();
-  TInputEvent E{TInputEvent::TKind::MouseDown, -5, -7};
+  TInputEvent E;
+  E.Kind = TInputEvent::TKind::MouseDown;
+  E.X = -5;
+  E.Y = -7;
   Screen.Backend().Post(E);
   Screen.Process();
   EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, -5, -7}}));

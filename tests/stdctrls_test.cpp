@@ -292,7 +292,7 @@ TEST_F(PopupMenuTest, OpensOnRightReleaseAndItemRunsAfterClosing) {
   const TPoint C = Centre(Panel);
   EXPECT_EQ(Screen.Pixel(C.X, C.Y), ColorToRGB(clBtnShadow));
   const TPoint Probe{C.X + 55, C.Y + 4};
-  EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clMenu));
+  EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clWindow));
   Move(Row.X, Row.Y);
   EXPECT_EQ(Screen.Pixel(Probe.X, Probe.Y), ColorToRGB(clHighlight));
 

@@ -10,6 +10,8 @@ namespace tk {
 
 namespace {
 constexpr int MenuBorder = 1;
+// Air between the border and the rows, so a highlighted row does not touch the frame.
+constexpr int MenuInset = 2;
 constexpr int ItemPaddingX = 20;
 constexpr int ItemPaddingY = 3;
 constexpr int MinMenuWidth = 100;
@@ -34,7 +36,7 @@ class TMenuOverlay : public TOverlay {
     C.Brush().SetColor(clBtnShadow);
     C.FrameRect(FBounds);
     const TRect Inside = FBounds.Inflate(-MenuBorder, -MenuBorder);
-    C.Brush().SetColor(clMenu);
+    C.Brush().SetColor(clWindow);
     C.FillRect(Inside);
     if (!FMenu) return;
     TFont Font;
@@ -51,7 +53,8 @@ class TMenuOverlay : public TOverlay {
       C.Font().Assign(Font);
       C.Font().SetColor(!Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText);
       C.Brush().SetStyle(TBrushStyle::bsClear);
-      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX, Row.Top + ItemPaddingY, Item->Caption());
+      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, Row.Top + ItemPaddingY,
+                 Item->Caption());
     }
   }
 
@@ -93,12 +96,12 @@ class TMenuOverlay : public TOverlay {
 
   int Count() const { return FMenu ? static_cast<int>(FMenu->FItems.size()) : 0; }
   TRect RowRect(int Index) const {
-    const std::int64_t Top = std::int64_t{FBounds.Top} + MenuBorder + std::int64_t{Index} * FRowHeight;
-    return {FBounds.Left + MenuBorder, ClampToInt(Top), FBounds.Right - MenuBorder,
+    const std::int64_t Top = std::int64_t{FBounds.Top} + MenuBorder + MenuInset + std::int64_t{Index} * FRowHeight;
+    return {FBounds.Left + MenuBorder + MenuInset, ClampToInt(Top), FBounds.Right - MenuBorder - MenuInset,
             ClampToInt(Top + FRowHeight)};
   }
   int RowAt(int Y) const {
-    const std::int64_t Offset = std::int64_t{Y} - FBounds.Top - MenuBorder;
+    const std::int64_t Offset = std::int64_t{Y} - FBounds.Top - MenuBorder - MenuInset;
     if (Offset < 0) return -1;
     const std::int64_t Index = Offset / FRowHeight;
     return Index < Count() ? static_cast<int>(Index) : -1;
@@ -195,8 +198,9 @@ void TPopupMenu::Popup(int X, int Y) {
   int Width = MinMenuWidth;
   for (const TMenuItem* Item : FItems)
     Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
-  const int Height = ClampToInt(std::int64_t{RowHeight} * static_cast<std::int64_t>(FItems.size()) + 2 * MenuBorder);
-  Width += 2 * MenuBorder;
+  const int Height = ClampToInt(std::int64_t{RowHeight} * static_cast<std::int64_t>(FItems.size()) +
+                                2 * (MenuBorder + MenuInset));
+  Width += 2 * (MenuBorder + MenuInset);
 
   // Screen to surface, then kept on the surface as a platform menu keeps on screen.
   const TSurface& Screen = WS.Screen();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace tk {
@@ -12,6 +13,17 @@ namespace {
 
 [[noreturn]] void ThrowSdlError(const std::string& What) {
   throw Exception(What + ": " + SDL_GetError());
+}
+
+bool HasEnv(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V && *V;
+}
+
+std::string NoDisplayMessage(const std::string& Why) {
+  return "No display is available (" + Why +
+         "): run the program in a desktop session, or under a virtual display: "
+         "xvfb-run -a ./scripts/demo";
 }
 
 TShiftState ModifiersOf(Uint16 Mod) {
@@ -136,10 +148,20 @@ TSdlBackend::TSdlBackend() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw Exception(std::string("No display is available (") + SDL_GetError() +
-                    "); run the program in a desktop session, or under a virtual display: "
-                    "xvfb-run -a ./scripts/demo");
+  // SDL falls back to drivers that show nothing (offscreen, dummy) or take over the
+  // console; a user who did not ask for one of those by SDL_VIDEODRIVER wants a window
+  // on a desktop, and otherwise should hear that there is none.
+  const char* Requested = std::getenv("SDL_VIDEODRIVER");
+  const bool Chosen = Requested && *Requested;
+  const bool Desktop = HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY");
+  if (!Chosen && !Desktop) throw Exception(NoDisplayMessage("DISPLAY is not set"));
+  // In a plain X session, trying Wayland first only prints complaints.
+  if (!Chosen && !HasEnv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(SDL_GetError()));
+  const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!Chosen && Driver != "x11" && Driver != "wayland") {
+    SDL_Quit();
+    throw Exception(NoDisplayMessage("cannot reach the desktop session; SDL found only \"" + Driver + "\""));
   }
   CreateCursors();
 }

@@ -1,0 +1,168 @@
+#include "Unit1.h"
+
+#include <cstdint>
+
+#include "ClassRegistry.h"
+#include "Form1Layout.h"
+#include "LayoutReader.h"
+#include "Platform.h"
+
+using namespace tk;
+
+TForm1* Form1 = nullptr;
+
+void RegisterDemoClasses() {
+  handles::RegisterHandlesClasses();
+  report::RegisterReportClasses();
+  TClassRegistry& R = TClassRegistry::Instance();
+  // Known for class tests, but never created inside a description.
+  if (!R.Contains("TForm1")) R.RegisterAbstract<TForm1>("TForm1", "TForm");
+}
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+  Form1 = this;
+  RegisterHandler("Button5Click", TNotifyEvent([this](TObject* S) { Button5Click(S); }));
+  RegisterHandler("Button4Click", TNotifyEvent([this](TObject* S) { Button4Click(S); }));
+  RegisterHandler("Button2Click", TNotifyEvent([this](TObject* S) { Button2Click(S); }));
+  RegisterHandler("Button3Click", TNotifyEvent([this](TObject* S) { Button3Click(S); }));
+  RegisterHandler("FormClick", TNotifyEvent([this](TObject* S) { FormClick(S); }));
+  RegisterHandler("Button1MouseDown",
+                  TMouseEvent([this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+                    Button1MouseDown(S, B, Sh, X, Y);
+                  }));
+  RegisterHandler("FormMouseMove", TMouseMoveEvent([this](TObject* S, TShiftState Sh, int X, int Y) {
+                    FormMouseMove(S, Sh, X, Y);
+                  }));
+  RegisterHandler("FormMouseDown",
+                  TMouseEvent([this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+                    FormMouseDown(S, B, Sh, X, Y);
+                  }));
+  RegisterHandler("FormMouseUp", TMouseEvent([this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+                    FormMouseUp(S, B, Sh, X, Y);
+                  }));
+  RegisterHandler("FormCreate", TNotifyEvent([this](TObject* S) { FormCreate(S); }));
+  try {
+    ReadLayout(*this, Form1Layout,
+               {"TForm1",
+                {
+                    LayoutMember("PopupMenu1", PopupMenu1),
+                    LayoutMember("test1", test1),
+                    LayoutMember("StretchHandle1", StretchHandle1),
+                    LayoutMember("Label1", Label1),
+                    LayoutMember("Memo1", Memo1),
+                    LayoutMember("Shape1", Shape1),
+                    LayoutMember("Button2", Button2),
+                    LayoutMember("Button3", Button3),
+                    LayoutMember("Button4", Button4),
+                    LayoutMember("Button5", Button5),
+                    LayoutMember("Panel1", Panel1),
+                    LayoutMember("Edit1", Edit1),
+                    LayoutMember("Button1", Button1),
+                    LayoutMember("QuickRep1", QuickRep1),
+                    LayoutMember("QRBand1", QRBand1),
+                    LayoutMember("QRLabel1", QRLabel1),
+                    LayoutMember("QRDBText1", QRDBText1),
+                }});
+  } catch (...) {
+    // The instance dies with the exception: nobody may keep reaching it.
+    if (Form1 == this) Form1 = nullptr;
+    throw;
+  }
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+// ---------------------------------------------------------------- selecting
+
+void TForm1::Button1MouseDown(TObject* Sender, TMouseButton, TShiftState, int, int) {
+  // The live key state, not the event's: the handle passes presses on with the state
+  // it saw, and what counts is whether Shift is held now.
+  if (GetKeyState(VK_SHIFT) >= 0) {
+    StretchHandle1->DetachAll();
+    StretchHandle1->SetLocked(false);
+  }
+  StretchHandle1->AttachControl(dynamic_cast<TControl*>(Sender));
+}
+
+void TForm1::FormClick(TObject*) {
+  StretchHandle1->DetachAll();
+  StretchHandle1->SetLocked(false);
+  Button4->SetCaption("Lock");
+}
+
+// ---------------------------------------------------------------- rubber band
+//
+// The band is an outline drawn in an inverting pen mode straight onto the form's
+// surface, so drawing the same rectangle again removes it without repainting anything.
+//
+//   state    entered by                     left by
+//   idle     creation, a release on form    a press on the form
+//   banding  a press on the form            a release on the form
+
+void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  Banding = true;
+  BandOrigin = {X, Y};
+  BandEnd = {X, Y};
+}
+
+void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
+  if (!Banding) return;
+  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
+  BandEnd = {X, Y};
+  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
+}
+
+void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  if (!Banding) return;
+  // Erases with the release point as the corner: when the last move reported another
+  // point, its outline stays until the form repaints there.
+  DrawBandRect(BandOrigin, {X, Y}, TPenMode::pmNotXor);
+  Banding = false;
+  for (int I = 0; I < ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Components(I));
+    if (C && IsInsideBand(BandOrigin.X, BandOrigin.Y, X, Y, C) && !InheritsFrom<handles::TStretchHandle>(C))
+      StretchHandle1->AttachControl(C);
+  }
+}
+
+bool TForm1::IsInsideBand(int x1, int y1, int x2, int y2, const TControl* C) {
+  // In 64 bits: a band between extreme corners is wider than a 32-bit value holds.
+  const std::int64_t X1 = x1, Y1 = y1, X2 = x2, Y2 = y2;
+  const std::int64_t BandLeft = X1 < X2 ? X1 : X2;
+  const std::int64_t BandTop = Y1 <= Y2 ? Y1 : Y2;
+  const std::int64_t BandRight = BandLeft + (X1 < X2 ? X2 - X1 : X1 - X2);
+  const std::int64_t BandBottom = BandTop + (Y1 < Y2 ? Y2 - Y1 : Y1 - Y2);
+  const std::int64_t Left = C->Left(), Top = C->Top();
+  return BandTop <= Top && BandLeft <= Left && Left + C->Width() <= BandRight && Top + C->Height() <= BandBottom;
+}
+
+void TForm1::DrawBandRect(TPoint P1, TPoint P2, TPenMode Mode) {
+  Canvas().Pen().SetMode(Mode);
+  Canvas().Rectangle(P1.X, P1.Y, P2.X, P2.Y);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TForm1::Button2Click(TObject*) { StretchHandle1->BringAttachedToFront(); }
+
+void TForm1::Button3Click(TObject*) { StretchHandle1->SendAttachedToBack(); }
+
+void TForm1::Button4Click(TObject*) {
+  StretchHandle1->SetLocked(!StretchHandle1->Locked());
+  // Names what the next press does.
+  Button4->SetCaption(StretchHandle1->Locked() ? "Unlock" : "Lock");
+}
+
+void TForm1::Button5Click(TObject*) { Close(); }
+
+void TForm1::FormCreate(TObject*) {
+  // The report controls do not offer their press event to the layout.
+  const TMouseEvent Select = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+    Button1MouseDown(S, B, Sh, X, Y);
+  };
+  QRBand1->OnMouseDown = Select;
+  QRLabel1->OnMouseDown = Select;
+  QRDBText1->OnMouseDown = Select;
+}

@@ -1,0 +1,63 @@
+// The demo's main form: sample controls, one stretch handle and the handlers that turn
+// presses, rubber bands and the four command buttons into selection commands.
+#pragma once
+
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Handles.h"
+#include "Menus.h"
+#include "QuickRep.h"
+#include "StdCtrls.h"
+
+class TForm1 : public tk::TForm {
+ public:
+  explicit TForm1(tk::TComponent* AOwner);
+  ~TForm1() override;
+
+  // Set by the layout as it creates the component of each name.
+  tk::TPopupMenu* PopupMenu1 = nullptr;
+  tk::TMenuItem* test1 = nullptr;
+  handles::TStretchHandle* StretchHandle1 = nullptr;
+  tk::TLabel* Label1 = nullptr;
+  tk::TMemo* Memo1 = nullptr;
+  tk::TShape* Shape1 = nullptr;
+  tk::TButton* Button2 = nullptr;
+  tk::TButton* Button3 = nullptr;
+  tk::TButton* Button4 = nullptr;
+  tk::TButton* Button5 = nullptr;
+  tk::TPanel* Panel1 = nullptr;
+  tk::TEdit* Edit1 = nullptr;
+  tk::TButton* Button1 = nullptr;
+  report::TQuickRep* QuickRep1 = nullptr;
+  report::TQRBand* QRBand1 = nullptr;
+  report::TQRLabel* QRLabel1 = nullptr;
+  report::TQRDBText* QRDBText1 = nullptr;
+
+  void Button5Click(tk::TObject* Sender);
+  void Button4Click(tk::TObject* Sender);
+  void Button2Click(tk::TObject* Sender);
+  void Button3Click(tk::TObject* Sender);
+  void FormClick(tk::TObject* Sender);
+  void Button1MouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
+  void FormMouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y);
+  void FormMouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
+  void FormMouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
+  void FormCreate(tk::TObject* Sender);
+
+ private:
+  // Whether C's own rectangle (relative to its parent, compared as it is) lies inside
+  // the band spanned by (x1, y1) and (x2, y2); edges on the band count as inside.
+  static bool IsInsideBand(int x1, int y1, int x2, int y2, const tk::TControl* C);
+  // The band outline between P1 and P2 on the form's own surface, in pen mode Mode.
+  void DrawBandRect(tk::TPoint P1, tk::TPoint P2, tk::TPenMode Mode);
+
+  bool Banding = false;
+  tk::TPoint BandOrigin;
+  tk::TPoint BandEnd;
+};
+
+// The program's one main form, set as soon as the instance exists.
+extern TForm1* Form1;
+
+// Makes every class the main form's layout names known to the layout reader.
+void RegisterDemoClasses();

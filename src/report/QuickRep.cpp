@@ -1,0 +1,313 @@
+#include "QuickRep.h"
+
+#include <cmath>
+
+#include "ClassRegistry.h"
+
+namespace report {
+
+using namespace tk;
+
+namespace {
+
+constexpr TColor PageOutline = RGB(160, 160, 160);
+constexpr TColor MarginGuide = RGB(214, 214, 214);
+constexpr TColor BandOutline = RGB(190, 190, 190);
+constexpr TColor BandCaption = RGB(165, 165, 165);
+
+// Every other pixel of R's one-pixel outline, in Color: a light guide line that does
+// not compete with the page's content.
+void DottedFrame(TCanvas& C, const TRect& R, TColor Color) {
+  if (R.IsEmpty()) return;
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(Color);
+  for (int X = R.Left; X < R.Right; X += 2) {
+    C.FillRect({X, R.Top, X + 1, R.Top + 1});
+    C.FillRect({X, R.Bottom - 1, X + 1, R.Bottom});
+  }
+  for (int Y = R.Top; Y < R.Bottom; Y += 2) {
+    C.FillRect({R.Left, Y, R.Left + 1, Y + 1});
+    C.FillRect({R.Right - 1, Y, R.Right, Y + 1});
+  }
+}
+
+// Tenths of a millimetre at the page's zoom, in screen pixels (96 per inch); values a
+// layout could make absurd give no guide at all rather than an overflow.
+bool TenthsToPixels(double Tenths, int Zoom, int& Pixels) {
+  const double P = Tenths / 254.0 * 96.0 * Zoom / 100.0;
+  if (!std::isfinite(P) || P < 0 || P > 1e6) return false;
+  Pixels = static_cast<int>(std::lround(P));
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------- TQuickRep
+
+TQuickRep::TQuickRep(TComponent* AOwner) : TPanel(AOwner) {
+  SetBevelOuter(TPanelBevel::bvNone);
+  SetColor(clWhite);
+}
+
+void TQuickRep::SetFunctionNames(const std::vector<std::string>& Names) {
+  FFunctions.clear();
+  for (const std::string& N : Names) FFunctions.push_back({N, std::string()});
+}
+
+void TQuickRep::SetFunctionValues(const std::vector<std::string>& Values) {
+  if (Values.size() > FFunctions.size())
+    throw Exception(std::to_string(Values.size()) + " values for " + std::to_string(FFunctions.size()) +
+                    " report functions");
+  for (std::size_t I = 0; I < Values.size(); ++I) FFunctions[I].Value = Values[I];
+}
+
+void TQuickRep::SetPageValues(const std::vector<double>& Values) {
+  if (Values.size() != PageValueCount)
+    throw Exception("expected " + std::to_string(PageValueCount) + " page values, found " +
+                    std::to_string(Values.size()));
+  FPage.Values = {Values[0], Values[1], Values[2], Values[3], Values[4], Values[5], Values[6]};
+}
+
+void TQuickRep::Paint() {
+  TCanvas& C = Canvas();
+  const TRect R = ClientRect();
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(Color());
+  C.FillRect(R);
+  C.Brush().SetColor(PageOutline);
+  C.FrameRect(R);
+  int L = 0, T = 0, Rt = 0, B = 0;
+  const TQRPageValues& V = FPage.Values;
+  if (TenthsToPixels(V.LeftMargin, FZoom, L) && TenthsToPixels(V.TopMargin, FZoom, T) &&
+      TenthsToPixels(V.RightMargin, FZoom, Rt) && TenthsToPixels(V.BottomMargin, FZoom, B))
+    DottedFrame(C, {L, T, R.Right - Rt, R.Bottom - B}, MarginGuide);
+}
+
+// --------------------------------------------------------------------------- TQRBand
+
+TQRBand::TQRBand(TComponent* AOwner) : TPanel(AOwner) {
+  SetBevelOuter(TPanelBevel::bvNone);
+  SetColor(clWhite);
+}
+
+void TQRBand::SetBandType(TQRBandType Value) {
+  if (FBandType == Value) return;
+  FBandType = Value;
+  Invalidate();
+}
+
+const char* TQRBand::BandTypeName(TQRBandType Value) {
+  switch (Value) {
+    case TQRBandType::rbTitle: return "Title";
+    case TQRBandType::rbPageHeader: return "Page header";
+    case TQRBandType::rbDetail: return "Detail";
+    case TQRBandType::rbPageFooter: return "Page footer";
+    case TQRBandType::rbSummary: return "Summary";
+    case TQRBandType::rbGroupHeader: return "Group header";
+    case TQRBandType::rbGroupFooter: return "Group footer";
+    case TQRBandType::rbSubDetail: return "Sub detail";
+    case TQRBandType::rbColumnHeader: return "Column header";
+    case TQRBandType::rbOverlay: return "Overlay";
+    case TQRBandType::rbChild: return "Child";
+  }
+  return "";
+}
+
+void TQRBand::Paint() {
+  TCanvas& C = Canvas();
+  const TRect R = ClientRect();
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(Color());
+  C.FillRect(R);
+  DottedFrame(C, R, BandOutline);
+
+  C.Font().Assign(Font());
+  C.Font().SetHeight(-10);
+  C.Font().SetStyle(0);
+  C.Font().SetColor(BandCaption);
+  C.Brush().SetStyle(TBrushStyle::bsClear);
+  const int Y = R.Bottom - GetTextMetrics(C.Font()).Height - 2;
+  C.TextRect(R.Inflate(-1, -1), 4, Y, BandTypeName(FBandType));
+}
+
+// -------------------------------------------------------------------- TQRCustomLabel
+
+TQRCustomLabel::TQRCustomLabel(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetColor(clWhite);
+  SetBounds(0, 0, 65, 17);
+}
+
+void TQRCustomLabel::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TQRCustomLabel::Paint() {
+  TCanvas& C = Canvas();
+  const TRect R = ClientRect();
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(Color());
+  C.FillRect(R);
+
+  const std::string Text = DisplayText();
+  C.Font().Assign(Font());
+  C.Font().SetColor(DisplayColor());
+  C.Brush().SetStyle(TBrushStyle::bsClear);
+  int X = 0;
+  if (FAlignment == TAlignment::taRightJustify) X = R.Width() - C.TextWidth(Text);
+  else if (FAlignment == TAlignment::taCenter) X = (R.Width() - C.TextWidth(Text)) / 2;
+  C.TextRect(R, X, 0, Text);
+}
+
+TQRLabel::TQRLabel(TComponent* AOwner) : TQRCustomLabel(AOwner) {}
+
+TQRDBText::TQRDBText(TComponent* AOwner) : TQRCustomLabel(AOwner) {}
+
+void TQRDBText::SetDataField(const std::string& Value) {
+  FDataField = Value;
+  Invalidate();
+}
+
+// ---------------------------------------------------------------------- registration
+
+namespace {
+
+// The frame and size settings every report control but the page carries; the label
+// classes keep their place on the page as well.
+template <class T>
+std::vector<TPropertyInfo> FrameAndSize(bool WithPlace) {
+  using namespace prop;
+  std::vector<TPropertyInfo> P = {
+      Color<T>("Frame.Color", [](T& C, TColor V) { C.Frame().Color = V; }),
+      Bool<T>("Frame.DrawTop", [](T& C, bool V) { C.Frame().DrawTop = V; }),
+      Bool<T>("Frame.DrawBottom", [](T& C, bool V) { C.Frame().DrawBottom = V; }),
+      Bool<T>("Frame.DrawLeft", [](T& C, bool V) { C.Frame().DrawLeft = V; }),
+      Bool<T>("Frame.DrawRight", [](T& C, bool V) { C.Frame().DrawRight = V; }),
+      Real<T>("Size.Height", [](T& C, double V) { C.Size().Height = V; }),
+      Real<T>("Size.Width", [](T& C, double V) { C.Size().Width = V; }),
+  };
+  if (WithPlace) {
+    P.push_back(Real<T>("Size.Left", [](T& C, double V) { C.Size().Left = V; }));
+    P.push_back(Real<T>("Size.Top", [](T& C, double V) { C.Size().Top = V; }));
+  }
+  return P;
+}
+
+std::vector<TPropertyInfo> With(std::vector<TPropertyInfo> A, std::vector<TPropertyInfo> B) {
+  for (TPropertyInfo& P : B) A.push_back(std::move(P));
+  return A;
+}
+
+}  // namespace
+
+void RegisterReportClasses() {
+  using namespace prop;
+  TClassRegistry& R = TClassRegistry::Instance();
+  if (R.Contains("TQuickRep")) return;
+
+  R.Register<TQuickRep>(
+      "TQuickRep", "TPanel",
+      {
+          Color<TQuickRep>("Frame.Color", [](TQuickRep& Q, TColor V) { Q.Frame().Color = V; }),
+          Bool<TQuickRep>("Frame.DrawTop", [](TQuickRep& Q, bool V) { Q.Frame().DrawTop = V; }),
+          Bool<TQuickRep>("Frame.DrawBottom", [](TQuickRep& Q, bool V) { Q.Frame().DrawBottom = V; }),
+          Bool<TQuickRep>("Frame.DrawLeft", [](TQuickRep& Q, bool V) { Q.Frame().DrawLeft = V; }),
+          Bool<TQuickRep>("Frame.DrawRight", [](TQuickRep& Q, bool V) { Q.Frame().DrawRight = V; }),
+          Strings<TQuickRep>("Functions.Names", &TQuickRep::SetFunctionNames),
+          Strings<TQuickRep>("Functions.Values", &TQuickRep::SetFunctionValues),
+          Set<TQuickRep, std::uint8_t>("Options", &TQuickRep::SetOptions,
+                                       {{"FirstPageHeader", FirstPageHeader},
+                                        {"LastPageFooter", LastPageFooter},
+                                        {"Compression", Compression}}),
+          Int<TQuickRep>("Page.Columns", [](TQuickRep& Q, std::int64_t V) { Q.Page().Columns = static_cast<int>(V); },
+                         1, 100),
+          Enum<TQuickRep, TPrinterOrientation>(
+              "Page.Orientation", [](TQuickRep& Q, TPrinterOrientation V) { Q.Page().Orientation = V; },
+              {{"poPortrait", TPrinterOrientation::poPortrait}, {"poLandscape", TPrinterOrientation::poLandscape}}),
+          Enum<TQuickRep, TQRPaperSize>("Page.PaperSize", [](TQuickRep& Q, TQRPaperSize V) { Q.Page().PaperSize = V; },
+                                        {{"Default", TQRPaperSize::Default},
+                                         {"Letter", TQRPaperSize::Letter},
+                                         {"Legal", TQRPaperSize::Legal},
+                                         {"A3", TQRPaperSize::A3},
+                                         {"A4", TQRPaperSize::A4},
+                                         {"A5", TQRPaperSize::A5},
+                                         {"B4", TQRPaperSize::B4},
+                                         {"B5", TQRPaperSize::B5},
+                                         {"Custom", TQRPaperSize::Custom}}),
+          Reals<TQuickRep>("Page.Values", &TQuickRep::SetPageValues),
+          Int<TQuickRep>("PrinterSettings.Copies",
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().Copies = static_cast<int>(V); }, 1,
+                         9999),
+          Bool<TQuickRep>("PrinterSettings.Duplex", [](TQuickRep& Q, bool V) { Q.PrinterSettings().Duplex = V; }),
+          Int<TQuickRep>("PrinterSettings.FirstPage",
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().FirstPage = static_cast<int>(V); }, 0),
+          Int<TQuickRep>("PrinterSettings.LastPage",
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().LastPage = static_cast<int>(V); }, 0),
+          Enum<TQuickRep, TQRBin>("PrinterSettings.OutputBin",
+                                  [](TQuickRep& Q, TQRBin V) { Q.PrinterSettings().OutputBin = V; },
+                                  {{"First", TQRBin::First},
+                                   {"Upper", TQRBin::Upper},
+                                   {"Lower", TQRBin::Lower},
+                                   {"Middle", TQRBin::Middle},
+                                   {"Manual", TQRBin::Manual},
+                                   {"Envelope", TQRBin::Envelope},
+                                   {"Auto", TQRBin::Auto},
+                                   {"Last", TQRBin::Last}}),
+          Bool<TQuickRep>("PrintIfEmpty", &TQuickRep::SetPrintIfEmpty),
+          Bool<TQuickRep>("SnapToGrid", &TQuickRep::SetSnapToGrid),
+          Enum<TQuickRep, TQRUnit>("Units", &TQuickRep::SetUnits,
+                                   {{"MM", TQRUnit::MM},
+                                    {"Inches", TQRUnit::Inches},
+                                    {"Pixels", TQRUnit::Pixels},
+                                    {"Characters", TQRUnit::Characters},
+                                    {"Native", TQRUnit::Native}}),
+          Int<TQuickRep>("Zoom", [](TQuickRep& Q, std::int64_t V) { Q.SetZoom(static_cast<int>(V)); }, 1, 1000),
+      });
+
+  R.Register<TQRBand>(
+      "TQRBand", "TPanel",
+      With(FrameAndSize<TQRBand>(false),
+                    {
+                        Bool<TQRBand>("AlignToBottom", &TQRBand::SetAlignToBottom),
+                        Bool<TQRBand>("ForceNewColumn", &TQRBand::SetForceNewColumn),
+                        Bool<TQRBand>("ForceNewPage", &TQRBand::SetForceNewPage),
+                        Enum<TQRBand, TQRBandType>("BandType", &TQRBand::SetBandType,
+                                                   {{"rbTitle", TQRBandType::rbTitle},
+                                                    {"rbPageHeader", TQRBandType::rbPageHeader},
+                                                    {"rbDetail", TQRBandType::rbDetail},
+                                                    {"rbPageFooter", TQRBandType::rbPageFooter},
+                                                    {"rbSummary", TQRBandType::rbSummary},
+                                                    {"rbGroupHeader", TQRBandType::rbGroupHeader},
+                                                    {"rbGroupFooter", TQRBandType::rbGroupFooter},
+                                                    {"rbSubDetail", TQRBandType::rbSubDetail},
+                                                    {"rbColumnHeader", TQRBandType::rbColumnHeader},
+                                                    {"rbOverlay", TQRBandType::rbOverlay},
+                                                    {"rbChild", TQRBandType::rbChild}}),
+                    }));
+
+  R.RegisterAbstract<TQRCustomLabel>(
+      "TQRCustomLabel", "TCustomControl",
+      With(FrameAndSize<TQRCustomLabel>(true),
+                           {
+                               Enum<TQRCustomLabel, TAlignment>("Alignment", &TQRCustomLabel::SetAlignment,
+                                                                {{"taLeftJustify", TAlignment::taLeftJustify},
+                                                                 {"taRightJustify", TAlignment::taRightJustify},
+                                                                 {"taCenter", TAlignment::taCenter}}),
+                               Bool<TQRCustomLabel>("AlignToBand", &TQRCustomLabel::SetAlignToBand),
+                               Bool<TQRCustomLabel>("AutoSize", &TQRCustomLabel::SetAutoSize),
+                               Bool<TQRCustomLabel>("AutoStretch", &TQRCustomLabel::SetAutoStretch),
+                               Bool<TQRCustomLabel>("Transparent", &TQRCustomLabel::SetTransparent),
+                               Bool<TQRCustomLabel>("WordWrap", &TQRCustomLabel::SetWordWrap),
+                               Int<TQRCustomLabel>("FontSize",
+                                                   [](TQRCustomLabel& L, std::int64_t V) {
+                                                     L.SetFontSize(static_cast<int>(V));
+                                                   },
+                                                   1, 1000),
+                           }));
+  R.Register<TQRLabel>("TQRLabel", "TQRCustomLabel");
+  R.Register<TQRDBText>("TQRDBText", "TQRCustomLabel",
+                        {String<TQRDBText>("DataField", &TQRDBText::SetDataField)});
+}
+
+}  // namespace report

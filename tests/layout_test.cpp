@@ -1,0 +1,465 @@
+// The layout reader: building a form from its description (classes, owners, parents,
+// values in the order written, event bindings), the class registry seen from another
+// module, and malformed descriptions that must fail cleanly, naming the place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ClassRegistry.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "LayoutReader.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "TestScreen.h"
+
+using namespace tk;
+using tk::test::TTestScreen;
+
+namespace {
+
+// A form like the demo's, with a bit of everything the reader handles. Button1 names
+// the popup menu that is written after it.
+constexpr std::string_view SampleLayout = R"(// the sample form
+TSampleForm Form1 {
+  Left = 208
+  Top = 109
+  Width = 804
+  Height = 476
+  Caption = "Form1"
+  Color = clBtnFace
+  Font { Charset = DEFAULT_CHARSET  Color = clWindowText  Height = -13  Name = "System"  Style = [] }
+  OldCreateOrder = true
+  Scaled = false
+  PixelsPerInch = 96
+  TextHeight = 16
+  OnCreate = FormCreate
+  OnMouseMove = FormMouseMove
+
+  TLabel Label1 {
+    Left = 8  Top = 128  Width = 44  Height = 16
+    Caption = "Label1"
+    OnMouseDown = Button1MouseDown
+  }
+  TShape Shape1 {
+    Left = 80  Top = 224  Width = 169  Height = 41
+    Brush.Color = clMenu
+    OnMouseDown = Button1MouseDown
+  }
+  TMemo Memo1 {
+    Left = 8  Top = 24  Width = 201  Height = 89
+    Lines = ["Memo1", "say \"hi\"\t\u{e9}", ]
+    TabOrder = 1
+    OnMouseDown = Button1MouseDown
+  }
+  TPanel Panel1 {
+    Left = 216  Top = 88  Width = 185  Height = 113
+    Caption = "Panel1"
+    TabOrder = 2
+    TEdit Edit1 {
+      Left = 16  Top = 72  Width = 121  Height = 24
+      Text = "Edit1"
+      TabOrder = 0
+      OnMouseDown = Button1MouseDown
+    }
+  }
+  TButton Button1 {
+    Left = 216  Top = 24  Width = 89  Height = 33
+    Caption = "Button1"
+    PopupMenu = PopupMenu1
+    OnMouseDown = Button1MouseDown
+  }
+  TButton Button2 {
+    Left = 8  Top = 386  Width = 89  Height = 33
+    Caption = "Front"
+    OnClick = Button2Click
+  }
+  /* not a control: owned by the form, without a parent */
+  TPopupMenu PopupMenu1 {
+    Left = 256
+    Top = 232
+    TMenuItem Item1 { Caption = "test" }
+  }
+}
+)";
+
+class TSampleForm : public TForm {
+ public:
+  // With LoadSample the form builds itself from SampleLayout, as a program's form does.
+  explicit TSampleForm(TComponent* AOwner, bool LoadSample = true) : TForm(AOwner) {
+    RegisterHandler("Button1MouseDown", TMouseEvent([this](TObject* S, TMouseButton, TShiftState, int X, int Y) {
+                      Log.push_back("Button1MouseDown " + NameOf(S) + " " + std::to_string(X) + "," + std::to_string(Y));
+                    }));
+    RegisterHandler("Button2Click", TNotifyEvent([this](TObject* S) { Log.push_back("Button2Click " + NameOf(S)); }));
+    RegisterHandler("FormCreate", TNotifyEvent([this](TObject* S) { Log.push_back("FormCreate " + NameOf(S)); }));
+    RegisterHandler("FormMouseMove", TMouseMoveEvent([this](TObject*, TShiftState, int, int) { ++Moves; }));
+    if (LoadSample) Load(SampleLayout);
+  }
+
+  void Load(std::string_view Text, bool WithMembers = true) {
+    TLayoutBinding Binding{"TSampleForm", {}};
+    if (WithMembers)
+      Binding.Members = {LayoutMember("Label1", Label1),   LayoutMember("Shape1", Shape1),
+                         LayoutMember("Memo1", Memo1),     LayoutMember("Panel1", Panel1),
+                         LayoutMember("Edit1", Edit1),     LayoutMember("Button1", Button1),
+                         LayoutMember("Button2", Button2), LayoutMember("PopupMenu1", PopupMenu1),
+                         LayoutMember("Item1", Item1)};
+    ReadLayout(*this, Text, Binding);
+  }
+
+  bool AllMembersNull() const {
+    return !Label1 && !Shape1 && !Memo1 && !Panel1 && !Edit1 && !Button1 && !Button2 && !PopupMenu1 && !Item1;
+  }
+
+  TLabel* Label1 = nullptr;
+  TShape* Shape1 = nullptr;
+  TMemo* Memo1 = nullptr;
+  TPanel* Panel1 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Item1 = nullptr;
+  std::vector<std::string> Log;
+  int Moves = 0;
+
+ private:
+  static std::string NameOf(TObject* S) { return static_cast<TComponent*>(S)->Name(); }
+};
+
+// A class of another module, registered through the public API as such a module does.
+class TGauge : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  void SetLevel(int Value) {
+    if (Value % 2 != 0) throw Exception("levels are even");
+    Level = Value;
+  }
+  int Level = 0;
+  double Ratio = 0;
+  std::vector<double> Marks;
+  std::vector<std::string> Labels;
+  std::uint8_t Flags = 0;
+};
+
+void RegisterGaugeClasses() {
+  auto& R = TClassRegistry::Instance();
+  if (R.Contains("TGauge")) return;
+  R.Register<TGauge>("TGauge", "TCustomControl",
+                     {
+                         prop::Int<TGauge>("Level", [](TGauge& G, std::int64_t V) { G.SetLevel(static_cast<int>(V)); }),
+                         prop::Real<TGauge>("Ratio", [](TGauge& G, double V) { G.Ratio = V; }),
+                         prop::Reals<TGauge>("Marks", [](TGauge& G, const std::vector<double>& V) { G.Marks = V; }),
+                         prop::Strings<TGauge>("Labels", [](TGauge& G, const std::vector<std::string>& V) { G.Labels = V; }),
+                         prop::Set<TGauge, std::uint8_t>("Options", [](TGauge& G, std::uint8_t V) { G.Flags = V; },
+                                                         {{"goTicks", 1}, {"goLabels", 2}, {"goFrame", 4}}),
+                     });
+}
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterGaugeClasses(); }
+
+  std::vector<std::string> OwnedNames(const TComponent& C) const {
+    std::vector<std::string> Names;
+    for (int I = 0; I < C.ComponentCount(); ++I) Names.push_back(C.Components(I)->Name());
+    return Names;
+  }
+
+  TTestScreen Screen;
+};
+
+// ---- building the sample ------------------------------------------------------------
+
+TEST_F(LayoutTest, CreatesComponentsInWrittenOrderOwnedByTheFormWithTheirParents) {
+  TSampleForm Form(nullptr);
+  EXPECT_EQ(Form.Name(), "Form1");
+  EXPECT_EQ(OwnedNames(Form), (std::vector<std::string>{"Label1", "Shape1", "Memo1", "Panel1", "Edit1", "Button1",
+                                                        "Button2", "PopupMenu1", "Item1"}));
+  for (int I = 0; I < Form.ComponentCount(); ++I) EXPECT_EQ(Form.Components(I)->Owner(), &Form);
+
+  // The members point at the components of those names, each of its class.
+  ASSERT_FALSE(Form.AllMembersNull());
+  EXPECT_EQ(Form.Label1, Form.FindComponent("Label1"));
+  EXPECT_EQ(Form.Shape1, Form.FindComponent("Shape1"));
+  EXPECT_EQ(Form.Memo1, Form.FindComponent("Memo1"));
+  EXPECT_EQ(Form.Panel1, Form.FindComponent("Panel1"));
+  EXPECT_EQ(Form.Edit1, Form.FindComponent("Edit1"));
+  EXPECT_EQ(Form.Button1, Form.FindComponent("Button1"));
+  EXPECT_EQ(Form.Button2, Form.FindComponent("Button2"));
+  EXPECT_EQ(Form.PopupMenu1, Form.FindComponent("PopupMenu1"));
+  EXPECT_EQ(Form.Item1, Form.FindComponent("Item1"));
+
+  // Owner and parent differ: the edit lies in the panel, the menu in no control.
+  EXPECT_EQ(Form.Edit1->Parent(), Form.Panel1);
+  for (TControl* C : std::vector<TControl*>{Form.Label1, Form.Shape1, Form.Memo1, Form.Panel1, Form.Button1, Form.Button2})
+    EXPECT_EQ(C->Parent(), &Form) << C->Name();
+  EXPECT_EQ(Form.Panel1->ControlCount(), 1);
+  EXPECT_EQ(Form.PopupMenu1->Items(), (std::vector<TMenuItem*>{Form.Item1}));
+  EXPECT_FALSE(Form.IsLoading());
+  EXPECT_FALSE(Form.Label1->IsLoading());
+}
+
+TEST_F(LayoutTest, AppliesTheWrittenValues) {
+  TSampleForm Form(nullptr);
+  EXPECT_EQ(Form.Caption(), "Form1");
+  EXPECT_EQ(Form.BoundsRect(), TRect::FromBounds(208, 109, 804, 476));
+  EXPECT_EQ(Form.Color(), clBtnFace);
+  EXPECT_EQ(Form.Font().Height(), -13);
+  EXPECT_EQ(Form.Font().Name(), "System");
+  EXPECT_EQ(Form.Font().Color(), clWindowText);
+  EXPECT_EQ(Form.Font().Style(), 0);
+  EXPECT_FALSE(Form.Scaled());
+  EXPECT_TRUE(Form.OldCreateOrder());
+  EXPECT_EQ(Form.PixelsPerInch(), 96);
+  EXPECT_EQ(Form.TextHeight(), 16);
+
+  EXPECT_EQ(Form.Label1->BoundsRect(), TRect::FromBounds(8, 128, 44, 16));
+  EXPECT_EQ(Form.Label1->Caption(), "Label1");
+  EXPECT_EQ(Form.Shape1->Brush().Color(), clMenu);
+  EXPECT_EQ(Form.Memo1->Lines(), (std::vector<std::string>{"Memo1", "say \"hi\"\t\xC3\xA9"}));
+  EXPECT_EQ(Form.Memo1->TabOrder(), 1);
+  EXPECT_EQ(Form.Panel1->Caption(), "Panel1");
+  EXPECT_EQ(Form.Edit1->BoundsRect(), TRect::FromBounds(16, 72, 121, 24));
+  EXPECT_EQ(Form.Edit1->Text(), "Edit1");
+  EXPECT_EQ(Form.Button2->Caption(), "Front");
+  EXPECT_EQ(Form.Button1->PopupMenu(), Form.PopupMenu1);  // named before the menu was written
+  EXPECT_EQ(Form.PopupMenu1->DesignLeft(), 256);
+  EXPECT_EQ(Form.PopupMenu1->DesignTop(), 232);
+  EXPECT_EQ(Form.Item1->Caption(), "test");
+}
+
+TEST_F(LayoutTest, PropertiesLeftOutKeepTheConstructorsValues) {
+  TSampleForm Form(nullptr);
+  TForm FreshForm(nullptr);
+  TShape FreshShape(nullptr);
+  TLabel FreshLabel(nullptr);
+  TPanel FreshPanel(nullptr);
+  TButton FreshButton(nullptr);
+  TMenuItem FreshItem(nullptr);
+
+  EXPECT_EQ(Form.ShowHint(), FreshForm.ShowHint());
+  EXPECT_EQ(Form.Visible(), FreshForm.Visible());
+  EXPECT_EQ(Form.Shape1->ShapeType(), FreshShape.ShapeType());
+  EXPECT_EQ(Form.Shape1->Pen().Color(), FreshShape.Pen().Color());
+  EXPECT_EQ(Form.Shape1->Pen().Width(), FreshShape.Pen().Width());
+  EXPECT_EQ(Form.Shape1->Brush().Style(), FreshShape.Brush().Style());
+  EXPECT_EQ(Form.Label1->Transparent(), FreshLabel.Transparent());
+  EXPECT_EQ(Form.Panel1->BevelOuter(), FreshPanel.BevelOuter());
+  EXPECT_EQ(Form.Button2->Enabled(), FreshButton.Enabled());
+  EXPECT_EQ(Form.Button2->Visible(), FreshButton.Visible());
+  EXPECT_EQ(Form.Button2->PopupMenu(), nullptr);
+  EXPECT_EQ(Form.Button2->Cursor(), FreshButton.Cursor());
+  EXPECT_EQ(Form.Item1->Enabled(), FreshItem.Enabled());
+  EXPECT_FALSE(Form.Item1->OnClick);
+  EXPECT_FALSE(Form.Button2->OnMouseDown);
+}
+
+TEST_F(LayoutTest, BoundEventsReachTheFormsHandlersThroughRealInput) {
+  auto& Form = Screen.CreateForm<TSampleForm>();
+  EXPECT_EQ(Form.Log, (std::vector<std::string>{"FormCreate Form1"}));
+  Form.Log.clear();
+
+  Screen.Click(8 + 20, 386 + 10);  // Button2
+  Screen.PressAt(8 + 5, 128 + 6);  // Label1, a control without a window
+  Screen.Release();
+  Screen.PressAt(216 + 16 + 7, 88 + 72 + 9);  // Edit1 inside Panel1
+  Screen.Release();
+  Screen.MoveTo(600, 300);  // the bare form
+  EXPECT_EQ(Form.Log, (std::vector<std::string>{"Button2Click Button2", "Button1MouseDown Label1 5,6",
+                                                "Button1MouseDown Edit1 7,9"}));
+  EXPECT_GT(Form.Moves, 0);
+}
+
+TEST_F(LayoutTest, SampleFormOnTheScreen) {
+  auto& Form = Screen.CreateForm<TSampleForm>();
+  Screen.Process();
+  Screen.SavePng("layout_sample");
+  // The shape is filled with the menu colour, the memo's field is white.
+  EXPECT_EQ(Screen.Pixel(80 + 20, 224 + 20), ColorToRGB(clMenu));
+  EXPECT_EQ(Screen.Pixel(8 + 150, 24 + 60), clWhite);
+  EXPECT_EQ(Form.Shape1->Parent(), &Form);
+}
+
+// ---- order ----------------------------------------------------------------------------
+
+struct TOrderCase {
+  const char* Body;  // settings of one button
+  std::string Caption;
+  bool ParentShowHint;
+  int Width;
+};
+
+class LayoutOrderTest : public LayoutTest, public ::testing::WithParamInterface<TOrderCase> {};
+
+TEST_P(LayoutOrderTest, ValuesApplyInTheOrderWritten) {
+  TSampleForm Form(nullptr, false);
+  Form.Load("TSampleForm F { TButton B { " + std::string(GetParam().Body) + " } }", false);
+  auto* B = dynamic_cast<TButton*>(Form.FindComponent("B"));
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Caption(), GetParam().Caption);
+  EXPECT_EQ(B->ParentShowHint(), GetParam().ParentShowHint);
+  EXPECT_EQ(B->Width(), GetParam().Width);
+}
+
+// Showing a hint clears ParentShowHint, so only the order decides what stays.
+INSTANTIATE_TEST_SUITE_P(
+    Order, LayoutOrderTest,
+    ::testing::Values(TOrderCase{"Width = 10 Caption = \"one\" Caption = \"two\"", "two", true, 10},
+                      TOrderCase{"Width = 10 ParentShowHint = true ShowHint = true", "", false, 10},
+                      TOrderCase{"ShowHint = true ParentShowHint = true Width = 10", "", true, 10},
+                      TOrderCase{"Width = 50 Width = 0x20", "", true, 32}));
+
+// ---- the registry from another module -------------------------------------------------
+
+TEST_F(LayoutTest, ModuleClassesInheritTheToolkitsPropertiesAndTakeTheirOwn) {
+  TSampleForm Form(nullptr, false);
+  Form.Load(R"(TForm Form2 {
+    TGauge G {
+      Left = 5  Caption = "gauge"  Tag = -7
+      Level = 4  Ratio = -2.5e-1  Marks = [1, 2.5, -3]  Labels = []  Options = [goFrame, goTicks]
+    }
+  })",
+            false);
+  auto* G = dynamic_cast<TGauge*>(Form.FindComponent("G"));
+  ASSERT_NE(G, nullptr);
+  EXPECT_EQ(G->Parent(), &Form);
+  EXPECT_EQ(G->Left(), 5);
+  EXPECT_EQ(G->Caption(), "gauge");
+  EXPECT_EQ(G->Tag(), -7);
+  EXPECT_EQ(G->Level, 4);
+  EXPECT_DOUBLE_EQ(G->Ratio, -0.25);
+  EXPECT_EQ(G->Marks, (std::vector<double>{1, 2.5, -3}));
+  EXPECT_TRUE(G->Labels.empty());
+  EXPECT_EQ(G->Flags, 5);
+}
+
+TEST_F(LayoutTest, RegistryRefusesDuplicateNamesAndUnknownParents) {
+  auto& R = TClassRegistry::Instance();
+  EXPECT_THROW(R.Register<TGauge>("TGauge", "TCustomControl"), Exception);
+  EXPECT_THROW(R.Register<TGauge>("TGauge2", "TNoSuchParent"), Exception);
+  EXPECT_FALSE(R.Contains("TGauge2"));
+  ASSERT_NE(R.Find("TButton"), nullptr);
+  EXPECT_NE(R.Find("TButton")->FindProperty("OnKeyDown"), nullptr);  // from TWinControl
+  EXPECT_EQ(R.Find("TLabel")->FindProperty("OnKeyDown"), nullptr);   // not a windowed control
+}
+
+// ---- malformed descriptions -----------------------------------------------------------
+
+struct TBadCase {
+  std::string Text;
+  int Line;
+  int Column;
+  std::string Fragment;
+};
+
+std::ostream& operator<<(std::ostream& Os, const TBadCase& C) { return Os << C.Fragment; }
+
+std::string Nested(int Levels) {
+  std::string S = "TSampleForm F {\n";
+  for (int I = 0; I < Levels; ++I) S += "TPanel P" + std::to_string(I) + " {\n";
+  for (int I = 0; I < Levels; ++I) S += "}";
+  return S + "}";
+}
+
+// A form whose first lines are valid: Label1 exists when the fault is met.
+std::string WithLabel(const std::string& Rest) { return "TSampleForm F {\n  TLabel Label1 { Caption = \"x\" }\n" + Rest; }
+
+class LayoutErrorTest : public LayoutTest, public ::testing::WithParamInterface<TBadCase> {};
+
+TEST_P(LayoutErrorTest, FailsAtThePlaceNamedAndLeavesNothingBehind) {
+  TSampleForm Form(nullptr, false);
+  Form.SetName("Before");
+  try {
+    Form.Load(GetParam().Text);
+    FAIL() << "no error for: " << GetParam().Text;
+  } catch (const ELayoutError& E) {
+    EXPECT_EQ(E.Line(), GetParam().Line) << E.what();
+    EXPECT_EQ(E.Column(), GetParam().Column) << E.what();
+    EXPECT_NE(E.Reason().find(GetParam().Fragment), std::string::npos) << E.what();
+    const std::string Prefix = "line " + std::to_string(E.Line()) + ", column " + std::to_string(E.Column()) + ": ";
+    EXPECT_EQ(std::string(E.what()).rfind(Prefix, 0), 0u) << E.what();
+  }
+  EXPECT_EQ(Form.ComponentCount(), 0);
+  EXPECT_EQ(Form.ControlCount(), 0);
+  EXPECT_TRUE(Form.AllMembersNull());
+  EXPECT_EQ(Form.Name(), "Before");
+  EXPECT_FALSE(Form.IsLoading());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, LayoutErrorTest,
+    ::testing::Values(
+        TBadCase{"", 1, 1, "expected the form's class name"},
+        TBadCase{"TSampleForm {", 1, 13, "expected the form's name"},
+        TBadCase{WithLabel("  Caption \"y\"\n}"), 3, 11, "expected '=' after property name"},
+        TBadCase{WithLabel("  Caption = \n}"), 4, 1, "expected a value after '='"},
+        TBadCase{WithLabel("  TButton B1 Caption = \"y\" }\n}"), 3, 14, "expected '{' after the component name"},
+        TBadCase{WithLabel("  TButton B1 {\n"), 4, 1, "expected '}' before the end"},
+        TBadCase{WithLabel("}\n}"), 4, 1, "expected the end of the description"},
+        TBadCase{WithLabel("  Caption = \"abc\n}"), 3, 13, "unterminated string"},
+        TBadCase{WithLabel("  Caption = \"a\\qb\"\n}"), 3, 15, "unknown escape sequence '\\q'"},
+        TBadCase{WithLabel("  /* never closed\n}"), 3, 3, "unterminated comment"},
+        TBadCase{WithLabel("  Tag = @\n}"), 3, 9, "unexpected character '@'"},
+        TBadCase{WithLabel("  Tag = 99999999999999999999\n}"), 3, 9, "integer out of range"},
+        TBadCase{WithLabel("  Tag = 12px\n}"), 3, 11, "expected a separator after the number"},
+        TBadCase{WithLabel("  TMemo M1 { Lines = [\"a\" \"b\"] }\n}"), 3, 27, "expected ',' or ']'"},
+        TBadCase{"TSampleForm F {\n  Caption = \"\xC3\xA9t\xC3\xA9\" Tag = $\n}", 2, 25, "unexpected character '$'"},
+        TBadCase{Nested(40), 33, 1, "nested deeper than 32 levels"},
+        TBadCase{Nested(50000), 33, 1, "nested deeper than 32 levels"},
+        TBadCase{WithLabel("  Font { { } }\n}"), 3, 10, "expected a property name or '}' in group 'Font'"},
+        TBadCase{"TSampleForm F {\n  Caption = \"" + std::string(70000, 'a') + "\"\n}", 2, 13, "string longer than"},
+        TBadCase{"TSampleForm F { Caption = \"" + std::string(MaxLayoutTextBytes, 'a') + "\" }", 1, 1,
+                 "description longer than"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Meaning, LayoutErrorTest,
+    ::testing::Values(
+        TBadCase{"TButton F {\n}", 1, 1, "expected the form's class 'TSampleForm'"},
+        TBadCase{"TOtherForm F {\n}", 1, 1, "unknown class 'TOtherForm'"},
+        TBadCase{WithLabel("  TWidget W1 { }\n}"), 3, 3, "unknown class 'TWidget'"},
+        TBadCase{WithLabel("  TForm F2 { }\n}"), 3, 3, "cannot be created"},
+        TBadCase{WithLabel("  TButton B1 { Colour = clRed }\n}"), 3, 16, "unknown property 'Colour' of TButton"},
+        TBadCase{WithLabel("  Font.Nmae = \"Arial\"\n}"), 3, 3, "unknown property 'Font.Nmae'"},
+        TBadCase{WithLabel("  Pen { Color = clRed }\n}"), 3, 3, "unknown property group 'Pen'"},
+        TBadCase{WithLabel("  TButton B1 { OnClick = Nowhere }\n}"), 3, 26, "unknown handler 'Nowhere'"},
+        TBadCase{WithLabel("  TButton B1 { OnClick = Button1MouseDown }\n}"), 3, 26, "does not fit OnClick"},
+        TBadCase{WithLabel("  TButton B1 { Left = \"8\" }\n}"), 3, 23, "expected an integer for Left"},
+        TBadCase{WithLabel("  TButton B1 { Visible = 1 }\n}"), 3, 26, "expected true or false for Visible"},
+        TBadCase{WithLabel("  TButton B1 { Caption = Label1 }\n}"), 3, 26, "expected a string for Caption"},
+        TBadCase{WithLabel("  TButton B1 { TabOrder = 40000 }\n}"), 3, 27, "out of range for TabOrder"},
+        TBadCase{WithLabel("  Font.Charset = 256\n}"), 3, 18, "out of range for Font.Charset"},
+        TBadCase{WithLabel("  Color = clPuce\n}"), 3, 11, "unknown constant 'clPuce'"},
+        TBadCase{WithLabel("  Font.Style = fsBold\n}"), 3, 16, "expected a set"},
+        TBadCase{WithLabel("  Font.Style = [fsBold, fsHeavy]\n}"), 3, 25, "in the set for Font.Style"},
+        TBadCase{WithLabel("  TShape S1 { ShapeType = stTriangle }\n}"), 3, 27, "expected one of stRectangle"},
+        TBadCase{WithLabel("  TMemo M1 { Lines = \"one line\" }\n}"), 3, 22, "expected a list of strings"},
+        TBadCase{WithLabel("  TMemo M1 { Lines = [\"a\", 2] }\n}"), 3, 28, "expected a string in the list"},
+        TBadCase{WithLabel("  TGauge G1 { Level = 3 }\n}"), 3, 23, "value refused by Level: levels are even"},
+        TBadCase{WithLabel("  TButton B1 { PopupMenu = Nothing }\n}"), 3, 28, "unknown component 'Nothing'"},
+        TBadCase{WithLabel("  TButton B1 { PopupMenu = Label1 }\n}"), 3, 28, "expected a TPopupMenu for PopupMenu"},
+        TBadCase{WithLabel("  TLabel Label1 { }\n}"), 3, 10, "duplicate component name 'Label1'"},
+        TBadCase{WithLabel("  TPanel P1 { TMenuItem I1 { } }\n}"), 3, 15, "a TPanel cannot hold a TMenuItem"},
+        TBadCase{WithLabel("  TLabel L2 { TButton B2 { } }\n}"), 3, 15, "a TLabel cannot hold a TButton"},
+        TBadCase{WithLabel("  TButton Shape1 { }\n}"), 3, 11, "expected a TShape for the form's member 'Shape1'"},
+        TBadCase{WithLabel("}"), 3, 2, "expected a component named 'Shape1'"}));
+
+TEST_F(LayoutTest, AFailedReferenceLeavesNoDanglingMenuOnTheForm) {
+  TSampleForm Form(nullptr, false);
+  // The form's own reference is applied before the later fault is met.
+  EXPECT_THROW(Form.Load("TSampleForm F {\n PopupMenu = M\n TPopupMenu M { }\n TButton B { PopupMenu = Zzz }\n}", false),
+               ELayoutError);
+  EXPECT_EQ(Form.ComponentCount(), 0);
+  EXPECT_EQ(Form.PopupMenu(), nullptr);
+}
+
+TEST_F(LayoutTest, TheFormCanBeBuiltAgainAfterAFailure) {
+  TSampleForm Form(nullptr, false);
+  EXPECT_THROW(Form.Load(WithLabel("  TButton Button1 { Caption = 1 }\n}")), ELayoutError);
+  Form.Load(SampleLayout);
+  EXPECT_EQ(Form.ComponentCount(), 9);
+  EXPECT_EQ(Form.Label1->Caption(), "Label1");
+}
+
+}  // namespace
