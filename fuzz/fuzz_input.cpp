@@ -1,0 +1,218 @@
+// Random streams of user input and of calls a developer embedding the handle might
+// make, against the demo form on the headless screen. After every operation the
+// handle's invariants are checked; any breach aborts, so the fuzzer reports it.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "Handles.h"
+#include "HeadlessBackend.h"
+#include "Unit1.h"
+#include "WindowSystem.h"
+
+using namespace tk;
+
+namespace {
+
+class TByteReader {
+ public:
+  TByteReader(const std::uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
+  bool Empty() const { return FPos >= FSize; }
+  std::uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+  int Pick(int N) { return Byte() % N; }
+
+ private:
+  const std::uint8_t* FData;
+  std::size_t FSize;
+  std::size_t FPos = 0;
+};
+
+[[noreturn]] void Fail(const char* What) {
+  std::fprintf(stderr, "invariant broken: %s\n", What);
+  std::abort();
+}
+
+const char* const SampleNames[] = {"Label1", "Shape1", "Memo1",   "Panel1",   "Edit1",
+                                   "Button1", "QuickRep1", "QRBand1", "QRLabel1", "QRDBText1"};
+
+bool IsLiveControlOf(TForm* Form, const TControl* C) {
+  if (C == Form) return true;
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    if (Form->Components(I) == C) return true;
+  return false;
+}
+
+int Coordinate(TByteReader& In, int Extent) {
+  static const int Edges[] = {-1, 0, 1, -5000, 5000, -40000, 40000};
+  const int Kind = In.Pick(4);
+  if (Kind == 0) return Edges[In.Pick(7)];
+  if (Kind == 1) return Extent - 1 + In.Pick(3);  // w-1, w, w+1
+  return (In.Byte() | (In.Byte() << 8)) % (Extent + 20);
+}
+
+int Extreme(TByteReader& In) {
+  static const int Values[] = {INT_MIN, -1000000, -1, 0, 1, 5, 24, 1000000, INT_MAX};
+  return In.Pick(3) == 0 ? Values[In.Pick(9)] : In.Pick(800) - 100;
+}
+
+bool NearLimits(const TControl* C) {
+  auto Big = [](int V) { return V > 1000000000 || V < -1000000000; };
+  return Big(C->Left()) || Big(C->Top()) || Big(C->Width()) || Big(C->Height());
+}
+
+void CheckInvariants(TForm1* Form, bool CheckGroupBounds) {
+  TStretchHandle* H = Form->StretchHandle1;
+  const auto& Set = H->AttachedControls();
+  for (std::size_t I = 0; I < Set.size(); ++I) {
+    for (std::size_t J = I + 1; J < Set.size(); ++J)
+      if (Set[I] == Set[J]) Fail("duplicate in the attached set");
+    if (!IsLiveControlOf(Form, Set[I])) Fail("attached control is not alive");
+    if (Set[I]->Parent() != H->Parent()) Fail("attached control with another parent");
+  }
+  if (H->Visible() != !Set.empty() || H->Enabled() != !Set.empty())
+    Fail("handle shown or enabled while the set is empty, or the reverse");
+  if (CheckGroupBounds && !Set.empty() && !H->Locked()) {
+    bool Extreme = NearLimits(H);
+    TRect U;
+    for (TControl* C : Set) {
+      Extreme = Extreme || NearLimits(C);
+      U = U.Union(TRect::FromBounds(C->Left(), C->Top(), std::max(C->Width(), 0), std::max(C->Height(), 0)));
+    }
+    const TRect Want{U.Left - 2, U.Top - 2, U.Right + 3, U.Bottom + 3};
+    const bool Empty = U.IsEmpty();  // zero-sized controls: the union rule degenerates
+    if (!Extreme && !Empty && H->BoundsRect() != Want) Fail("group bounds do not hold");
+  }
+  if (TControl* C = tk::WindowSystem().Capture())
+    if (!IsLiveControlOf(Form, C) || !C->Showing()) Fail("capture held by a dead or hidden control");
+  if (TWinControl* F = tk::WindowSystem().Focus())
+    if (!IsLiveControlOf(Form, F) || !F->Showing()) Fail("focus held by a dead or hidden control");
+  const bool ButtonsUp = tk::WindowSystem().GetKeyState(VK_LBUTTON) >= 0 &&
+                         tk::WindowSystem().GetKeyState(VK_RBUTTON) >= 0 &&
+                         tk::WindowSystem().GetKeyState(VK_MBUTTON) >= 0;
+  if (ButtonsUp && !H->Dragging() && !H->GhostRect().IsZero()) Fail("ghost left after the drag");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  THeadlessBackend Backend;
+  TApplication App(Backend);
+  RegisterDemoClasses();
+  App.CreateForm(Form1);
+  App.ProcessMessages();
+  TForm1* Form = Form1;
+  TByteReader In(Data, Size);
+  TShiftState Mods;
+  TPoint Pointer{0, 0};
+  const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
+
+  auto Post = [&](TInputEvent E) {
+    E.Modifiers = Mods;
+    Backend.Post(E);
+    App.ProcessMessages();
+  };
+  auto Sample = [&]() -> TControl* {
+    return dynamic_cast<TControl*>(Form->FindComponent(SampleNames[In.Pick(10)]));
+  };
+
+  for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
+    bool CheckGroup = false;
+    TStretchHandle* H = Form->StretchHandle1;
+    switch (In.Pick(16)) {
+      case 0:
+      case 1:
+      case 2: {
+        Pointer = {Coordinate(In, W), Coordinate(In, Ht)};
+        Post({TInputEvent::TKind::MouseMove, Pointer.X, Pointer.Y});
+        break;
+      }
+      case 3:
+      case 4: {
+        TInputEvent E{In.Pick(2) ? TInputEvent::TKind::MouseDown : TInputEvent::TKind::MouseUp, Pointer.X,
+                      Pointer.Y};
+        E.Button = static_cast<TMouseButton>(In.Pick(3));
+        Post(E);
+        break;
+      }
+      case 5: {
+        static const std::uint16_t Keys[] = {VK_LEFT, VK_UP,     VK_RIGHT, VK_DOWN,  VK_TAB,
+                                             VK_RETURN, VK_SPACE, VK_ESCAPE, VK_BACK, 'A'};
+        std::uint8_t Bits = 0;
+        const int M = In.Pick(4);
+        if (M & 1) Bits |= ssShift;
+        if (M & 2) Bits |= ssCtrl;
+        Mods = TShiftState::FromBits(Bits);
+        TInputEvent E{TInputEvent::TKind::KeyDown};
+        E.Key = Keys[In.Pick(10)];
+        Post(E);
+        E.Kind = TInputEvent::TKind::KeyUp;
+        Post(E);
+        break;
+      }
+      case 6:
+        Post({TInputEvent::TKind::FocusLost});
+        break;
+      case 7:
+        if (In.Pick(8) == 0) Post({TInputEvent::TKind::CloseRequest});
+        break;
+      case 8: {
+        const int Which = In.Pick(4);
+        try {
+          if (Which == 0) H->AttachControl(Sample());
+          if (Which == 1) H->AttachControl(nullptr);
+          if (Which == 2) H->AttachControl(H);
+          if (Which == 3) {
+            H->AttachControl(Form);
+            Fail("attaching the form did not raise");
+          }
+        } catch (const EBadChild&) {
+          if (Which != 3) Fail("EBadChild for a control");
+        }
+        CheckGroup = true;
+        break;
+      }
+      case 9:
+        H->DetachAll();
+        break;
+      case 10: {
+        const int Which = In.Pick(3);
+        TButton* B = Which == 0 ? Form->Button2 : Which == 1 ? Form->Button3 : Form->Button4;
+        if (B->OnClick) B->OnClick(B);
+        break;
+      }
+      case 11: {
+        const int V = In.Pick(40) - 4;
+        try {
+          if (In.Pick(2))
+            H->SetGridX(V);
+          else
+            H->SetGridY(V);
+        } catch (const Exception&) {
+          if (V >= 1 && V <= 32) Fail("a grid value in range was refused");
+        }
+        if (H->GridX() < 1 || H->GridX() > 32 || H->GridY() < 1 || H->GridY() > 32) Fail("grid out of range");
+        break;
+      }
+      case 12:
+        H->SetBounds(Extreme(In), Extreme(In), Extreme(In), Extreme(In));
+        CheckGroup = true;
+        break;
+      case 13:
+        if (TControl* C = Sample()) delete C;
+        break;
+      case 14:
+        H->SetSnapToGrid(In.Pick(2) == 1);
+        break;
+      default:
+        H->SetLocked(In.Pick(2) == 1);
+        break;
+    }
+    CheckInvariants(Form, CheckGroup);
+  }
+  return 0;
+}
