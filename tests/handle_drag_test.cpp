@@ -1,6 +1,7 @@
 // Pointer zones, cursors, dragging and resizing with the ghost frame on the screen,
 // driven by injected mouse input.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "handle_fixture.h"
@@ -206,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{95, 38, 51, 0, zoneMove, crDefault}, ZoneCase{95, 38, 44, 0, zoneMove, crDefault},
         // A 5 x 5 handle: the latest matching row wins.
         ZoneCase{5, 5, 0, 0, zoneLeft, crSizeWE}, ZoneCase{5, 5, 0, 4, zoneLeft, crSizeWE},
-        ZoneCase{5, 5, 1, 0, zoneRight, crSizeWE}, ZoneCase{5, 5, 4, 4, zoneRight, crSizeWE}));
+        ZoneCase{5, 5, 1, 0, zoneRight, crSizeWE}, ZoneCase{5, 5, 4, 4, zoneRight, crSizeWE}),
+    [](const auto& Info) {
+      const ZoneCase& C = Info.param;
+      return "W" + std::to_string(C.Width) + "_X" + std::to_string(C.X) + "_Y" + std::to_string(C.Y);
+    });
 
 TEST_F(HandleDragTest, LockedShowsNoDropEverywhere) {
   Handle->AttachControl(Button1);

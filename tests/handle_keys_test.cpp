@@ -2,6 +2,7 @@
 // miss the selection being passed on to the control beneath or to the parent.
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "handle_fixture.h"
@@ -207,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(Edges, PassThroughEdges,
                          ::testing::Values(EdgeCase{216, 120, true}, EdgeCase{215, 120, false},
                                            EdgeCase{400, 120, true}, EdgeCase{401, 120, false},
                                            EdgeCase{300, 88, true}, EdgeCase{300, 87, false},
-                                           EdgeCase{250, 162, true}));
+                                           EdgeCase{250, 162, true}),
+                         [](const auto& Info) {
+                           return "X" + std::to_string(Info.param.X) + "_Y" + std::to_string(Info.param.Y);
+                         });
 
 TEST_F(PassThroughTest, OverlappingSiblingsTheBackMostWins) {
   auto* Back = Place(new TLogging<TPanel>(Form), Form, 450, 300, 100, 60);

@@ -311,6 +311,10 @@ struct SnapCase {
   int Snapped;
 };
 
+void PrintTo(const SnapCase& C, std::ostream* Os) {
+  *Os << "step " << C.Grid << ": " << C.Value << " -> " << C.Snapped;
+}
+
 class SnapTest : public HandleTest, public ::testing::WithParamInterface<SnapCase> {};
 
 TEST_P(SnapTest, TruncatesTowardZeroToTheStep) {

@@ -1,5 +1,6 @@
 // The handle's grab squares, read back pixel by pixel from the screen, and its hit
 // test on the attached controls' frames.
+#include <string>
 #include <vector>
 
 #include "handle_fixture.h"
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SquaresCase{100,
                                   {Rect(0, 0, 5, 5), Rect(99, 0, 104, 5), Rect(99, 39, 104, 44), Rect(0, 39, 5, 44),
                                    Rect(50, 0, 55, 5), Rect(50, 39, 55, 44), Rect(0, 20, 5, 25),
-                                   Rect(99, 20, 104, 25)}}));
+                                   Rect(99, 20, 104, 25)}}),
+    [](const auto& Info) { return "Width" + std::to_string(Info.param.Width); });
 
 TEST_F(HandlePaintTest, SeveralControlsGetCornersOnlyInSecondaryColor) {
   Handle->SetColor(Marker);
@@ -145,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Edges, HitTest,
                          ::testing::Values(HitCase{98, 320, true}, HitCase{97, 320, false}, HitCase{202, 320, true},
                                            HitCase{203, 320, false}, HitCase{150, 298, true},
                                            HitCase{150, 297, false}, HitCase{150, 341, true},
-                                           HitCase{150, 342, false}, HitCase{150, 320, true}));
+                                           HitCase{150, 342, false}, HitCase{150, 320, true}),
+                         [](const auto& Info) {
+                           return "X" + std::to_string(Info.param.X) + "_Y" + std::to_string(Info.param.Y);
+                         });
 
 TEST_F(HandlePaintTest, HitTestCoversEveryFrameButNotTheGapsBetween) {
   Handle->AttachControl(Place(new TShape(Form), Form, 10, 10, 50, 20));

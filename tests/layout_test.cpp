@@ -454,6 +454,18 @@ TEST_F(LayoutTest, AFailedReferenceLeavesNoDanglingMenuOnTheForm) {
   EXPECT_EQ(Form.PopupMenu(), nullptr);
 }
 
+// Cut anywhere before its last brace, the sample is incomplete: every cut must fail with
+// a layout error (not another exception, not a crash) and leave the form empty.
+TEST_F(LayoutTest, EveryTruncationOfTheSampleFailsCleanly) {
+  const std::size_t Complete = SampleLayout.rfind('}');
+  for (std::size_t Length = 0; Length < Complete; ++Length) {
+    TSampleForm Form(nullptr, false);
+    EXPECT_THROW(Form.Load(SampleLayout.substr(0, Length)), ELayoutError) << "cut at " << Length;
+    ASSERT_EQ(Form.ComponentCount(), 0) << "cut at " << Length;
+    ASSERT_TRUE(Form.AllMembersNull()) << "cut at " << Length;
+  }
+}
+
 TEST_F(LayoutTest, TheFormCanBeBuiltAgainAfterAFailure) {
   TSampleForm Form(nullptr, false);
   EXPECT_THROW(Form.Load(WithLabel("  TButton Button1 { Caption = 1 }\n}")), ELayoutError);

@@ -12,6 +12,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "TestScreen.h"
+#include "TextEditing.h"
 #include "WindowSystem.h"
 
 using namespace tk;
@@ -95,6 +96,11 @@ TEST_F(StdCtrlsTest, ClickFocusesEditAndPlacesCaretWhereClicked) {
   Type("Z");
   EXPECT_EQ(Edit->Text(), "ZEdit1XY");
   EXPECT_EQ(Edit->CaretPos(), 1);
+
+  // Between two glyphs: the text starts 4 pixels in (2 of border, 2 of margin).
+  ClickAt(O.X + 4 + MeasureText(Edit->Font(), "ZEd"), O.Y + 12);
+  Type("-");
+  EXPECT_EQ(Edit->Text(), "ZEd-it1XY");
 }
 
 TEST_F(StdCtrlsTest, EditingKeys) {
@@ -347,6 +353,19 @@ TEST_F(PopupMenuTest, DisabledItemDoesNothingAndDestroyedItemLeavesMenu) {
   const TPoint C = Centre(Panel);
   ClickAt(C.X, C.Y, TMouseButton::mbRight);  // the panel forgot its menu
   EXPECT_FALSE(WindowSystem().HasOverlay());
+}
+
+TEST_F(PopupMenuTest, ItemHandlerMayDestroyTheMenu) {
+  Item->OnClick = [this](TObject*) {
+    ++ItemClicks;
+    delete Menu;  // takes the item's place in the list with it; the item stays
+    Menu = nullptr;
+  };
+  const TPoint Row = OpenMenu();
+  ClickAt(Row.X, Row.Y);
+  EXPECT_EQ(ItemClicks, 1);
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  EXPECT_EQ(Panel->PopupMenu(), nullptr);
 }
 
 TEST_F(PopupMenuTest, OwnedItemIsNotAddedByOwnership) {

@@ -61,7 +61,9 @@ TStretchHandle::TStretchHandle(tk::TComponent* AOwner) : tk::TCustomControl(AOwn
 }
 
 TStretchHandle::~TStretchHandle() {
-  // Unhook from the controls first, so none of them reports back to a half-gone handle.
+  // Listeners hear of the handle while it is whole; then unhook from the controls, so
+  // none of them reports back to a half-gone handle.
+  Destroying();
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
 }
@@ -159,6 +161,7 @@ void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Ope
 }
 
 void TStretchHandle::FitToAttached() {
+  // TRect::Union would skip controls of size zero; they still count here.
   TRect Union;
   bool First = true;
   for (TControl* C : FAttachedControls) {
@@ -445,27 +448,47 @@ TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const {
   const auto SnappedHeight = [&] { return I64{SnapY(ClampToInt(H + DY))} - TrailMargin; };
 
   I64 NL = L, NT = T, NW = W, NH = H;
-  const bool MovesLeft = FDragZone == zoneMove || FDragZone == zoneTopLeft ||
-                         FDragZone == zoneBottomLeft || FDragZone == zoneLeft ||
-                         FDragZone > zoneRight;
-  const bool MovesTop = FDragZone == zoneMove || FDragZone == zoneTopLeft ||
-                        FDragZone == zoneTopRight || FDragZone == zoneTop || FDragZone > zoneRight;
-  const bool MovesRight = FDragZone == zoneTopRight || FDragZone == zoneBottomRight ||
-                          FDragZone == zoneRight;
-  const bool MovesBottom = FDragZone == zoneBottomLeft || FDragZone == zoneBottomRight ||
-                           FDragZone == zoneBottom;
-  const bool IsMove = FDragZone == zoneMove || FDragZone > zoneRight;
-  if (MovesLeft) {
-    NL = SnappedLeft();
-    // A move keeps the size; a left-edge drag keeps the right edge.
-    if (!IsMove) NW = W - (NL - L);
+  // A left or top edge drag keeps the opposite edge where it is.
+  switch (FDragZone) {
+    case zoneTopLeft:
+      NL = SnappedLeft();
+      NT = SnappedTop();
+      NW = W - (NL - L);
+      NH = H - (NT - T);
+      break;
+    case zoneTopRight:
+      NT = SnappedTop();
+      NW = SnappedWidth();
+      NH = H - (NT - T);
+      break;
+    case zoneBottomLeft:
+      NL = SnappedLeft();
+      NW = W - (NL - L);
+      NH = SnappedHeight();
+      break;
+    case zoneBottomRight:
+      NW = SnappedWidth();
+      NH = SnappedHeight();
+      break;
+    case zoneTop:
+      NT = SnappedTop();
+      NH = H - (NT - T);
+      break;
+    case zoneLeft:
+      NL = SnappedLeft();
+      NW = W - (NL - L);
+      break;
+    case zoneBottom:
+      NH = SnappedHeight();
+      break;
+    case zoneRight:
+      NW = SnappedWidth();
+      break;
+    default:  // zoneMove, and any value out of range
+      NL = SnappedLeft();
+      NT = SnappedTop();
+      break;
   }
-  if (MovesTop) {
-    NT = SnappedTop();
-    if (!IsMove) NH = H - (NT - T);
-  }
-  if (MovesRight) NW = SnappedWidth();
-  if (MovesBottom) NH = SnappedHeight();
   NW = std::max<I64>(NW, MinDragSize);
   NH = std::max<I64>(NH, MinDragSize);
   return {ClampToInt(NL), ClampToInt(NT), ClampToInt(NW), ClampToInt(NH)};
@@ -488,9 +511,12 @@ void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
     FGhostRect = {};
   }
   if (DrawNew) {
-    const TControlBounds R = ComputeDragBounds(X, Y);
-    if (P) tk::DrawFocusRect(DC.Get(), ScreenRect(R));
-    FGhostRect = R;
+    // Without a parent there is nowhere to show it, and GhostRect must not claim one.
+    if (P) {
+      const TControlBounds R = ComputeDragBounds(X, Y);
+      tk::DrawFocusRect(DC.Get(), ScreenRect(R));
+      FGhostRect = R;
+    }
   } else {
     if (P) P->Repaint();
     Repaint();

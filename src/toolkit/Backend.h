@@ -33,7 +33,7 @@ struct TInputEvent {
   TMouseButton Button = TMouseButton::mbLeft;
   std::uint16_t Key = 0;
   std::uint32_t Char = 0;
-  TShiftState Modifiers;
+  TShiftState Modifiers{};
 };
 
 class TBackend {
