@@ -6,7 +6,7 @@ drives it the way a user would with a real X client (xdotool): reads the window'
 title and size, checks pixels of screenshots, clicks, types, closes the window through
 the window-manager protocol, and watches the process's CPU time while it sits idle.
 
-Usage: desktop_e2e.py --program PATH --wm-close PATH --artifacts DIR
+Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
 Prints one PASS/FAIL line per check and ends with "N passed, M failed".
 """
 
@@ -182,6 +182,17 @@ def grab_square_bottom(shot, at, left, mid_y, span):
     return bottom
 
 
+def pointer_shape(probe, env):
+    """(width, height, hot x, hot y) of the cursor the server shows."""
+    out = subprocess.run([probe], env=env, capture_output=True, text=True, timeout=WAIT).stdout
+    size, _, hot = out.strip().partition(" hot ")
+    return tuple(int(v) for v in size.split("x") + hot.split(","))
+
+
+def is_arrow(shape):
+    return shape[2] < shape[0] / 4 and shape[3] < shape[1] / 4  # hot spot at the tip, top left
+
+
 def click(env, window, x, y):
     xdotool(env, "mousemove", "--window", window, str(x), str(y))
     xdotool(env, "click", "1")
@@ -304,6 +315,21 @@ def run(args, checks):
                          "grab squares at %s, were at %s" % (found, (left0 + 5, bottom0)))
             (resized or moved or start_shot)[0].save_png(os.path.join(args.artifacts, "e2e-keys.png"))
 
+            # Pointer shapes: the form shows the arrow, the handle's bottom-right grab
+            # square a sizing cursor (its hot spot lies inside it, not at a tip).
+            left, bottom = (resized or moved or start_shot)[1]
+            xdotool(env, "mousemove", "--window", window, *map(str, BARE_FORM_POINT))
+            form_shape = wait_for(lambda: (lambda s: s if is_arrow(s) else None)(
+                pointer_shape(args.cursor_probe, env)), timeout=3) or pointer_shape(args.cursor_probe, env)
+            corner = (left + ew + 2, bottom - 2)
+            xdotool(env, "mousemove", "--window", window, *map(str, corner))
+            corner_shape = wait_for(lambda: (lambda s: s if not is_arrow(s) else None)(
+                pointer_shape(args.cursor_probe, env)), timeout=3) or pointer_shape(args.cursor_probe, env)
+            checks.check(is_arrow(form_shape) and not is_arrow(corner_shape),
+                         "the pointer is an arrow on the form and a sizing cursor on the corner square",
+                         "form %dx%d hot %d,%d; corner at client %d,%d: %dx%d hot %d,%d" % (
+                             form_shape + corner + corner_shape))
+
         # Idle: nothing happens, so the process must sleep in the event wait.
         xdotool(env, "mousemove", str(ox + BARE_FORM_POINT[0]), str(oy + BARE_FORM_POINT[1]))
         time.sleep(0.5)
@@ -344,6 +370,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--wm-close", required=True)
+    parser.add_argument("--cursor-probe", required=True)
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
     checks = Checks()

@@ -1,0 +1,151 @@
+// Speed of the handle with many controls selected: pointer moves during a drag, the
+// release of a drag, rubber-band selection, repainting and keyboard nudges. Forms of N
+// labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "Forms.h"
+#include "Handles.h"
+#include "HeadlessBackend.h"
+#include "StdCtrls.h"
+#include "Unit1.h"
+#include "WindowSystem.h"
+
+using namespace tk;
+
+namespace {
+
+// The demo form with N extra tiny labels in its empty lower-left area, driven by input
+// posted to the headless screen exactly as a user's.
+class TBenchForm {
+ public:
+  explicit TBenchForm(int N) : App(Backend) {
+    RegisterDemoClasses();
+    App.CreateForm(Form1);
+    Form = Form1;
+    for (int I = 0; I < N; ++I) {
+      auto* L = new TLabel(Form);
+      L->SetBounds(10 + (I % 100) * 4, 272 + (I / 100) % 100, 2, 2);
+      L->SetParent(Form);
+    }
+    App.ProcessMessages();
+  }
+
+  void Post(TInputEvent::TKind Kind, int X, int Y, std::uint16_t Key = 0, TShiftState Mods = {}) {
+    TInputEvent E{Kind, X, Y};
+    E.Key = Key;
+    E.Modifiers = Mods;
+    Backend.Post(E);
+    App.ProcessMessages();
+  }
+  void SelectAllByBand() {
+    Post(TInputEvent::TKind::MouseDown, 5, 268);
+    Post(TInputEvent::TKind::MouseMove, 300, 300);
+    Post(TInputEvent::TKind::MouseMove, 415, 378);
+  }
+  void FinishBand() {
+    Post(TInputEvent::TKind::MouseUp, 415, 378);
+    Post(TInputEvent::TKind::MouseMove, 416, 378);  // button up: the handle lets go
+  }
+  std::size_t Selected() const { return Form->StretchHandle1->AttachedControls().size(); }
+
+  THeadlessBackend Backend;
+  TApplication App;
+  TForm1* Form = nullptr;
+};
+
+void BM_DragPointerMove(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.SelectAllByBand();
+  B.FinishBand();
+  B.Post(TInputEvent::TKind::MouseMove, 11, 273);
+  B.Post(TInputEvent::TKind::MouseDown, 11, 273);  // on the first label: a move drag
+  int I = 0;
+  for (auto _ : State) {
+    ++I;
+    B.Post(TInputEvent::TKind::MouseMove, 40 + (I & 7), 300 + (I & 3));
+  }
+  B.Post(TInputEvent::TKind::MouseUp, 11, 273);
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
+void BM_DragRelease(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.SelectAllByBand();
+  B.FinishBand();
+  int Dir = 1;
+  for (auto _ : State) {
+    State.PauseTiming();
+    const int Y = 273 + (Dir > 0 ? 0 : 8);
+    B.Post(TInputEvent::TKind::MouseMove, 11, Y);
+    B.Post(TInputEvent::TKind::MouseDown, 11, Y);
+    B.Post(TInputEvent::TKind::MouseMove, 11, Y + 8 * Dir);
+    State.ResumeTiming();
+    B.Post(TInputEvent::TKind::MouseUp, 11, Y + 8 * Dir);  // every control moves, one paint
+    Dir = -Dir;
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
+void BM_RubberBandSelect(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    State.PauseTiming();
+    B.SelectAllByBand();
+    State.ResumeTiming();
+    B.Post(TInputEvent::TKind::MouseUp, 415, 378);  // click clears, release selects N
+    State.PauseTiming();
+    B.Post(TInputEvent::TKind::MouseMove, 416, 378);
+    State.ResumeTiming();
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
+void BM_KeyboardNudge(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.SelectAllByBand();
+  B.FinishBand();
+  int I = 0;
+  for (auto _ : State) {
+    const std::uint16_t Key = (++I & 1) ? VK_RIGHT : VK_LEFT;
+    B.Post(TInputEvent::TKind::KeyDown, 0, 0, Key, TShiftState(ssCtrl));
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
+void BM_FullRepaintForm1(benchmark::State& State) {
+  TBenchForm B(0);
+  for (auto _ : State) {
+    WindowSystem().Invalidate(WindowSystem().Screen().BoundsRect());
+    WindowSystem().PaintDamage();
+  }
+}
+
+// The area a ghost covered, repainted: what a drag's end costs besides moving controls.
+void BM_RepaintGhostArea(benchmark::State& State) {
+  TBenchForm B(0);
+  B.Post(TInputEvent::TKind::MouseMove, 20, 136);
+  B.Post(TInputEvent::TKind::MouseDown, 20, 136);  // Label1: attached, captured
+  B.Post(TInputEvent::TKind::MouseMove, 30, 140);
+  B.Post(TInputEvent::TKind::MouseMove, 60, 170);  // a ghost is on the screen now
+  const auto G = B.Form->StretchHandle1->GhostRect();
+  const TRect Area = TRect::FromBounds(G.Left, G.Top, G.Width, G.Height);
+  for (auto _ : State) {
+    WindowSystem().Invalidate(Area);
+    WindowSystem().PaintDamage();
+  }
+  B.Post(TInputEvent::TKind::MouseUp, 60, 170);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragRelease)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandSelect)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyboardNudge)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintForm1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintGhostArea)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
