@@ -25,9 +25,14 @@ class TBenchForm {
     RegisterDemoClasses();
     App.CreateForm(Form1);
     Form = Form1;
+    // The first label spans the whole area, so the group bounds, and with them the
+    // ghost's outline, are the same at every N: what grows with N is per-control work.
     for (int I = 0; I < N; ++I) {
       auto* L = new TLabel(Form);
-      L->SetBounds(10 + (I % 100) * 4, 272 + (I / 100) % 100, 2, 2);
+      if (I == 0)
+        L->SetBounds(10, 272, 400, 100);
+      else
+        L->SetBounds(10 + (I % 100) * 4, 272 + (I / 100) % 100, 2, 2);
       L->SetParent(Form);
     }
     App.ProcessMessages();
@@ -78,12 +83,13 @@ void BM_DragRelease(benchmark::State& State) {
   int Dir = 1;
   for (auto _ : State) {
     State.PauseTiming();
-    const int Y = 273 + (Dir > 0 ? 0 : 8);
-    B.Post(TInputEvent::TKind::MouseMove, 11, Y);
-    B.Post(TInputEvent::TKind::MouseDown, 11, Y);
-    B.Post(TInputEvent::TKind::MouseMove, 11, Y + 8 * Dir);
+    const TControl* First = B.Form->StretchHandle1->AttachedControls().front();
+    const int X = First->Left() + 1, Y = First->Top() + 1;
+    B.Post(TInputEvent::TKind::MouseMove, X, Y);
+    B.Post(TInputEvent::TKind::MouseDown, X, Y);
+    B.Post(TInputEvent::TKind::MouseMove, X, Y + 8 * Dir);
     State.ResumeTiming();
-    B.Post(TInputEvent::TKind::MouseUp, 11, Y + 8 * Dir);  // every control moves, one paint
+    B.Post(TInputEvent::TKind::MouseUp, X, Y + 8 * Dir);  // every control moves, one paint
     Dir = -Dir;
   }
   State.counters["selected"] = static_cast<double>(B.Selected());

@@ -66,6 +66,7 @@ TStretchHandle::~TStretchHandle() {
   Destroying();
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
+  FAttachedIndex.clear();
 }
 
 void TStretchHandle::CreateParams(tk::TCreateParams& Params) {
@@ -98,9 +99,7 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   // control without a parent gives the handle nowhere to live: both are ignored
   // like none.
   if (!AControl || tk::InheritsFrom<TStretchHandle>(AControl) || !AControl->Parent()) return;
-  if (std::find(FAttachedControls.begin(), FAttachedControls.end(), AControl) !=
-      FAttachedControls.end())
-    return;
+  if (FAttachedIndex.contains(AControl)) return;
   if (!FAttachedControls.empty() && AControl->Parent() != Parent()) DetachAll();
 
   const std::int64_t CL = AControl->Left(), CT = AControl->Top();
@@ -123,6 +122,7 @@ void TStretchHandle::AttachControl(TControl* AControl) {
                                   ClampToInt(NewHeight));
   }
   FAttachedControls.push_back(AControl);
+  FAttachedIndex.insert(AControl);
   // Told when the control is destroyed, so the set never holds a dangling reference.
   AControl->FreeNotification(this);
   FDragZone = zoneMove;
@@ -135,6 +135,7 @@ void TStretchHandle::AttachControl(TControl* AControl) {
 void TStretchHandle::DetachAll() {
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
+  FAttachedIndex.clear();
   FLocked = false;
   SetWidth(IdleSize);
   SetHeight(IdleSize);
@@ -147,6 +148,7 @@ void TStretchHandle::DetachAll() {
 void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
   tk::TCustomControl::Notification(AComponent, Operation);
   if (Operation != tk::TOperation::opRemove) return;
+  if (!FAttachedIndex.erase(static_cast<const TControl*>(AComponent))) return;
   const auto It = std::find_if(FAttachedControls.begin(), FAttachedControls.end(),
                                [AComponent](TControl* C) { return C == AComponent; });
   if (It == FAttachedControls.end()) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Controls.h"
@@ -145,6 +146,8 @@ class TStretchHandle : public tk::TCustomControl {
   GridValues FGridX = 0;
   GridValues FGridY = 0;
   std::vector<tk::TControl*> FAttachedControls;
+  // Membership of the set at a glance: attaching thousands of controls stays linear.
+  std::unordered_set<const tk::TControl*> FAttachedIndex;
 };
 
 // Makes TStretchHandle and its published properties known to the layout reader.

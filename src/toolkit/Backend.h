@@ -47,6 +47,8 @@ class TBackend {
   // Blocks until input arrives; false when no more input can come (the headless
   // queue is empty).
   virtual bool WaitEvent(TInputEvent& Event) = 0;
+  // Takes input already waiting, without blocking; false when there is none.
+  virtual bool PollEvent(TInputEvent& Event) = 0;
   // Uploads the changed rectangles of the surface.
   virtual void Present(const TSurface& Surface, const std::vector<TRect>& Changed) = 0;
   virtual void ShowCursor(TCursor Cursor) = 0;

@@ -29,10 +29,10 @@ void TComponent::Destroying() {
   FState |= csDestroying;
   FAlive.reset();
   // Listeners may unlink themselves while being told, so walk a copy.
-  const std::vector<TComponent*> Listeners = FFreeNotifies;
+  const std::vector<TComponent*> Listeners(FFreeNotifies.begin(), FFreeNotifies.end());
   FFreeNotifies.clear();
   for (TComponent* Listener : Listeners) {
-    std::erase(Listener->FFreeNotifies, this);
+    Listener->FFreeNotifies.erase(this);
     Listener->Notification(this, TOperation::opRemove);
   }
   if (FOwner) FOwner->Notification(this, TOperation::opRemove);
@@ -61,18 +61,15 @@ void TComponent::SetLoading(bool Value) { FState = Value ? (FState | csLoading) 
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
   // Both directions, so whichever is destroyed first tells the other.
-  if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-      AComponent->FFreeNotifies.end())
-    AComponent->FFreeNotifies.push_back(this);
+  FFreeNotifies.insert(AComponent);
+  AComponent->FFreeNotifies.insert(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  std::erase(FFreeNotifies, AComponent);
-  std::erase(AComponent->FFreeNotifies, this);
+  FFreeNotifies.erase(AComponent);
+  AComponent->FFreeNotifies.erase(this);
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Types.h"
@@ -72,7 +73,8 @@ class TComponent : public TObject {
   int FTag = 0;
   std::uint8_t FState = 0;
   std::vector<TComponent*> FComponents;
-  std::vector<TComponent*> FFreeNotifies;
+  // A set: a handle may watch thousands of controls, each watching it back.
+  std::unordered_set<TComponent*> FFreeNotifies;
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 

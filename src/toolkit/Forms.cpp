@@ -118,6 +118,9 @@ void TApplication::Run() {
   ShowMainForm();
   TInputEvent Event;
   while (!FTerminated) {
+    // Paint only once the queue is empty: a burst of moves is one paint.
+    while (!FTerminated && FBackend.PollEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
+    if (FTerminated) break;
     Idle();
     if (!FBackend.WaitEvent(Event)) break;
     Guard([&] { WindowSystem().DispatchInput(Event); });
@@ -129,7 +132,7 @@ void TApplication::Run() {
 void TApplication::ProcessMessages() {
   ShowMainForm();
   TInputEvent Event;
-  while (!FTerminated && FBackend.WaitEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
+  while (!FTerminated && FBackend.PollEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
   Idle();
 }
 

@@ -20,6 +20,7 @@ class THeadlessBackend : public TBackend {
   void SetCaption(const std::string& Caption) override { FCaption = Caption; }
   void HideMainWindow() override { FShown = false; }
   bool WaitEvent(TInputEvent& Event) override;
+  bool PollEvent(TInputEvent& Event) override { return WaitEvent(Event); }
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
   void ShowCursor(TCursor Cursor) override { FCursor = Cursor; }
 

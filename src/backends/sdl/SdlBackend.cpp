@@ -295,6 +295,15 @@ bool TSdlBackend::WaitEvent(TInputEvent& Event) {
   return true;
 }
 
+bool TSdlBackend::PollEvent(TInputEvent& Event) {
+  SDL_Event E;
+  while (FPending.empty() && SDL_PollEvent(&E) != 0) Translate(E);
+  if (FPending.empty()) return false;
+  Event = FPending.front();
+  FPending.pop_front();
+  return true;
+}
+
 void TSdlBackend::PushKey(TInputEvent::TKind Kind, const SDL_Event& E) {
   FModifiers = ModifiersOf(E.key.keysym.mod);
   const std::uint16_t Key = VirtualKeyOf(E.key.keysym.sym);

@@ -32,6 +32,7 @@ class TSdlBackend : public TBackend {
   void HideMainWindow() override;
   // Sleeps in SDL_WaitEvent until input the window system cares about arrives.
   bool WaitEvent(TInputEvent& Event) override;
+  bool PollEvent(TInputEvent& Event) override;
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
   void ShowCursor(TCursor Cursor) override;
 
