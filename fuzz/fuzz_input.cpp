@@ -16,6 +16,7 @@
 #include "WindowSystem.h"
 
 using namespace tk;
+using namespace handles;
 
 namespace {
 

@@ -145,10 +145,24 @@ void TStretchHandle::DetachAll() {
   FGhostRect = {};
 }
 
+void TStretchHandle::SetParent(tk::TWinControl* AParent) {
+  tk::TWinControl* Old = Parent();
+  if (AParent == Old) return;
+  tk::TCustomControl::SetParent(AParent);
+  if (Old) Old->RemoveFreeNotification(this);
+  if (AParent) AParent->FreeNotification(this);
+}
+
 void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
   tk::TCustomControl::Notification(AComponent, Operation);
   if (Operation != tk::TOperation::opRemove) return;
-  if (!FAttachedIndex.erase(static_cast<const TControl*>(AComponent))) return;
+  if (AComponent == Parent() && !IsDestroying()) {
+    // Our parent is going: its children go with it, the selection with them, but the
+    // handle belongs to its owner and stays.
+    DetachAll();
+    return;
+  }
+  if (!FAttachedIndex.erase(AComponent)) return;
   const auto It = std::find_if(FAttachedControls.begin(), FAttachedControls.end(),
                                [AComponent](TControl* C) { return C == AComponent; });
   if (It == FAttachedControls.end()) return;

@@ -73,6 +73,9 @@ class TStretchHandle : public tk::TCustomControl {
   // Every change of the handle's bounds passes here and is carried over to the attached
   // controls, unless Locked.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // The handle moves between parents it does not own; it watches the one it is in, so
+  // a parent being destroyed lets it go instead of taking it along.
+  void SetParent(tk::TWinControl* AParent) override;
 
   int SnapX(int Value) const;
   int SnapY(int Value) const;
@@ -147,7 +150,7 @@ class TStretchHandle : public tk::TCustomControl {
   GridValues FGridY = 0;
   std::vector<tk::TControl*> FAttachedControls;
   // Membership of the set at a glance: attaching thousands of controls stays linear.
-  std::unordered_set<const tk::TControl*> FAttachedIndex;
+  std::unordered_set<const tk::TComponent*> FAttachedIndex;
 };
 
 // Makes TStretchHandle and its published properties known to the layout reader.

@@ -4,6 +4,7 @@
 // prepared, previewed or printed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
