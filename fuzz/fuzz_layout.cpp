@@ -8,12 +8,34 @@
 #include "Forms.h"
 #include "HeadlessBackend.h"
 #include "LayoutReader.h"
+#include "Unit1.h"
+
+namespace {
+
+// A form offering the demo's handler names, so descriptions get past their bindings
+// and the fuzzer reaches everything behind them.
+class TFuzzForm : public tk::TForm {
+ public:
+  explicit TFuzzForm(tk::TComponent* AOwner) : tk::TForm(AOwner) {
+    const tk::TNotifyEvent Notify = [](tk::TObject*) {};
+    const tk::TMouseEvent Mouse = [](tk::TObject*, tk::TMouseButton, tk::TShiftState, int, int) {};
+    for (const char* N : {"FormClick", "FormCreate", "Button2Click", "Button3Click", "Button4Click",
+                          "Button5Click"})
+      RegisterHandler(N, Notify);
+    for (const char* N : {"FormMouseDown", "FormMouseUp", "Button1MouseDown"}) RegisterHandler(N, Mouse);
+    RegisterHandler("FormMouseMove", tk::TMouseMoveEvent([](tk::TObject*, tk::TShiftState, int, int) {}));
+  }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   static tk::THeadlessBackend Backend;
   static tk::TApplication App(Backend);
+  static const bool Registered = (RegisterDemoClasses(), true);
+  (void)Registered;
   const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
-  auto* Form = new tk::TForm(nullptr);
+  auto* Form = new TFuzzForm(nullptr);
   try {
     tk::ReadLayout(*Form, Text);
   } catch (const tk::ELayoutError& E) {
