@@ -625,8 +625,8 @@ void RegisterHandlesClasses() {
           Color<TStretchHandle>("Color", &TStretchHandle::SetColor),
           Color<TStretchHandle>("SecondaryColor", &TStretchHandle::SetSecondaryColor),
           Bool<TStretchHandle>("Locked", &TStretchHandle::SetLocked),
-          Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(static_cast<int>(V)); }),
-          Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(static_cast<int>(V)); }),
+          Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(ClampToInt(V)); }),
+          Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(ClampToInt(V)); }),
           Bool<TStretchHandle>("SnapToGrid", &TStretchHandle::SetSnapToGrid),
           Int<TStretchHandle>(
               "DragCursor", [](TStretchHandle& H, std::int64_t V) { H.SetDragCursor(static_cast<tk::TCursor>(V)); },
