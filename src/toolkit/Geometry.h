@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tk {
 
@@ -72,5 +73,38 @@ inline TPoint Point(int AX, int AY) { return {AX, AY}; }
 
 // The platform's point-in-rectangle rule: left and top inside, right and bottom outside.
 inline bool PtInRect(const TRect& R, TPoint P) { return R.Contains(P); }
+
+// Adds R to a short list of rectangles: R absorbs every rectangle it overlaps or shares
+// an edge with (corner-only neighbours stay apart), and past MaxRects the list becomes
+// its bounding box. Keeps damage and upload lists short however many small changes come.
+inline void AddCoalesced(std::vector<TRect>& Rects, TRect R, std::size_t MaxRects) {
+  if (R.IsEmpty()) return;
+  const auto ShouldMerge = [](const TRect& A, const TRect& B) {
+    const bool XOverlap = A.Left < B.Right && B.Left < A.Right;
+    const bool YOverlap = A.Top < B.Bottom && B.Top < A.Bottom;
+    const bool XTouch = A.Left <= B.Right && B.Left <= A.Right;
+    const bool YTouch = A.Top <= B.Bottom && B.Top <= A.Bottom;
+    return (XOverlap && YTouch) || (YOverlap && XTouch);
+  };
+  // A merged rectangle can reach others it did not touch before: repeat until stable.
+  for (bool Merged = true; Merged;) {
+    Merged = false;
+    for (std::size_t I = 0; I < Rects.size(); ++I) {
+      if (ShouldMerge(Rects[I], R)) {
+        R = R.Union(Rects[I]);
+        Rects[I] = Rects.back();
+        Rects.pop_back();
+        Merged = true;
+        break;
+      }
+    }
+  }
+  Rects.push_back(R);
+  if (Rects.size() > MaxRects) {
+    TRect Box;
+    for (const TRect& C : Rects) Box = Box.Union(C);
+    Rects.assign(1, Box);
+  }
+}
 
 }  // namespace tk

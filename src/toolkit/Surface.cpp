@@ -26,14 +26,6 @@ TColor FromPixel(std::uint32_t P) {
 
 // Overlapping, or sharing a stretch of edge: such rectangles merge without the union
 // covering much that did not change. Rectangles meeting only at a corner stay apart.
-bool ShouldMerge(const TRect& A, const TRect& B) {
-  const bool XOverlap = A.Left < B.Right && B.Left < A.Right;
-  const bool YOverlap = A.Top < B.Bottom && B.Top < A.Bottom;
-  const bool XTouch = A.Left <= B.Right && B.Left <= A.Right;
-  const bool YTouch = A.Top <= B.Bottom && B.Top <= A.Bottom;
-  return (XOverlap && YTouch) || (YOverlap && XTouch);
-}
-
 }  // namespace
 
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
@@ -59,30 +51,7 @@ void TSurface::SetPixelColor(int X, int Y, TColor C) {
   MarkChanged({X, Y, X + 1, Y + 1});
 }
 
-void TSurface::MarkChanged(const TRect& R) {
-  TRect Add = R.Intersect(BoundsRect());
-  if (Add.IsEmpty()) return;
-  // A merged rectangle can reach others it did not touch before, so repeat until stable.
-  bool Merged = true;
-  while (Merged) {
-    Merged = false;
-    for (std::size_t I = 0; I < FChanged.size(); ++I) {
-      if (ShouldMerge(FChanged[I], Add)) {
-        Add = Add.Union(FChanged[I]);
-        FChanged[I] = FChanged.back();
-        FChanged.pop_back();
-        Merged = true;
-        break;
-      }
-    }
-  }
-  FChanged.push_back(Add);
-  if (FChanged.size() > MaxChangedRects) {
-    TRect Box;
-    for (const TRect& C : FChanged) Box = Box.Union(C);
-    FChanged.assign(1, Box);
-  }
-}
+void TSurface::MarkChanged(const TRect& R) { AddCoalesced(FChanged, R.Intersect(BoundsRect()), MaxChangedRects); }
 
 std::vector<TRect> TSurface::TakeChanged() {
   std::vector<TRect> Result;

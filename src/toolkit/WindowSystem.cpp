@@ -14,11 +14,6 @@ bool IsWithin(const TControl* C, const TControl* Ancestor) {
   return false;
 }
 
-// Touching rectangles merge too: painting one larger area beats two adjacent ones.
-bool Touches(const TRect& A, const TRect& B) {
-  return A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom;
-}
-
 void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
   std::vector<TRect> Out;
   Out.reserve(Region.size() + 4);
@@ -121,28 +116,8 @@ void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
 }
 
 void TWindowSystem::Invalidate(const TRect& R) {
-  TRect Area = R.Intersect(FScreen.BoundsRect());
-  if (Area.IsEmpty()) return;
-  // Coalesce: grow the new area over everything it touches, so a burst of small
-  // invalidations (a thousand controls moved) becomes a few paints.
-  bool Merged = true;
-  while (Merged) {
-    Merged = false;
-    for (auto It = FDamage.begin(); It != FDamage.end(); ++It) {
-      if (Touches(*It, Area)) {
-        Area = Area.Union(*It);
-        FDamage.erase(It);
-        Merged = true;
-        break;
-      }
-    }
-  }
-  FDamage.push_back(Area);
-  if (FDamage.size() > MaxDamageRects) {
-    TRect All;
-    for (const TRect& D : FDamage) All = All.Union(D);
-    FDamage.assign(1, All);
-  }
+  // A burst of small invalidations (a thousand controls moved) becomes a few paints.
+  AddCoalesced(FDamage, R.Intersect(FScreen.BoundsRect()), MaxDamageRects);
 }
 
 void TWindowSystem::PaintDamage() {
