@@ -133,6 +133,10 @@ void TStretchHandle::AttachControl(TControl* AControl) {
 }
 
 void TStretchHandle::DetachAll() {
+  // A drag of the old selection would otherwise be finished by the next left release
+  // that reaches us, applying its pointer travel to whatever is picked next, and its
+  // ghost would stay on the screen.
+  AbandonDrag();
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
   FAttachedIndex.clear();
@@ -142,7 +146,24 @@ void TStretchHandle::DetachAll() {
   SetEnabled(false);
   SetVisible(false);
   SetParent(nullptr);
+}
+
+void TStretchHandle::VisibleChanged() {
+  tk::TCustomControl::VisibleChanged();
+  // Hidden, we get no more pointer events: the release that would end the drag never
+  // comes. The ghost goes now, before the repaint of our area paints over part of it.
+  if (!Visible()) AbandonDrag();
+}
+
+void TStretchHandle::AbandonDrag() {
+  if (!FGhostRect.IsZero() && Parent()) {
+    TScreenDC DC;
+    tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
+  }
   FGhostRect = {};
+  if (!FDragging) return;
+  FDragging = false;
+  tk::TControl::SetCursor(tk::crDefault);
 }
 
 void TStretchHandle::SetParent(tk::TWinControl* AParent) {
@@ -510,27 +531,28 @@ TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const {
   return {ClampToInt(NL), ClampToInt(NT), ClampToInt(NW), ClampToInt(NH)};
 }
 
+TRect TStretchHandle::GhostScreenRect(const TControlBounds& B) const {
+  // The ghost is inset to where the attached controls themselves will stand.
+  const tk::TWinControl* P = Parent();
+  const std::int64_t L = B.Left, T = B.Top;
+  const TPoint A = P->ClientToScreen({ClampToInt(L + LeadMargin), ClampToInt(T + LeadMargin)});
+  const TPoint Z =
+      P->ClientToScreen({ClampToInt(L + B.Width - TrailMargin), ClampToInt(T + B.Height - TrailMargin)});
+  return TRect{A.X, A.Y, Z.X, Z.Y};
+}
+
 void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
   TScreenDC DC;
   tk::TWinControl* P = Parent();
-  // The ghost is inset to where the attached controls themselves will stand.
-  const auto ScreenRect = [P](const TControlBounds& B) {
-    const std::int64_t L = B.Left, T = B.Top;
-    const TPoint A = P->ClientToScreen(
-        {ClampToInt(L + LeadMargin), ClampToInt(T + LeadMargin)});
-    const TPoint Z = P->ClientToScreen(
-        {ClampToInt(L + B.Width - TrailMargin), ClampToInt(T + B.Height - TrailMargin)});
-    return TRect{A.X, A.Y, Z.X, Z.Y};
-  };
   if (!FGhostRect.IsZero()) {
-    if (P) tk::DrawFocusRect(DC.Get(), ScreenRect(FGhostRect));
+    if (P) tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
     FGhostRect = {};
   }
   if (DrawNew) {
     // Without a parent there is nowhere to show it, and GhostRect must not claim one.
     if (P) {
       const TControlBounds R = ComputeDragBounds(X, Y);
-      tk::DrawFocusRect(DC.Get(), ScreenRect(R));
+      tk::DrawFocusRect(DC.Get(), GhostScreenRect(R));
       FGhostRect = R;
     }
   } else {

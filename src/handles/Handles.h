@@ -115,6 +115,7 @@ class TStretchHandle : public tk::TCustomControl {
   void MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
   void KeyDown(std::uint16_t& Key, tk::TShiftState Shift) override;
   void Notification(tk::TComponent* AComponent, tk::TOperation Operation) override;
+  void VisibleChanged() override;
 
   // The handle bounds that a drag from DragOrigin to (X, Y) in DragZone produces.
   TControlBounds ComputeDragBounds(int X, int Y) const;
@@ -133,6 +134,11 @@ class TStretchHandle : public tk::TCustomControl {
   };
   TZoneHit ZoneAt(int X, int Y) const;
   void ClampPointer(int& X, int& Y) const;
+  // Where the ghost for handle bounds B stands on the screen.
+  tk::TRect GhostScreenRect(const TControlBounds& B) const;
+  // Ends a drag that can no longer finish, moving nothing and taking its ghost off
+  // the screen.
+  void AbandonDrag();
   // One keyboard step; refused when it would shrink a control below zero.
   void KeyStep(int DLeft, int DTop, int DWidth, int DHeight);
   // Encloses the attached set again without moving it (after a member went away).

@@ -147,6 +147,10 @@ void TApplication::Guard(const std::function<void()>& Action) {
 }
 
 void TApplication::ShowException(const std::string& Message) {
+  // The box takes the pointer: the press whose handler failed must not leave its
+  // control holding the capture, as the release goes to the box and would never end
+  // it, and every later press would land on that control.
+  WindowSystem().ReleaseCapture();
   WindowSystem().PushOverlay(std::make_unique<TMessageBox>(Message));
 }
 
