@@ -1,6 +1,7 @@
 // Random streams of user input and of calls a developer embedding the handle might
 // make, against the demo form on the headless screen. After every operation the
 // handle's invariants are checked; any breach aborts, so the fuzzer reports it.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -78,15 +79,26 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds) {
   if (H->Visible() != !Set.empty() || H->Enabled() != !Set.empty())
     Fail("handle shown or enabled while the set is empty, or the reverse");
   if (CheckGroupBounds && !Set.empty() && !H->Locked()) {
+    // The union of the members' rectangles, grown by 2 on the left and top and 3 on
+    // the right and bottom, computed as the handle does (sizes as they are).
     bool Extreme = NearLimits(H);
-    TRect U;
+    std::int64_t L = INT64_MAX, T = INT64_MAX, R = INT64_MIN, B = INT64_MIN;
     for (TControl* C : Set) {
       Extreme = Extreme || NearLimits(C);
-      U = U.Union(TRect::FromBounds(C->Left(), C->Top(), std::max(C->Width(), 0), std::max(C->Height(), 0)));
+      L = std::min<std::int64_t>(L, C->Left());
+      T = std::min<std::int64_t>(T, C->Top());
+      R = std::max<std::int64_t>(R, std::int64_t{C->Left()} + C->Width());
+      B = std::max<std::int64_t>(B, std::int64_t{C->Top()} + C->Height());
     }
-    const TRect Want{U.Left - 2, U.Top - 2, U.Right + 3, U.Bottom + 3};
-    const bool Empty = U.IsEmpty();  // zero-sized controls: the union rule degenerates
-    if (!Extreme && !Empty && H->BoundsRect() != Want) Fail("group bounds do not hold");
+    const bool Holds = H->Left() == L - 2 && H->Top() == T - 2 && H->Width() == R - L + 5 &&
+                       H->Height() == B - T + 5;
+    if (!Extreme && !Holds) {
+      std::fprintf(stderr, "handle (%d,%d,%d,%d), members' union grown (%lld,%lld,%lld,%lld)\n", H->Left(),
+                   H->Top(), H->Width(), H->Height(), static_cast<long long>(L - 2),
+                   static_cast<long long>(T - 2), static_cast<long long>(R - L + 5),
+                   static_cast<long long>(B - T + 5));
+      Fail("group bounds do not hold");
+    }
   }
   if (TControl* C = tk::WindowSystem().Capture())
     if (!IsLiveControlOf(Form, C) || !C->Showing()) Fail("capture held by a dead or hidden control");

@@ -2,6 +2,7 @@
 // routing to non-windowed controls, stacking, messages, painting and focus.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,26 @@ TEST(ComponentTest, OwnerDestroysInReverseCreationOrderAndFreeNotificationTells)
     EXPECT_EQ(Owner.ComponentCount(), 2);
   }
   EXPECT_EQ(Gone, (std::vector<std::string>{"b", "c", "a"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolkitTest, InputForAControlAtTheEdgeOfTheCoordinateRangeSaturates) {
+  // Found by fuzzing: the point relative to a far-away control overflowed.
+  auto& Far = Make<TBox>(*Form, Form, "Far", TRect::FromBounds(0, 0, 10, 10));
+  Far.SetBounds(INT_MIN + 5, INT_MIN + 5, 10, 10);
+  Make<TDot>(*Form, Form, "Dot", TRect::FromBounds(INT_MIN + 5, INT_MIN + 5, 10, 10), clRed);
+  SetCapture(Far.Handle());
+  Screen.MoveTo(300, 200);
+  Screen.Press();
+  Screen.Release();
+  ASSERT_FALSE(Log.empty());
+  EXPECT_EQ(Log.front().rfind("Far down0", 0), 0u);
+  Log.clear();
+  SendMessage(Form->Handle(), WM_LBUTTONDOWN, 0, MakeLParam(5, 5));  // misses the far dot
+  EXPECT_EQ(Log, (std::vector<std::string>{"Form down0 5,5"}));
 }
 
 }  // namespace

@@ -494,7 +494,8 @@ void TWinControl::WndProc(TMessage& Message) {
     const TPoint P{LParamX(Message.LParam), LParamY(Message.LParam)};
     if (TControl* Child = ControlAtPos(P)) {
       TMessage M = Message;
-      M.LParam = MakeLParam(P.X - Child->Left(), P.Y - Child->Top());
+      const TPoint Local = Relative(P, {Child->Left(), Child->Top()});
+      M.LParam = MakeLParam(Local.X, Local.Y);
       Child->WndProc(M);
       Message.Result = M.Result;
       return;

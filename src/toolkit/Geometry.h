@@ -22,6 +22,12 @@ inline int ClampToInt(std::int64_t V) {
                                                    std::numeric_limits<int>::max()));
 }
 
+// P relative to an origin, saturating instead of overflowing: controls may stand
+// anywhere in the 32-bit range.
+inline TPoint Relative(TPoint P, TPoint Origin) {
+  return {ClampToInt(std::int64_t{P.X} - Origin.X), ClampToInt(std::int64_t{P.Y} - Origin.Y)};
+}
+
 struct TRect {
   int Left = 0;
   int Top = 0;

@@ -230,7 +230,7 @@ void TWindowSystem::UpdateCursor() {
   TWinControl* W = WindowAt(FDesktopForm, FPointer);
   if (!W) return;
   const TPoint O = W->SurfaceOrigin();
-  TControl* G = W->ControlAtPos({FPointer.X - O.X, FPointer.Y - O.Y});
+  TControl* G = W->ControlAtPos(Relative(FPointer, O));
   ShowCursor((G ? G : W)->Cursor());
 }
 
@@ -319,7 +319,7 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
     } else {
       auto* W = static_cast<TWinControl*>(Target);
       const TPoint O = W->SurfaceOrigin();
-      TControl* G = W->ControlAtPos({FPointer.X - O.X, FPointer.Y - O.Y});
+      TControl* G = W->ControlAtPos(Relative(FPointer, O));
       ShowCursor((G ? G : W)->Cursor());
     }
   }
@@ -334,7 +334,8 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
     }
   }
   const TPoint O = Target->SurfaceOrigin();
-  Target->Perform(Msg, MouseKeyFlags(), MakeLParam(FPointer.X - O.X, FPointer.Y - O.Y));
+  const TPoint Local = Relative(FPointer, O);
+  Target->Perform(Msg, MouseKeyFlags(), MakeLParam(Local.X, Local.Y));
 }
 
 void TWindowSystem::DispatchKey(const TInputEvent& Event) {
