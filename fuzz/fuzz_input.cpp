@@ -67,7 +67,9 @@ bool NearLimits(const TControl* C) {
   return Big(C->Left()) || Big(C->Top()) || Big(C->Width()) || Big(C->Height());
 }
 
-void CheckInvariants(TForm1* Form, bool CheckGroupBounds) {
+// Saturated: some bounds reached the ends of the 32-bit range since the set was last
+// empty; sizes were clamped then, and the group bounds can no longer be exact.
+void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
   TStretchHandle* H = Form->StretchHandle1;
   const auto& Set = H->AttachedControls();
   for (std::size_t I = 0; I < Set.size(); ++I) {
@@ -78,13 +80,14 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds) {
   }
   if (H->Visible() != !Set.empty() || H->Enabled() != !Set.empty())
     Fail("handle shown or enabled while the set is empty, or the reverse");
-  if (CheckGroupBounds && !Set.empty() && !H->Locked()) {
+  if (Set.empty()) Saturated = false;
+  Saturated = Saturated || NearLimits(H);
+  for (TControl* C : Set) Saturated = Saturated || NearLimits(C);
+  if (CheckGroupBounds && !Set.empty() && !H->Locked() && !Saturated) {
     // The union of the members' rectangles, grown by 2 on the left and top and 3 on
     // the right and bottom, computed as the handle does (sizes as they are).
-    bool Extreme = NearLimits(H);
     std::int64_t L = INT64_MAX, T = INT64_MAX, R = INT64_MIN, B = INT64_MIN;
     for (TControl* C : Set) {
-      Extreme = Extreme || NearLimits(C);
       L = std::min<std::int64_t>(L, C->Left());
       T = std::min<std::int64_t>(T, C->Top());
       R = std::max<std::int64_t>(R, std::int64_t{C->Left()} + C->Width());
@@ -92,7 +95,7 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds) {
     }
     const bool Holds = H->Left() == L - 2 && H->Top() == T - 2 && H->Width() == R - L + 5 &&
                        H->Height() == B - T + 5;
-    if (!Extreme && !Holds) {
+    if (!Holds) {
       std::fprintf(stderr, "handle (%d,%d,%d,%d), members' union grown (%lld,%lld,%lld,%lld)\n", H->Left(),
                    H->Top(), H->Width(), H->Height(), static_cast<long long>(L - 2),
                    static_cast<long long>(T - 2), static_cast<long long>(R - L + 5),
@@ -120,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   App.ProcessMessages();
   TForm1* Form = Form1;
   TByteReader In(Data, Size);
+  bool Saturated = false;
+  static const bool Trace = std::getenv("FUZZ_TRACE") != nullptr;
   TShiftState Mods;
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
@@ -136,7 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
     bool CheckGroup = false;
     TStretchHandle* H = Form->StretchHandle1;
-    switch (In.Pick(16)) {
+    const int Op = In.Pick(16);
+    if (Trace)
+      std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
+                   H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
+    switch (Op) {
       case 0:
       case 1:
       case 2: {
@@ -225,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         H->SetLocked(In.Pick(2) == 1);
         break;
     }
-    CheckInvariants(Form, CheckGroup);
+    CheckInvariants(Form, CheckGroup, Saturated);
   }
   return 0;
 }
