@@ -17,17 +17,23 @@ constexpr TColor BandCaption = RGB(165, 165, 165);
 
 // Every other pixel of R's one-pixel outline, in Color: a light guide line that does
 // not compete with the page's content.
+// Only the part that can reach the screen is walked: a band may be resized far beyond
+// it. The dots keep R's own rhythm wherever the visible part begins.
 void DottedFrame(TCanvas& C, const TRect& R, TColor Color) {
-  if (R.IsEmpty()) return;
+  const TRect V = R.Intersect(C.ClipBounds().Inflate(1, 1));
+  if (V.IsEmpty()) return;
   C.Brush().SetStyle(TBrushStyle::bsSolid);
   C.Brush().SetColor(Color);
-  for (int X = R.Left; X < R.Right; X += 2) {
-    C.FillRect({X, R.Top, X + 1, R.Top + 1});
-    C.FillRect({X, R.Bottom - 1, X + 1, R.Bottom});
+  const auto FirstDot = [](std::int64_t Start, std::int64_t From) { return From + ((From - Start) & 1); };
+  for (std::int64_t X = FirstDot(R.Left, V.Left); X < V.Right; X += 2) {
+    const TRect Column = TRect::FromBounds(static_cast<int>(X), R.Top, 1, 1);
+    C.FillRect(Column);
+    C.FillRect(Column.Offset(0, R.Height() - 1));
   }
-  for (int Y = R.Top; Y < R.Bottom; Y += 2) {
-    C.FillRect({R.Left, Y, R.Left + 1, Y + 1});
-    C.FillRect({R.Right - 1, Y, R.Right, Y + 1});
+  for (std::int64_t Y = FirstDot(R.Top, V.Top); Y < V.Bottom; Y += 2) {
+    const TRect Row = TRect::FromBounds(R.Left, static_cast<int>(Y), 1, 1);
+    C.FillRect(Row);
+    C.FillRect(Row.Offset(R.Width() - 1, 0));
   }
 }
 

@@ -65,13 +65,7 @@ void TShape::PaintEllipse(TCanvas& C, const TRect& R) {
   const double B = R.Height() / 2.0;
   // Only rows that can reach the screen are worth computing: a shape may be far
   // larger than the window.
-  const TDeviceContext& DC = C.DeviceContext();
-  TRect Rows = R;
-  if (DC.Surface) {
-    TRect Reach;
-    for (const TRect& Clip : DC.Clip) Reach = Reach.Union(Clip);
-    Rows = R.Intersect(Reach.Offset(-DC.Origin.X, -DC.Origin.Y));
-  }
+  const TRect Rows = R.Intersect(C.ClipBounds());
   C.Brush().SetStyle(TBrushStyle::bsSolid);
   for (int Y = Rows.Top; Y < Rows.Bottom; ++Y) {
     int X0 = 0, X1 = 0;

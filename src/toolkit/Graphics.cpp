@@ -331,4 +331,15 @@ int TCanvas::TextWidth(const std::string& Text) { return detail::LayoutText(FFon
 
 int TCanvas::TextHeight(const std::string& /*Text*/) { return detail::FontMetrics(FFont).Height; }
 
+TRect TCanvas::ClipBounds() {
+  BeginDraw();
+  TRect Reach;
+  if (FDC.Surface) {
+    for (const TRect& Clip : FDC.Clip) Reach = Reach.Union(Clip.Intersect(FDC.Surface->BoundsRect()));
+    Reach = Reach.Offset(-FDC.Origin.X, -FDC.Origin.Y);
+  }
+  EndDraw();
+  return Reach;
+}
+
 }  // namespace tk

@@ -173,6 +173,9 @@ class TCanvas {
   int TextWidth(const std::string& Text);
   int TextHeight(const std::string& Text);
   TPoint PenPos() const { return FPenPos; }
+  // The part of the drawing coordinates that can reach the surface now (empty when
+  // nothing can): figures far larger than the screen draw only this much.
+  TRect ClipBounds();
 
   // Binding to a device context; controls' canvases rebind on every paint.
   void SetDeviceContext(TDeviceContext DC) { FDC = std::move(DC); }
