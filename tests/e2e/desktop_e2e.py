@@ -26,6 +26,11 @@ MEMO_POINT = (8 + 10, 24 + 40)      # inside the white memo field
 PAGE_POINT = (432 + 100, 64 + 250)  # inside the white report page
 QUIT_BUTTON = (334, 386, 89, 33)    # Button5: left, top, width, height
 EDIT1 = (232, 160, 121, 24)         # Edit1 (inside Panel1), in form client coordinates
+LABEL1 = (8, 128, 44, 16)           # left, top, width, height
+LABEL1_GRAB = (26, 136)             # a point on Label1: (20, 10) on the handle around it
+LABEL1_DROP = (43, 156)             # (37, 30) on that handle: snapped to the grid of 8 ...
+LABEL1_MOVED = (16, 144)            # ... the label lands here
+AROUND_LABEL1 = (0, 114, 210, 108)  # bare form around both places of Label1, below the memo
 WAIT = 10.0                         # seconds before a awaited condition counts as failed
 
 
@@ -95,10 +100,13 @@ class Screenshot:
 
 
 def start_xvfb(log_path):
-    """Starts Xvfb on a display number it picks itself; returns (process, ':N')."""
+    """Starts Xvfb on a display number it picks itself; returns (process, ':N').
+    Without -noreset the server starts afresh whenever its last client leaves, and
+    refuses connections meanwhile: a program started right after another one ended
+    would then find no display, like a desktop never does."""
     read_end, write_end = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=open(log_path, "wb"))
     os.close(write_end)
     number = b""
@@ -180,6 +188,123 @@ def grab_square_bottom(shot, at, left, mid_y, span):
         if solid(shot, *at((left, y)), 5, 1):
             bottom = y
     return bottom
+
+
+def grab_squares(left, top, width, height):
+    """Top-left corners of the eight 5x5 grab squares around a single selected control
+    (corners, then the middles of the sides), client coordinates."""
+    fl, ft, fr, fb = left - 2, top - 2, left + width + 2, top + height + 2
+    hw, hh = (width + 4) // 2, (height + 4) // 2
+    return [(fl, ft), (fr - 5, ft), (fr - 5, fb - 5), (fl, fb - 5),
+            (fl + hw - 2, ft), (fl + hw - 2, fb - 5), (fl, ft + hh - 2), (fr - 5, ft + hh - 2)]
+
+
+def in_squares(point, squares):
+    return any(sx <= point[0] < sx + 5 and sy <= point[1] < sy + 5 for sx, sy in squares)
+
+
+def black_squares(shot, at, squares):
+    """The squares of the list that are drawn solid black."""
+    return [s for s in squares if all(near(c, (0, 0, 0)) for c in shot.region(*at(s), 5, 5))]
+
+
+def label_mismatches(before, after, at, old, new, squares):
+    """Pixels of Label1 at client place new in after that differ from the same pixel of it
+    at place old in before; pixels under the grab squares of after are not compared."""
+    bad = []
+    for dy in range(LABEL1[3]):
+        for dx in range(LABEL1[2]):
+            p = (new[0] + dx, new[1] + dy)
+            if not in_squares(p, squares) and not near(
+                    before.pixel(*at((old[0] + dx, old[1] + dy))), after.pixel(*at(p))):
+                bad.append(p)
+    return bad
+
+
+def stray_pixels(shot, at, keep, squares):
+    """Pixels of the bare form around Label1 that are not the face colour, leaving out the
+    label's rectangle keep (left, top) and the grab squares."""
+    left, top, width, height = AROUND_LABEL1
+    return [(x, y) for y in range(top, top + height) for x in range(left, left + width)
+            if not (keep[0] <= x < keep[0] + LABEL1[2] and keep[1] <= y < keep[1] + LABEL1[3])
+            and not in_squares((x, y), squares) and not near(shot.pixel(*at((x, y))), FACE)]
+
+
+def ghost_outline(shot, at, left, top):
+    """Dark pixels on the outline of a label-sized rectangle at (left, top): the bottom row
+    and both side columns below the label's old place, where nothing else is dark."""
+    right, bottom = left + LABEL1[2] - 1, top + LABEL1[3] - 1
+    points = [(x, bottom) for x in range(left, right + 1)] + \
+             [(x, y) for x in (left, right) for y in range(top + 2, bottom)]
+    return sum(1 for p in points if is_dark(shot.pixel(*at(p)))), len(points)
+
+
+def label1_drag(env, window, at, checks, artifacts):
+    """A press on Label1 selects it; a second press on the selection and a drag in steps
+    move it, snapped to the grid, with a ghost outline while dragging and none after."""
+    def move(point):
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    left, top = LABEL1[:2]
+    old_squares, new_squares = grab_squares(*LABEL1), grab_squares(*LABEL1_MOVED, *LABEL1[2:])
+    move(LABEL1_GRAB)
+    before = Screenshot(env)
+    caption = sum(1 for c in before.region(*at((left, top)), *LABEL1[2:]) if is_dark(c))
+    checks.check(caption > 20 and not black_squares(before, at, old_squares) and
+                 not stray_pixels(before, at, (left, top), []),
+                 "Label1 shows its caption on the bare form, unselected",
+                 "%d dark caption pixels, %d grab squares" % (
+                     caption, len(black_squares(before, at, old_squares))))
+
+    # (a) The press alone selects it: the eight grab squares appear around it.
+    xdotool(env, "mousedown", "1")
+    pressed = settled(lambda s: len(black_squares(s, at, old_squares)) == 8)
+    shot = pressed or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-label-pressed.png"))
+    checks.check(pressed is not None, "pressing Label1 frames it with eight black grab squares",
+                 "squares at client %s of %s" % (black_squares(shot, at, old_squares), old_squares))
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.2)
+
+    # (b) Pressing the selection again starts a drag at handle point (20, 10); nothing
+    # moves until the release, only a ghost shows where the label would go.
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    steps = 5
+    for i in range(1, steps + 1):
+        move(tuple(a + (b - a) * i // steps for a, b in zip(LABEL1_GRAB, LABEL1_DROP)))
+        time.sleep(0.05)
+    dragging = settled(lambda s: ghost_outline(s, at, *LABEL1_MOVED)[0] >= 20)
+    shot = dragging or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-label-dragging.png"))
+    dark, total = ghost_outline(shot, at, *LABEL1_MOVED)
+    still = label_mismatches(before, shot, at, (left, top), (left, top), old_squares)
+    checks.check(dragging is not None and not still,
+                 "while dragging Label1 a dotted ghost shows where it will land and it stays put",
+                 "%d of %d outline pixels dark; %d label pixels changed" % (dark, total, len(still)))
+    xdotool(env, "mouseup", "1")
+
+    # (b) After the release the label and its squares stand at (16, 144).
+    def landed(s):
+        return (len(black_squares(s, at, new_squares)) == 8 and
+                not label_mismatches(before, s, at, (left, top), LABEL1_MOVED, new_squares))
+    dropped = settled(landed)
+    shot = dropped or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-label-dropped.png"))
+    moved = label_mismatches(before, shot, at, (left, top), LABEL1_MOVED, new_squares)
+    checks.check(dropped is not None,
+                 "dragging Label1 from client 26,136 to 43,156 puts it and its grab squares at 16,144",
+                 "%d label pixels differ there; squares at %s" % (
+                     len(moved), black_squares(shot, at, new_squares)))
+
+    # (c) Nothing else is left on the form: not the label at its old place, not the old
+    # squares, and no ghost, neither the last one nor one from a step on the way.
+    stray = stray_pixels(shot, at, LABEL1_MOVED, new_squares)
+    checks.check(not stray, "after the drag the form around Label1 is bare: no ghost, no old label",
+                 "%d stray pixels%s" % (len(stray), ", first at client %d,%d" % stray[0] if stray else ""))
 
 
 def pointer_shape(probe, env):
@@ -329,6 +454,8 @@ def run(args, checks):
                          "the pointer is an arrow on the form and a sizing cursor on the corner square",
                          "form %dx%d hot %d,%d; corner at client %d,%d: %dx%d hot %d,%d" % (
                              form_shape + corner + corner_shape))
+
+        label1_drag(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.
         xdotool(env, "mousemove", str(ox + BARE_FORM_POINT[0]), str(oy + BARE_FORM_POINT[1]))

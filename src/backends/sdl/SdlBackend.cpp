@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "X11Wait.h"
 
 namespace tk {
 
@@ -164,6 +168,8 @@ TSdlBackend::TSdlBackend() {
     throw Exception(NoDisplayMessage("cannot reach the desktop session; SDL found only \"" + Driver + "\""));
   }
   CreateCursors();
+  const char* Report = std::getenv("TK_REPORT_FIRST_FRAME");
+  FReportFirstFrame = Report && std::strcmp(Report, "1") == 0;
 }
 
 TSdlBackend::~TSdlBackend() {
@@ -227,8 +233,12 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
   if (!FWindow) ThrowSdlError("Cannot open the window");
   // The picture is small and only changed rectangles travel, so the software renderer
   // costs little and works where there is no GL at all (virtual or remote displays).
-  // SDL_RENDER_DRIVER in the environment still wins over this default.
+  // Left to itself, SDL would put even the software renderer's window surface on a GL
+  // texture, which on a display without a GPU loads a shader compiler and its threads:
+  // some 200 ms and 90 MB more before the first frame, and six threads, for nothing.
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
   if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
   if (!FRenderer) ThrowSdlError("Cannot draw into the window");
@@ -282,13 +292,27 @@ void TSdlBackend::PresentTexture() {
   const SDL_Rect Dest{0, 0, FTextureWidth, FTextureHeight};
   SDL_RenderCopy(FRenderer, FTexture, nullptr, &Dest);
   SDL_RenderPresent(FRenderer);
+  if (FReportFirstFrame) {
+    // The monotonic clock, not a duration: whoever started us read the same clock just
+    // before, so the difference is the whole start-up, exec and dynamic loading included.
+    // The software renderer has synced with the display server by now.
+    FReportFirstFrame = false;
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    std::fprintf(stderr, "first frame: monotonic clock %lld.%09ld s\n",
+                 static_cast<long long>(Now.tv_sec), Now.tv_nsec);
+  }
 }
 
 bool TSdlBackend::WaitEvent(TInputEvent& Event) {
   while (FPending.empty()) {
     SDL_Event E;
-    if (SDL_WaitEvent(&E) == 0) return false;
-    Translate(E);
+    if (SDL_PollEvent(&E) != 0) {
+      Translate(E);
+    } else if (!WaitForX11Input(FWindow)) {
+      if (SDL_WaitEvent(&E) == 0) return false;
+      Translate(E);
+    }
   }
   Event = FPending.front();
   FPending.pop_front();

@@ -30,7 +30,8 @@ class TSdlBackend : public TBackend {
                       TPoint ScreenOrigin) override;
   void SetCaption(const std::string& Caption) override;
   void HideMainWindow() override;
-  // Sleeps in SDL_WaitEvent until input the window system cares about arrives.
+  // Sleeps until input the window system cares about arrives: on the X display
+  // connection where there is one, else in SDL_WaitEvent.
   bool WaitEvent(TInputEvent& Event) override;
   bool PollEvent(TInputEvent& Event) override;
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
@@ -58,6 +59,8 @@ class TSdlBackend : public TBackend {
   std::vector<std::pair<TCursor, SDL_Cursor*>> FCursors;
   SDL_Cursor* FArrow = nullptr;
   SDL_Cursor* FShownCursor = nullptr;
+  // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes its time to stderr.
+  bool FReportFirstFrame = false;
 };
 
 }  // namespace tk
