@@ -520,10 +520,6 @@ void TWinControl::KeyPress(char& Key) {
 
 void TWinControl::PaintWindow(TCanvas&) {}
 
-void TWinControl::Notification(TComponent* AComponent, TOperation Operation) {
-  TControl::Notification(AComponent, Operation);
-}
-
 void TWinControl::ParentFontChanged() {
   TControl::ParentFontChanged();
   for (TControl* C : FGraphicControls) C->ParentFontChanged();

@@ -261,7 +261,6 @@ class TWinControl : public TControl {
   virtual void PaintWindow(TCanvas& Canvas);
   // Answer to WM_GETDLGCODE: which navigation keys the control keeps for itself.
   virtual LRESULT DialogCode() const { return 0; }
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void ParentFontChanged() override;
   void ParentColorChanged() override;
   TControlCanvas& WindowCanvas() { return *FCanvas; }

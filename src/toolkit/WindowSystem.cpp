@@ -133,7 +133,7 @@ void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.Bou
 void TWindowSystem::PaintRect(const TRect& R) {
   if (R.IsEmpty() || !FDesktopForm || !FDesktopForm->Visible()) return;
   ++FPaintCount;
-  PaintWindowTree(FDesktopForm, R, FDesktopForm->WindowCanvas());
+  PaintWindowTree(FDesktopForm, R);
   for (auto& Overlay : FOverlays) {
     const TRect Clip = Overlay->Bounds().Intersect(R);
     if (Clip.IsEmpty()) continue;
@@ -143,7 +143,7 @@ void TWindowSystem::PaintRect(const TRect& R) {
   }
 }
 
-void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip, TCanvas&) {
+void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip) {
   const TRect Area = Window->SurfaceBounds().Intersect(Clip);
   if (Area.IsEmpty()) return;
   const TPoint Origin = Window->SurfaceOrigin();
@@ -173,7 +173,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip, TCan
   }
   std::vector<TWinControl*> Windows = Window->FWinControls;
   for (TWinControl* W : Windows)
-    if (W->Visible()) PaintWindowTree(W, Area, W->WindowCanvas());
+    if (W->Visible()) PaintWindowTree(W, Area);
 }
 
 void TWindowSystem::Present() {
@@ -363,7 +363,7 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
         if (!Wanted) {
           const bool Backward = Key == VK_TAB ? Event.Modifiers.Contains(ssShift)
                                               : (Key == VK_LEFT || Key == VK_UP);
-          NavigateFocus(Target, Key, Backward);
+          NavigateFocus(Target, Backward);
           return;
         }
       }
@@ -403,7 +403,7 @@ void CollectTabStops(TWinControl* Container, std::vector<TWinControl*>& Out) {
 
 }  // namespace
 
-bool TWindowSystem::NavigateFocus(TWinControl* From, std::uint16_t, bool Backward) {
+bool TWindowSystem::NavigateFocus(TWinControl* From, bool Backward) {
   if (!FDesktopForm) return false;
   std::vector<TWinControl*> Stops;
   CollectTabStops(FDesktopForm, Stops);

@@ -105,11 +105,11 @@ class TWindowSystem {
  private:
   TWindowSystem();
   void PaintRect(const TRect& R);
-  void PaintWindowTree(TWinControl* Window, const TRect& Clip, TCanvas& Canvas);
+  void PaintWindowTree(TWinControl* Window, const TRect& Clip);
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
   void DispatchMouse(const TInputEvent& Event);
   void DispatchKey(const TInputEvent& Event);
-  bool NavigateFocus(TWinControl* From, std::uint16_t Key, bool Backward);
+  bool NavigateFocus(TWinControl* From, bool Backward);
 
   TSurface FScreen;
   TForm* FDesktopForm = nullptr;
