@@ -613,18 +613,21 @@ void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Butto
   if (!P || ButtonIndex > 2) return;
   const tk::UINT Msg = Messages[static_cast<std::size_t>(Kind)][ButtonIndex];
   const TPoint At{X, Y};
+  // The key-state word is 0, whatever Shift says. The point also travels unpacked:
+  // a sibling far out in the 32-bit range must not get a point cut to 16 bits.
   // List order is back to front, so the back-most of overlapping siblings wins. Labels
   // and shapes are skipped: the parent's own routing hands the press to them.
   for (int I = 0; I < P->ControlCount(); ++I) {
     TControl* C = P->Controls(I);
     auto* W = dynamic_cast<tk::TWinControl*>(C);
     if (!W || tk::InheritsFrom<TStretchHandle>(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
-    tk::SendMessage(W->Handle(), Msg, 0,
-                    tk::MakeLParam(ClampToInt(std::int64_t{X} - C->Left()),
-                                   ClampToInt(std::int64_t{Y} - C->Top())));
+    tk::TMessage M = tk::MouseMessage(
+        Msg, 0, {ClampToInt(std::int64_t{X} - C->Left()), ClampToInt(std::int64_t{Y} - C->Top())});
+    tk::SendMessage(W->Handle(), M);
     return;
   }
-  tk::SendMessage(P->Handle(), Msg, 0, tk::MakeLParam(X, Y));
+  tk::TMessage M = tk::MouseMessage(Msg, 0, {X, Y});
+  tk::SendMessage(P->Handle(), M);
 }
 
 // ---------------------------------------------------------------------------------

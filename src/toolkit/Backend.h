@@ -13,8 +13,13 @@
 
 namespace tk {
 
+// Milliseconds, where the platform has no setting of its own.
+constexpr std::uint32_t DefaultDoubleClickTime = 500;
+
 // One piece of raw input. Points are in the main form's client coordinates (the
-// screen surface). Modifiers are the Shift/Ctrl/Alt keys held as of this event.
+// screen surface). Modifiers are the Shift/Ctrl/Alt keys held as of this event. Time
+// is in milliseconds on the backend's own clock: only differences mean anything (the
+// double-click test), and they wrap around after 49 days.
 struct TInputEvent {
   enum class TKind : std::uint8_t {
     MouseMove,
@@ -34,6 +39,7 @@ struct TInputEvent {
   std::uint16_t Key = 0;
   std::uint32_t Char = 0;
   TShiftState Modifiers{};
+  std::uint32_t Time = 0;
 };
 
 class TBackend {
@@ -52,6 +58,8 @@ class TBackend {
   // Uploads the changed rectangles of the surface.
   virtual void Present(const TSurface& Surface, const std::vector<TRect>& Changed) = 0;
   virtual void ShowCursor(TCursor Cursor) = 0;
+  // The longest gap, in milliseconds, between two presses that make a double-click.
+  virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }
 };
 
 }  // namespace tk

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Forms.h"
 #include "Menus.h"
@@ -23,7 +24,59 @@ TShiftState ShiftFromKeyFlags(WPARAM Keys) {
 
 bool IsMouseMessage(UINT Msg) { return Msg >= WM_MOUSEMOVE && Msg <= WM_MBUTTONDBLCLK; }
 
+TMouseButton ButtonOf(UINT Msg) {
+  switch (Msg) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      return TMouseButton::mbRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+// Keeps a canvas bound for painting only while its owner's paint code runs, and
+// leaves it alone when that code destroyed the owner (and the canvas with it).
+class TPaintBinding {
+ public:
+  TPaintBinding(TControlCanvas& Canvas, const TDeviceContext& DC, std::weak_ptr<void> OwnerAlive)
+      : FCanvas(Canvas), FOwnerAlive(std::move(OwnerAlive)) {
+    FCanvas.SetDeviceContext(DC);
+    FCanvas.SetPainting(true);
+  }
+  ~TPaintBinding() {
+    if (FOwnerAlive.expired()) return;
+    FCanvas.SetPainting(false);
+    FCanvas.ClearDeviceContext();
+  }
+  TPaintBinding(const TPaintBinding&) = delete;
+  TPaintBinding& operator=(const TPaintBinding&) = delete;
+
+ private:
+  TControlCanvas& FCanvas;
+  std::weak_ptr<void> FOwnerAlive;
+};
+
 }  // namespace
+
+TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P) {
+  TMessage M;
+  M.Msg = Msg;
+  M.WParam = Keys;
+  M.LParam = MakeLParam(P.X, P.Y);
+  M.Mouse = TMouseInfo{P.X, P.Y, ButtonOf(Msg), ShiftFromKeyFlags(Keys)};
+  return M;
+}
+
+TMouseInfo MouseInfoOf(const TMessage& Message) {
+  if (Message.Mouse) return *Message.Mouse;
+  return {LParamX(Message.LParam), LParamY(Message.LParam), ButtonOf(Message.Msg),
+          ShiftFromKeyFlags(Message.WParam)};
+}
 
 // ---------------------------------------------------------------- TControlCanvas
 
@@ -222,9 +275,16 @@ void TControl::Repaint() {
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  TMessage M{Msg, WParam, LParam, 0};
-  WndProc(M);
-  return M.Result;
+  TMessage M;
+  M.Msg = Msg;
+  M.WParam = WParam;
+  M.LParam = LParam;
+  return Perform(M);
+}
+
+LRESULT TControl::Perform(TMessage& Message) {
+  WndProc(Message);
+  return Message.Result;
 }
 
 void TControl::WndProc(TMessage& Message) {
@@ -237,9 +297,10 @@ void TControl::WndProc(TMessage& Message) {
 }
 
 void TControl::HandleMouseMessage(TMessage& Message) {
-  const int X = LParamX(Message.LParam);
-  const int Y = LParamY(Message.LParam);
-  const TShiftState Shift = ShiftFromKeyFlags(Message.WParam);
+  const TMouseInfo Info = MouseInfoOf(Message);
+  const int X = Info.X;
+  const int Y = Info.Y;
+  const TShiftState Shift = Info.Shift;
   // User handlers may destroy this control; check before touching it again.
   const std::weak_ptr<void> Alive = AliveToken();
   switch (Message.Msg) {
@@ -247,13 +308,16 @@ void TControl::HandleMouseMessage(TMessage& Message) {
       MouseMove(Shift, X, Y);
       break;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
       if (FControlStyle & csCaptureMouse) WindowSystem().SetCapture(this);
       if (FControlStyle & csClickEvents) FClicked = true;
       DefaultMouseDown(TMouseButton::mbLeft, Shift, X, Y);
       if (Alive.expired()) return;
       MouseDown(TMouseButton::mbLeft, Shift, X, Y);
-      if (!Alive.expired() && Message.Msg == WM_LBUTTONDBLCLK) DblClick();
+      break;
+    case WM_LBUTTONDBLCLK:
+      // The second press of a double-click has already arrived as a press of its
+      // own; this message only adds the double-click.
+      DblClick();
       break;
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
@@ -321,6 +385,11 @@ TGraphicControl::TGraphicControl(TComponent* AOwner)
     : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {}
 
 TGraphicControl::~TGraphicControl() { Destroying(); }
+
+void TGraphicControl::PaintOnParent(const TDeviceContext& DC) {
+  const TPaintBinding Binding(*FCanvas, DC, AliveToken());
+  Paint();
+}
 
 // ---------------------------------------------------------------- TWinControl
 
@@ -438,8 +507,7 @@ void TWinControl::SetTabOrder(int Value) { FTabOrder = Value; }
 void TWinControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND: {
-      auto* Canvas = reinterpret_cast<TCanvas*>(Message.WParam);
-      if (Canvas) {
+      if (TCanvas* Canvas = Message.Canvas) {
         // The canvas is also the one handlers draw with: leave its brush as it was.
         const TColor OldColor = Canvas->Brush().Color();
         const TBrushStyle OldStyle = Canvas->Brush().Style();
@@ -453,7 +521,7 @@ void TWinControl::WndProc(TMessage& Message) {
       return;
     }
     case WM_PAINT:
-      if (auto* Canvas = reinterpret_cast<TCanvas*>(Message.WParam)) PaintWindow(*Canvas);
+      if (Message.Canvas) PaintWindow(*Message.Canvas);
       return;
     case WM_GETDLGCODE:
       Message.Result = DialogCode();
@@ -491,11 +559,12 @@ void TWinControl::WndProc(TMessage& Message) {
   if (IsMouseMessage(Message.Msg) && WindowSystem().Capture() != this) {
     // Non-windowed children have no window: their parent hands them its mouse input
     // for their area, front-most first.
-    const TPoint P{LParamX(Message.LParam), LParamY(Message.LParam)};
-    if (TControl* Child = ControlAtPos(P)) {
+    const TMouseInfo Info = MouseInfoOf(Message);
+    if (TControl* Child = ControlAtPos({Info.X, Info.Y})) {
+      const TPoint Local = Relative({Info.X, Info.Y}, {Child->Left(), Child->Top()});
       TMessage M = Message;
-      const TPoint Local = Relative(P, {Child->Left(), Child->Top()});
       M.LParam = MakeLParam(Local.X, Local.Y);
+      M.Mouse = TMouseInfo{Local.X, Local.Y, Info.Button, Info.Shift};
       Child->WndProc(M);
       Message.Result = M.Result;
       return;
@@ -519,6 +588,22 @@ void TWinControl::KeyPress(char& Key) {
 }
 
 void TWinControl::PaintWindow(TCanvas&) {}
+
+void TWinControl::PaintOwnArea(const TDeviceContext& DC) {
+  const std::weak_ptr<void> Alive = AliveToken();
+  const TPaintBinding Binding(*FCanvas, DC, Alive);
+  // A window that answers the erase request itself (a transparent one) leaves what
+  // lies beneath showing through.
+  TMessage Erase;
+  Erase.Msg = WM_ERASEBKGND;
+  Erase.Canvas = FCanvas.get();
+  Perform(Erase);
+  if (Alive.expired()) return;
+  TMessage Paint;
+  Paint.Msg = WM_PAINT;
+  Paint.Canvas = FCanvas.get();
+  Perform(Paint);
+}
 
 void TWinControl::ParentFontChanged() {
   TControl::ParentFontChanged();

@@ -33,6 +33,14 @@ enum TControlStyleFlag : std::uint16_t {
   csDoubleClicks = 16,
 };
 
+// A mouse message for the point P (the receiver's client coordinates) with the
+// key-state word Keys, carrying the point at full precision as well as packed into
+// LParam. The shift state is decoded from Keys, Alt from the live key state.
+TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P);
+// What a mouse message says: its typed content, or for one sent with bare parameters
+// the decoded key-state word and the 16-bit packed point.
+TMouseInfo MouseInfoOf(const TMessage& Message);
+
 // Window creation parameters; CreateParams overrides adjust them in place.
 struct TCreateParams {
   std::string Caption;
@@ -140,6 +148,7 @@ class TControl : public TComponent {
 
   // Delivers a message synchronously through the control's normal handling.
   LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+  LRESULT Perform(TMessage& Message);
   virtual void WndProc(TMessage& Message);
 
   TNotifyEvent OnClick;
@@ -170,6 +179,10 @@ class TControl : public TComponent {
   virtual void ParentColorChanged();
   // Default handling of the mouse messages: capture, click, events.
   void HandleMouseMessage(TMessage& Message);
+  // A control without a window of its own paints here, on its parent's surface: DC
+  // has the control's origin and the clip of what needs painting. Windowed controls
+  // paint through WM_PAINT instead; a control with nothing to show keeps this empty.
+  virtual void PaintOnParent(const TDeviceContext& /*DC*/) {}
 
   friend class TWinControl;
   friend class TWindowSystem;
@@ -207,9 +220,9 @@ class TGraphicControl : public TControl {
 
  protected:
   virtual void Paint() {}
+  void PaintOnParent(const TDeviceContext& DC) override;
 
   friend class TWinControl;
-  friend class TWindowSystem;
 
  private:
   std::unique_ptr<TControlCanvas> FCanvas;
@@ -259,6 +272,9 @@ class TWinControl : public TControl {
   virtual void FocusChanged(bool /*Gained*/) { Invalidate(); }
   // Paints the window's own content on Canvas (already bound and clipped).
   virtual void PaintWindow(TCanvas& Canvas);
+  // The paint walk's step for this window: WM_ERASEBKGND, then WM_PAINT, both with
+  // the window's canvas bound to DC.
+  void PaintOwnArea(const TDeviceContext& DC);
   // Answer to WM_GETDLGCODE: which navigation keys the control keeps for itself.
   virtual LRESULT DialogCode() const { return 0; }
   void ParentFontChanged() override;

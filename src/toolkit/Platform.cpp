@@ -84,6 +84,11 @@ LRESULT SendMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return C ? C->Perform(Msg, WParam, LParam) : 0;
 }
 
+LRESULT SendMessage(HWND Window, TMessage& Message) {
+  TWinControl* C = WindowSystem().FindControl(Window);
+  return C ? C->Perform(Message) : 0;
+}
+
 bool GetClientRect(HWND Window, TRect& R) {
   TWinControl* C = WindowSystem().FindControl(Window);
   if (!C) return false;

@@ -30,6 +30,9 @@ bool DrawFocusRect(HDC DC, const TRect& R);
 // Delivers the message synchronously through the receiver's normal handling; a stale
 // or null window receives nothing and the result is 0.
 LRESULT SendMessage(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The same for a message built whole (a mouse message from MouseMessage, whose point
+// may not fit the 16-bit packing).
+LRESULT SendMessage(HWND Window, TMessage& Message);
 bool GetClientRect(HWND Window, TRect& R);
 
 // The screen object: cursor handles by identifier.

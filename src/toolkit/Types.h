@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -130,11 +131,30 @@ constexpr LRESULT DLGC_WANTARROWS = 0x01, DLGC_WANTTAB = 0x02, DLGC_WANTALLKEYS 
 // Extended window styles.
 constexpr std::uint32_t WS_EX_TRANSPARENT = 0x20;
 
+class TCanvas;
+
+// What a mouse message says, at full precision: controls stand anywhere in the 32-bit
+// range, which the platform's 16-bit packing in LParam cannot carry.
+struct TMouseInfo {
+  int X = 0;
+  int Y = 0;
+  TMouseButton Button = TMouseButton::mbLeft;
+  TShiftState Shift;
+};
+
+// A window message. The typed fields below the platform's parameters carry what an
+// integer must not: the full mouse point, and the canvas of the paint walk. A message
+// sent with bare parameters leaves them empty, so it can never smuggle a pointer in.
 struct TMessage {
   UINT Msg = 0;
   WPARAM WParam = 0;
   LPARAM LParam = 0;
   LRESULT Result = 0;
+  // Mouse messages built by the window system or MouseMessage; LParam agrees with it
+  // wherever the point fits in 16 bits.
+  std::optional<TMouseInfo> Mouse;
+  // WM_ERASEBKGND and WM_PAINT from the paint walk: the canvas, bound and clipped.
+  TCanvas* Canvas = nullptr;
 };
 
 // The platform's mouse-position packing: low word X, high word Y, each the low 16

@@ -1,6 +1,8 @@
 #include "WindowSystem.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "Forms.h"
 
@@ -33,6 +35,15 @@ void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
 
 constexpr std::size_t MaxDamageRects = 16;
 
+// The controls of a list with their liveness tokens, taken before calling out.
+template <class T>
+std::vector<std::pair<T*, std::weak_ptr<void>>> Tracked(const std::vector<T*>& List) {
+  std::vector<std::pair<T*, std::weak_ptr<void>>> Out;
+  Out.reserve(List.size());
+  for (T* C : List) Out.emplace_back(C, C->AliveToken());
+  return Out;
+}
+
 }  // namespace
 
 TWindowSystem& TWindowSystem::Instance() {
@@ -53,6 +64,7 @@ void TWindowSystem::Reset() {
   FPointer = {-1, -1};
   FDesktopForm = nullptr;
   FPaintCount = 0;
+  FLastPress.reset();
 }
 
 void TWindowSystem::SetDesktopForm(TForm* Form) {
@@ -146,34 +158,24 @@ void TWindowSystem::PaintRect(const TRect& R) {
 void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip) {
   const TRect Area = Window->SurfaceBounds().Intersect(Clip);
   if (Area.IsEmpty()) return;
-  const TPoint Origin = Window->SurfaceOrigin();
-  TControlCanvas& Canvas = Window->WindowCanvas();
-  Canvas.SetDeviceContext({&FScreen, Origin, {Area}});
-  Canvas.SetPainting(true);
-  // A window that answers the erase request itself (a transparent one) leaves what
-  // lies beneath showing through.
-  Window->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&Canvas), 0);
-  Window->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&Canvas), 0);
-  Canvas.SetPainting(false);
-  Canvas.ClearDeviceContext();
+  // Paint code is the controls' own and the user's: it may destroy this window, any
+  // child or a sibling, or move them elsewhere. A copy of a child list survives edits,
+  // not deletion, so each control is checked alive (and still here) before it is
+  // touched again. What changed is damaged and painted on the next round.
+  const std::weak_ptr<void> Alive = Window->AliveToken();
+  Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), {Area}});
+  if (Alive.expired()) return;
 
-  // Walk copies: painting must not be disturbed by a child list changing under it.
-  std::vector<TControl*> Graphic = Window->FGraphicControls;
-  for (TControl* C : Graphic) {
-    if (!C->Visible()) continue;
-    auto* G = static_cast<TGraphicControl*>(C);
-    const TRect ChildArea = G->SurfaceBounds().Intersect(Area);
-    if (ChildArea.IsEmpty()) continue;
-    TControlCanvas& GC = *G->FCanvas;
-    GC.SetDeviceContext({&FScreen, G->SurfaceOrigin(), {ChildArea}});
-    GC.SetPainting(true);
-    G->Paint();
-    GC.SetPainting(false);
-    GC.ClearDeviceContext();
+  const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
+    return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
+  };
+  for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
+    if (!StillHere(C, CAlive) || !C->Visible()) continue;
+    const TRect ChildArea = C->SurfaceBounds().Intersect(Area);
+    if (!ChildArea.IsEmpty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), {ChildArea}});
   }
-  std::vector<TWinControl*> Windows = Window->FWinControls;
-  for (TWinControl* W : Windows)
-    if (W->Visible()) PaintWindowTree(W, Area);
+  for (const auto& [W, WAlive] : Tracked(Window->FWinControls))
+    if (StillHere(W, WAlive) && W->Visible()) PaintWindowTree(W, Area);
 }
 
 void TWindowSystem::Present() {
@@ -307,12 +309,17 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
 
   if (!FOverlays.empty()) {
     TOverlay* Top = FOverlays.back().get();
-    if (Top->HandleInput(Event)) return;
+    if (Top->HandleInput(Event)) {
+      if (Event.Kind == K::MouseDown) FLastPress.reset();
+      return;
+    }
   }
 
-  TControl* Target = FCapture;
-  if (!Target) Target = WindowAt(FDesktopForm, FPointer);
-  if (!Target) return;  // outside our window and nobody captured the pointer
+  TControl* Target = MouseTarget();
+  if (!Target) {  // outside our window and nobody captured the pointer
+    if (Event.Kind == K::MouseDown) FLastPress.reset();
+    return;
+  }
   if (Event.Kind == K::MouseMove) {
     if (FCapture) {
       ShowCursor(FCapture->Cursor());
@@ -333,9 +340,57 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
       case TMouseButton::mbMiddle: Msg = Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
     }
   }
-  const TPoint O = Target->SurfaceOrigin();
-  const TPoint Local = Relative(FPointer, O);
-  Target->Perform(Msg, MouseKeyFlags(), MakeLParam(Local.X, Local.Y));
+  const TPoint Local = Relative(FPointer, Target->SurfaceOrigin());
+  TMessage M = MouseMessage(Msg, MouseKeyFlags(), Local);
+  if (Event.Kind != K::MouseDown) {
+    Target->Perform(M);
+    return;
+  }
+
+  // Double-clicks. The second press arrives as a press like any other, so nothing
+  // that handles presses sees a difference; the double-click follows as a message of
+  // its own, to the same control, unless the press's handlers destroyed it or sent
+  // the pointer elsewhere.
+  TControl* Receiver = MouseReceiver(Target, Local);
+  const std::weak_ptr<void> ReceiverAlive = Receiver->AliveToken();
+  const bool Double = IsSecondClick(Event, Receiver);
+  if (Double || Event.Button != TMouseButton::mbLeft ||
+      !(Receiver->ControlStyle() & csDoubleClicks))
+    FLastPress.reset();
+  else
+    FLastPress = TLastPress{Receiver, ReceiverAlive, FPointer, Event.Time};
+  Target->Perform(M);
+  if (!Double || ReceiverAlive.expired()) return;
+  TControl* Now = MouseTarget();
+  if (!Now) return;
+  const TPoint NowLocal = Relative(FPointer, Now->SurfaceOrigin());
+  if (MouseReceiver(Now, NowLocal) != Receiver) return;
+  TMessage D = MouseMessage(WM_LBUTTONDBLCLK, MouseKeyFlags(), NowLocal);
+  Now->Perform(D);
+}
+
+TControl* TWindowSystem::MouseTarget() const {
+  return FCapture ? FCapture : WindowAt(FDesktopForm, FPointer);
+}
+
+TControl* TWindowSystem::MouseReceiver(TControl* Target, TPoint Local) const {
+  // A window that does not hold the capture hands the message on to its non-windowed
+  // child under the point.
+  if (Target == FCapture) return Target;
+  auto* W = dynamic_cast<TWinControl*>(Target);
+  TControl* Child = W ? W->ControlAtPos(Local) : nullptr;
+  return Child ? Child : Target;
+}
+
+bool TWindowSystem::IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const {
+  if (Event.Button != TMouseButton::mbLeft || !FLastPress) return false;
+  const TLastPress& First = *FLastPress;
+  if (First.Receiver != Receiver || First.Alive.expired()) return false;
+  // Unsigned: the clock may wrap between the two presses.
+  const std::uint32_t Elapsed = Event.Time - First.Time;
+  const std::uint32_t Limit = FBackend ? FBackend->DoubleClickTime() : DefaultDoubleClickTime;
+  return Elapsed <= Limit && std::llabs(std::int64_t{Event.X} - First.At.X) <= DoubleClickDistance &&
+         std::llabs(std::int64_t{Event.Y} - First.At.Y) <= DoubleClickDistance;
 }
 
 void TWindowSystem::DispatchKey(const TInputEvent& Event) {

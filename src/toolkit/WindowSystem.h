@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,11 @@
 namespace tk {
 
 class TForm;
+
+// Two left presses on the same control make a double-click when the second comes at
+// most the backend's double-click time after the first and at most this many pixels
+// away from it, horizontally and vertically.
+constexpr int DoubleClickDistance = 4;
 
 // Something drawn above every window that takes input first while it is open: a
 // popup menu or a message box. Coordinates are surface coordinates.
@@ -108,6 +114,11 @@ class TWindowSystem {
   void PaintWindowTree(TWinControl* Window, const TRect& Clip);
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
   void DispatchMouse(const TInputEvent& Event);
+  // Where mouse input goes now: the capture, else the window under the pointer.
+  TControl* MouseTarget() const;
+  // The control that a mouse message to Target at Local ends up with.
+  TControl* MouseReceiver(TControl* Target, TPoint Local) const;
+  bool IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const;
   void DispatchKey(const TInputEvent& Event);
   bool NavigateFocus(TWinControl* From, bool Backward);
 
@@ -124,6 +135,14 @@ class TWindowSystem {
   std::array<bool, 256> FKeys{};
   TCursor FCursor = crDefault;
   TPoint FPointer{-1, -1};
+  // The last left press that could begin a double-click.
+  struct TLastPress {
+    const TControl* Receiver = nullptr;
+    std::weak_ptr<void> Alive;
+    TPoint At;  // surface coordinates
+    std::uint32_t Time = 0;
+  };
+  std::optional<TLastPress> FLastPress;
   std::vector<std::unique_ptr<TOverlay>> FOverlays;
   std::vector<std::unique_ptr<TOverlay>> FClosedOverlays;
 };

@@ -52,6 +52,9 @@ class TTestScreen {
   // Shift/Ctrl/Alt held for the following events.
   void Hold(TShiftFlag Modifier, bool Down);
   void SetAutoProcess(bool Value) { FAutoProcess = Value; }
+  // Lets time pass before the next event (input is stamped with the backend's clock,
+  // which otherwise stands still).
+  void Wait(std::uint32_t Milliseconds) { FBackend.AdvanceClock(Milliseconds); }
   void Process();
 
   // Reading back.

@@ -12,7 +12,15 @@ namespace tk {
 
 class THeadlessBackend : public TBackend {
  public:
-  void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+  // Queues Event stamped with the backend's clock.
+  void Post(TInputEvent Event) {
+    Event.Time = FClock;
+    FQueue.push_back(Event);
+  }
+  // The clock stands still until the test moves it on, so timing (double-clicks)
+  // depends on nothing but the test.
+  std::uint32_t Clock() const { return FClock; }
+  void AdvanceClock(std::uint32_t Milliseconds) { FClock += Milliseconds; }
   bool HasPending() const { return !FQueue.empty(); }
 
   void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
@@ -39,6 +47,7 @@ class THeadlessBackend : public TBackend {
   int FPresentCount = 0;
   int FClientWidth = 0;
   int FClientHeight = 0;
+  std::uint32_t FClock = 0;
 };
 
 }  // namespace tk

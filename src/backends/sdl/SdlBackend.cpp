@@ -328,6 +328,16 @@ bool TSdlBackend::PollEvent(TInputEvent& Event) {
   return true;
 }
 
+std::uint32_t TSdlBackend::DoubleClickTime() const {
+  // SDL's setting where the user gave one (X itself keeps none that SDL reads).
+  if (const char* Hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME)) {
+    char* End = nullptr;
+    const unsigned long Ms = std::strtoul(Hint, &End, 10);
+    if (End != Hint && Ms > 0 && Ms <= 10000) return static_cast<std::uint32_t>(Ms);
+  }
+  return DefaultDoubleClickTime;
+}
+
 void TSdlBackend::PushKey(TInputEvent::TKind Kind, const SDL_Event& E) {
   FModifiers = ModifiersOf(E.key.keysym.mod);
   const std::uint16_t Key = VirtualKeyOf(E.key.keysym.sym);
@@ -336,16 +346,18 @@ void TSdlBackend::PushKey(TInputEvent::TKind Kind, const SDL_Event& E) {
   Out.Kind = Kind;
   Out.Key = Key;
   Out.Modifiers = FModifiers;
+  Out.Time = E.key.timestamp;
   FPending.push_back(Out);
 }
 
-void TSdlBackend::PushText(const char* Utf8) {
+void TSdlBackend::PushText(const char* Utf8, std::uint32_t Time) {
   const auto* P = reinterpret_cast<const unsigned char*>(Utf8);
   while (*P != 0) {
     TInputEvent Out;
     Out.Kind = TInputEvent::TKind::Char;
     Out.Char = NextCodePoint(P);
     Out.Modifiers = FModifiers;
+    Out.Time = Time;
     FPending.push_back(Out);
   }
 }
@@ -353,6 +365,7 @@ void TSdlBackend::PushText(const char* Utf8) {
 void TSdlBackend::Translate(const SDL_Event& E) {
   TInputEvent Out;
   Out.Modifiers = FModifiers;
+  Out.Time = E.common.timestamp;
   switch (E.type) {
     case SDL_MOUSEMOTION:
       Out.Kind = TInputEvent::TKind::MouseMove;
@@ -380,7 +393,7 @@ void TSdlBackend::Translate(const SDL_Event& E) {
       PushKey(TInputEvent::TKind::KeyUp, E);
       return;
     case SDL_TEXTINPUT:
-      PushText(E.text.text);
+      PushText(E.text.text, E.text.timestamp);
       return;
     case SDL_QUIT:  // the terminal's interrupt or a polite kill
       Out.Kind = TInputEvent::TKind::CloseRequest;

@@ -36,12 +36,13 @@ class TSdlBackend : public TBackend {
   bool PollEvent(TInputEvent& Event) override;
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
   void ShowCursor(TCursor Cursor) override;
+  std::uint32_t DoubleClickTime() const override;
 
  private:
   // Turns one SDL event into zero or more input events at the back of FPending.
   void Translate(const SDL_Event& E);
   void PushKey(TInputEvent::TKind Kind, const SDL_Event& E);
-  void PushText(const char* Utf8);
+  void PushText(const char* Utf8, std::uint32_t Time);
   void EnsureTexture(int Width, int Height);
   void PresentTexture();
   void CreateCursors();
