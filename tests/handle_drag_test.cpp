@@ -312,5 +312,101 @@ TEST_F(HandleDragTest, PressOnTheLastColumnIsPassedOnDespiteTheSizingCursor) {
   EXPECT_EQ(Handle->Cursor(), crDefault);
 }
 
+// ---- controls far out in the coordinate range
+//
+// A control may stand anywhere in the 32-bit range; mouse points relative to it must
+// not be cut to 16 bits on their way. Each control is placed in a host panel so that
+// its square at the form's (470, 270)-(530, 330) shows: with a negative offset the
+// control is wide and reaches in from far left and above, with a positive one the host
+// reaches in from far left and above. Grid 8: the handle's edge V - 2 carried by 40
+// lands at Snap(V + 38) - 2 (truncating toward zero), the control 2 further in.
+
+struct TFarCase {
+  const char* Name;
+  int At;       // the control's Left and Top in its host
+  int Landing;  // its Left and Top after a drag by (40, 40)
+  bool Windowed;
+  friend void PrintTo(const TFarCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class FarDrag : public HandleDragTest, public ::testing::WithParamInterface<TFarCase> {};
+
+TEST_P(FarDrag, PressSelectsAndDragMovesByTheSnappedTravel) {
+  const TFarCase& C = GetParam();
+  const int V = C.At;
+  auto* Host = new TPanel(Form);
+  if (V < 0)
+    Host->SetBounds(450, 250, 300, 170);
+  else
+    Host->SetBounds(470 - V, 270 - V, V + 280, V + 150);
+  Host->SetParent(Form);
+  const int Size = V < 0 ? 80 - V : 60;
+  TControl* Ctl = C.Windowed ? static_cast<TControl*>(new TEdit(Form)) : new TLabel(Form);
+  Place(Ctl, Host, V, V, Size, Size);
+  SelectOnPress(Ctl);
+  Screen.Process();
+  ASSERT_EQ(Ctl->SurfaceOrigin(), V < 0 ? (TPoint{450 + V, 250 + V}) : (TPoint{470, 270}));
+
+  std::vector<std::pair<int, TControlBounds>> Others;  // by creation index
+  const auto ControlAt = [this](int I) { return dynamic_cast<TControl*>(Form->Components(I)); };
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    if (TControl* O = ControlAt(I); O && O != Ctl && O != Handle) Others.emplace_back(I, BoundsOf(*O));
+
+  Screen.PressAt(500, 300);
+  ASSERT_EQ(Handle->AttachedControls(), std::vector<TControl*>{Ctl});
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{V - 2, V - 2, Size + 5, Size + 5}));
+  Screen.MoveTo(500, 300);  // the drag starts here
+  // In the handle's client coordinates, far beyond 16 bits when the control reaches in.
+  const int Origin = V < 0 ? 52 - V : 32;
+  EXPECT_EQ(Handle->DragOrigin(), (TPoint{Origin, Origin}));
+  Screen.MoveTo(520, 320);
+  Screen.MoveTo(540, 340);
+  Screen.Release();
+
+  EXPECT_EQ(BoundsOf(*Ctl), (TControlBounds{C.Landing, C.Landing, Size, Size}));
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{C.Landing - 2, C.Landing - 2, Size + 5, Size + 5}));
+  for (const auto& [I, Bounds] : Others) EXPECT_EQ(BoundsOf(*ControlAt(I)), Bounds) << "component " << I << " moved";
+  EXPECT_FALSE(Handle->Dragging());
+  ExpectScreenClean();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Far, FarDrag,
+    ::testing::Values(TFarCase{"LabelAtMinus40000", -40000, -39960, false},
+                      TFarCase{"LabelAtMinus32769", -32769, -32728, false},
+                      TFarCase{"LabelAt32768", 32768, 32800, false},
+                      TFarCase{"LabelAt40000", 40000, 40032, false},
+                      TFarCase{"EditAtMinus40000", -40000, -39960, true},
+                      TFarCase{"EditAtMinus32769", -32769, -32728, true},
+                      TFarCase{"EditAt32768", 32768, 32800, true},
+                      TFarCase{"EditAt40000", 40000, 40032, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A press that misses the selection is passed on with its point whole: here it lands
+// 40,000 pixels into the host, on an unselected label under the handle's window.
+TEST_F(HandleDragTest, PassedOnPressFarOutReachesTheLabelBeneath) {
+  constexpr int V = 40000;
+  auto* Host = Place(new TPanel(Form), Form, 470 - V, 270 - V, V + 280, V + 150);
+  auto* A = Place(new TLabel(Form), Host, V, V, 20, 20);
+  auto* B = Place(new TLabel(Form), Host, V + 40, V, 20, 20);
+  auto* Beneath = Place(new TLogging<TLabel>(Form), Host, V + 25, V + 5, 10, 10);
+  std::vector<TPoint> Pressed;
+  Beneath->OnMouseDown = [&](TObject*, TMouseButton, TShiftState Shift, int X, int Y) {
+    EXPECT_EQ(Shift, TShiftState{});
+    Pressed.push_back({X, Y});
+  };
+  Handle->AttachControl(A);
+  Handle->AttachControl(B);
+  Screen.Process();
+  ASSERT_EQ(Handle->Parent(), Host);
+
+  Screen.PressAt(500, 280);  // host point (V + 30, V + 10)
+  EXPECT_EQ(Pressed, (std::vector<TPoint>{TPoint{5, 5}}));
+  EXPECT_EQ(Beneath->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 5, 5}}));
+  Screen.Release();
+  EXPECT_EQ(BoundsOf(*A), (TControlBounds{V, V, 20, 20}));
+  EXPECT_EQ(BoundsOf(*B), (TControlBounds{V + 40, V, 20, 20}));
+}
+
 }  // namespace
 }  // namespace handles::test
