@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -238,6 +239,110 @@ INSTANTIATE_TEST_SUITE_P(
         TReentryCase{"OnFormRaise", TWhere::OnForm, Left, TAction::Raise},
         TReentryCase{"OnFormRightDestroySender", TWhere::OnForm, Right, TAction::DestroySender},
         TReentryCase{"OnFormRightReattach", TWhere::OnForm, Right, TAction::Reattach}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---------------------------------------------------------------- re-entrant painting
+//
+// Paint code is user code too: a control's paint step that destroys a sibling, its
+// parent or itself while the window system walks the child lists must leave nothing
+// touched after it is freed.
+
+enum class TPainterKind { Graphic, Windowed };
+enum class TPainterHome { FormAtTheBack, Panel1AtTheBack };
+enum class TVictim { Label1, Panel1, Itself };
+
+struct TPaintReentryCase {
+  const char* Name;
+  TPainterKind Kind;
+  TPainterHome Home;
+  TVictim Victim;
+  friend void PrintTo(const TPaintReentryCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+// Runs its action on its first paint, then paints a small square like any control.
+template <class Base>
+class TPainter : public Base {
+ public:
+  using Base::Base;
+  std::function<void(TControl*)> OnFirstPaint;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    if (auto Action = std::exchange(OnFirstPaint, nullptr)) {
+      const std::weak_ptr<void> Alive = this->AliveToken();
+      Action(this);
+      if (Alive.expired()) return;
+    }
+    this->Canvas().Brush().SetColor(clBlue);
+    this->Canvas().FillRect({0, 0, 4, 4});
+  }
+};
+
+class PaintReentryTable : public ReliabilityTest, public ::testing::WithParamInterface<TPaintReentryCase> {};
+
+TEST_P(PaintReentryTable, ProgramStaysWholeAndUsable) {
+  const TPaintReentryCase& C = GetParam();
+  TWinControl* Home = C.Home == TPainterHome::FormAtTheBack ? static_cast<TWinControl*>(Form) : Form->Panel1;
+  TControl* Painter = nullptr;
+  std::function<void(TControl*)>* Action = nullptr;
+  if (C.Kind == TPainterKind::Graphic) {
+    auto* P = new TPainter<TGraphicControl>(Form);
+    Action = &P->OnFirstPaint;
+    Painter = P;
+  } else {
+    auto* P = new TPainter<TCustomControl>(Form);
+    Action = &P->OnFirstPaint;
+    Painter = P;
+  }
+  // At the back of its list, so the walk still has the victim ahead of it.
+  Painter->SetBounds(C.Home == TPainterHome::FormAtTheBack ? 720 : 150, 10, 10, 10);
+  Painter->SetParent(Home);
+  Painter->SendToBack();
+  int Fired = 0;
+  *Action = [&](TControl* Self) {
+    ++Fired;
+    switch (C.Victim) {
+      case TVictim::Label1:
+        delete Form->Label1;
+        Form->Label1 = nullptr;
+        break;
+      case TVictim::Panel1:
+        delete Form->Panel1;
+        Form->Panel1 = nullptr;
+        Form->Edit1 = nullptr;
+        break;
+      case TVictim::Itself:
+        delete Self;
+        break;
+    }
+  };
+  // A paint of the whole window, as after an exposure: every list is walked.
+  WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+  Screen.Process();
+  ASSERT_EQ(Fired, 1);
+  ExpectNoDanglingReferences();
+  ExpectScreenIsAFreshRepaint();
+  ExpectLaterClickSelects();
+  if (Form->Label1) {
+    ClickOn(Form->Label1, 20, 8);
+    EXPECT_EQ(Selection(), Controls{Form->Label1});
+  }
+  ExpectNoDanglingReferences();
+  ExpectScreenIsAFreshRepaint();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaintReentryTable,
+    ::testing::Values(
+        TPaintReentryCase{"GraphicDestroysGraphicSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Label1},
+        TPaintReentryCase{"GraphicDestroysWindowedSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Panel1},
+        TPaintReentryCase{"WindowedDestroysWindowedSibling", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TVictim::Panel1},
+        TPaintReentryCase{"GraphicDestroysItself", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Itself},
+        TPaintReentryCase{"WindowedDestroysItself", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TVictim::Itself},
+        TPaintReentryCase{"GraphicDestroysItsParent", TPainterKind::Graphic, TPainterHome::Panel1AtTheBack, TVictim::Panel1},
+        TPaintReentryCase{"WindowedDestroysItsParent", TPainterKind::Windowed, TPainterHome::Panel1AtTheBack, TVictim::Panel1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---------------------------------------------------------------- interrupted drags

@@ -296,6 +296,65 @@ TEST_F(ToolkitTest, EscapingExceptionShowsMessageBoxAndLoopGoesOn) {
   EXPECT_FALSE(Log.empty());
 }
 
+// A control derived straight from the control base: no window, no canvas. The paint
+// walk must not take it for a graphic control; what it draws through the paint hook
+// lands at its own place, clipped to its area.
+class TBare : public TControl {
+ public:
+  explicit TBare(TComponent* AOwner, TColor AFill = clNone) : TControl(AOwner), Fill(AFill) {}
+  TColor Fill;
+  int Painted = 0;
+
+ protected:
+  void PaintOnParent(const TDeviceContext& DC) override {
+    ++Painted;
+    if (Fill == clNone) return;
+    TCanvas C;
+    C.SetDeviceContext(DC);
+    C.Brush().SetColor(Fill);
+    C.FillRect({-5, -5, Width() + 5, Height() + 5});
+  }
+};
+
+class TPlainBare : public TControl {
+ public:
+  using TControl::TControl;
+};
+
+TEST_F(ToolkitTest, ControlWithoutWindowOrCanvasPaintsThroughTheHookOnly) {
+  Make<TPlainBare>(*Form, Form, "Plain", TRect::FromBounds(10, 10, 20, 20));
+  auto& Drawn = Make<TBare>(*Form, Form, "Drawn", TRect::FromBounds(40, 40, 10, 10), clBlue);
+  Screen.Process();
+  EXPECT_GE(Drawn.Painted, 1);
+  EXPECT_EQ(Screen.Pixel(20, 20), ColorToRGB(clBtnFace));  // nothing to show
+  EXPECT_EQ(Screen.Pixel(40, 40), clBlue);
+  EXPECT_EQ(Screen.Pixel(49, 49), clBlue);
+  EXPECT_EQ(Screen.Pixel(39, 39), ColorToRGB(clBtnFace));  // clipped to its area
+  EXPECT_EQ(Screen.Pixel(50, 50), ColorToRGB(clBtnFace));
+  // And it takes its parent's input for its area like any control without a window.
+  Screen.Click(15, 16);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Plain down0 5,6", "Plain click", "Plain up0 5,6"}));
+}
+
+// Paint messages sent from outside carry no canvas: whatever the integer parameters
+// say, nothing is drawn and nothing is dereferenced.
+TEST_F(ToolkitTest, SentPaintMessagesWithAnyParameterAreHarmless) {
+  auto& Box = Make<TBox>(*Form, Form, "Box", TRect::FromBounds(10, 10, 50, 50), clRed);
+  Make<TSeeThrough>(*Form, Form, "Over", TRect::FromBounds(30, 30, 50, 50));
+  Screen.Process();
+  const std::vector<std::uint32_t> Before = Screen.Snapshot();
+  const int PaintsBefore = WindowSystem().PaintCount();
+  for (const HWND H : {Box.Handle(), Form->Handle(), dynamic_cast<TWinControl*>(Form->Controls(1))->Handle()})
+    for (const WPARAM W : {WPARAM{0}, WPARAM{1}, WPARAM{0xDEADBEEF}, ~WPARAM{0}})
+      for (const LPARAM L : {LPARAM{0}, LPARAM{-1}}) {
+        SendMessage(H, WM_ERASEBKGND, W, L);
+        EXPECT_EQ(SendMessage(H, WM_PAINT, W, L), 0);
+      }
+  EXPECT_EQ(WindowSystem().PaintCount(), PaintsBefore);
+  EXPECT_FALSE(WindowSystem().HasDamage());
+  EXPECT_EQ(tk::test::DiffCount(Before, Screen.Snapshot()), 0);
+}
+
 TEST(ComponentTest, OwnerDestroysInReverseCreationOrderAndFreeNotificationTells) {
   std::vector<std::string> Gone;
   struct TWatched : TComponent {
