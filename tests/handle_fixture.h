@@ -39,8 +39,10 @@ class TLogging : public Base {
   using Base::Base;
   std::vector<TLoggedMessage> Log;
   void WndProc(TMessage& M) override {
-    if (M.Msg >= WM_LBUTTONDOWN && M.Msg <= WM_MBUTTONDBLCLK)
-      Log.push_back({M.Msg, M.WParam, LParamX(M.LParam), LParamY(M.LParam)});
+    if (M.Msg >= WM_LBUTTONDOWN && M.Msg <= WM_MBUTTONDBLCLK) {
+      const TMouseInfo Info = MouseInfoOf(M);
+      Log.push_back({M.Msg, M.WParam, Info.X, Info.Y});
+    }
     Base::WndProc(M);
   }
 };

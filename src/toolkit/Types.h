@@ -152,7 +152,7 @@ struct TMessage {
   LRESULT Result = 0;
   // Mouse messages built by the window system or MouseMessage; LParam agrees with it
   // wherever the point fits in 16 bits.
-  std::optional<TMouseInfo> Mouse;
+  std::optional<TMouseInfo> Mouse{};
   // WM_ERASEBKGND and WM_PAINT from the paint walk: the canvas, bound and clipped.
   TCanvas* Canvas = nullptr;
 };
