@@ -3,6 +3,7 @@
 // arrives as a press; the double-click follows it, before the release.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "handle_fixture.h"
@@ -135,8 +136,9 @@ TEST_F(HandleTest, SecondPressThatDestroysItsControlEndsThere) {
   int Presses = 0;
   Label1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
     if (++Presses == 2) {
-      delete Label1;
-      Label1 = nullptr;
+      // This handler goes with the label: touch nothing captured after the delete.
+      TControl* Doomed = std::exchange(Label1, nullptr);
+      delete Doomed;
     }
   };
   Screen.Click(20, 135);

@@ -174,6 +174,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip) {
     const TRect ChildArea = C->SurfaceBounds().Intersect(Area);
     if (!ChildArea.IsEmpty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), {ChildArea}});
   }
+  if (Alive.expired()) return;
   for (const auto& [W, WAlive] : Tracked(Window->FWinControls))
     if (StillHere(W, WAlive) && W->Visible()) PaintWindowTree(W, Area);
 }
