@@ -129,6 +129,66 @@ TEST_F(HandleKeysTest, ShrinkingStopsAtZeroForTheWholeSelection) {
   EXPECT_EQ(Shape1->Width(), 1);
 }
 
+// A member already narrower or shorter than zero (set from code) does not hold the
+// selection back: only a step that would shrink a size below zero is refused.
+struct NegativeMemberCase {
+  const char* Name;
+  std::uint8_t Modifiers;
+  std::uint16_t Key;
+  TControlBounds Shape;  // Shape1 starts at (80, 224, -5, -3)
+  TControlBounds Label;  // Label1 starts at (8, 128, 44, 16)
+};
+
+class NegativeMemberTable : public HandleKeysTest, public ::testing::WithParamInterface<NegativeMemberCase> {};
+
+TEST_P(NegativeMemberTable, OnlyShrinkingBelowZeroIsRefused) {
+  const NegativeMemberCase& C = GetParam();
+  RecordKeys();
+  Shape1->SetBounds(80, 224, -5, -3);
+  Handle->AttachControl(Shape1);
+  Handle->AttachControl(Label1);
+  const TControlBounds Before = BoundsOf(*Handle);
+  Chord(C.Modifiers, C.Key);
+  EXPECT_EQ(BoundsOf(*Shape1), C.Shape);
+  EXPECT_EQ(BoundsOf(*Label1), C.Label);
+  // The handle took every step its members took.
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{Before.Left + C.Label.Left - 8, Before.Top + C.Label.Top - 128,
+                                               Before.Width + C.Label.Width - 44,
+                                               Before.Height + C.Label.Height - 16}));
+  ASSERT_FALSE(KeysSeen.empty());
+  EXPECT_EQ(KeysSeen.back(), C.Key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, NegativeMemberTable,
+    ::testing::Values(
+        NegativeMemberCase{"CtrlRight", Ctrl, VK_RIGHT, {81, 224, -5, -3}, {9, 128, 44, 16}},
+        NegativeMemberCase{"CtrlLeft", Ctrl, VK_LEFT, {79, 224, -5, -3}, {7, 128, 44, 16}},
+        NegativeMemberCase{"CtrlUp", Ctrl, VK_UP, {80, 223, -5, -3}, {8, 127, 44, 16}},
+        NegativeMemberCase{"CtrlDown", Ctrl, VK_DOWN, {80, 225, -5, -3}, {8, 129, 44, 16}},
+        NegativeMemberCase{"ShiftRightGrows", Shift, VK_RIGHT, {80, 224, -4, -3}, {8, 128, 45, 16}},
+        NegativeMemberCase{"ShiftDownGrows", Shift, VK_DOWN, {80, 224, -5, -2}, {8, 128, 44, 17}},
+        NegativeMemberCase{"ShiftLeftRefused", Shift, VK_LEFT, {80, 224, -5, -3}, {8, 128, 44, 16}},
+        NegativeMemberCase{"ShiftUpRefused", Shift, VK_UP, {80, 224, -5, -3}, {8, 128, 44, 16}},
+        NegativeMemberCase{"CtrlShiftRight", CtrlShift, VK_RIGHT, {81, 224, -4, -3}, {9, 128, 45, 16}},
+        NegativeMemberCase{"CtrlShiftLeftMovesOnly", CtrlShift, VK_LEFT, {79, 224, -5, -3}, {7, 128, 44, 16}},
+        NegativeMemberCase{"CtrlShiftUpMovesOnly", CtrlShift, VK_UP, {80, 223, -5, -3}, {8, 127, 44, 16}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// At exactly zero a member may grow again, but not shrink.
+TEST_F(HandleKeysTest, AMemberAtZeroGrowsButDoesNotShrink) {
+  Shape1->SetBounds(80, 224, 0, 0);
+  Handle->AttachControl(Shape1);
+  Handle->AttachControl(Label1);
+  Chord(Shift, VK_LEFT);
+  Chord(Shift, VK_UP);
+  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 0, 0}));
+  Chord(Shift, VK_RIGHT);
+  Chord(Shift, VK_DOWN);
+  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 1, 1}));
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 45, 17}));
+}
+
 TEST_F(HandleKeysTest, SaturatesAtTheEndOfTheCoordinateRange) {
   Shape1->SetBounds(IntMin + 2, 224, 10, 10);
   Handle->AttachControl(Shape1);

@@ -442,8 +442,30 @@ TEST_F(HandleLayoutTest, EveryPublishedNameIsKnown) {
   for (const char* Name : {"Color", "SecondaryColor", "Locked", "GridX", "GridY", "SnapToGrid", "DragCursor",
                            "Enabled", "Visible", "Hint", "ParentShowHint", "ShowHint", "PopupMenu", "OnClick",
                            "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnKeyDown", "OnKeyUp",
-                           "OnKeyPress", "Left", "Top", "Width", "Height", "Cursor", "Tag"})
+                           "OnKeyPress", "Left", "Top", "Width", "Height", "Cursor", "Tag", "HelpType",
+                           "HelpKeyword", "HelpContext"})
     EXPECT_NE(Info->FindProperty(Name), nullptr) << Name;
+}
+
+// The help properties every control carries: left out they keep their defaults, named
+// they reach the control, and a help type is one of the two names.
+TEST_F(HandleLayoutTest, HelpPropertiesReachTheHandle) {
+  TStretchHandle* H = Read("");
+  EXPECT_EQ(H->HelpType(), tk::THelpType::htContext);
+  EXPECT_EQ(H->HelpKeyword(), "");
+  EXPECT_EQ(H->HelpContext(), 0);
+  delete H;
+  H = Read("HelpType = htKeyword HelpKeyword = \"moving\" HelpContext = -7");
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->HelpType(), tk::THelpType::htKeyword);
+  EXPECT_EQ(H->HelpKeyword(), "moving");
+  EXPECT_EQ(H->HelpContext(), -7);
+  delete H;
+  for (const char* Body : {"HelpType = htNone", "HelpType = 1", "HelpContext = \"x\"", "HelpKeyword = 3",
+                           "HelpContext = 2147483648"}) {
+    EXPECT_THROW(Read(Body), ELayoutError) << Body;
+    EXPECT_EQ(Form->FindComponent("H1"), nullptr) << Body;
+  }
 }
 
 TEST_F(HandleLayoutTest, GridStepOutOfRangeFailsTheDescription) {

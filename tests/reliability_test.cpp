@@ -4,8 +4,10 @@
 // button or their control going away. After each the program must be whole and usable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "DemoFixture.h"
 #include "MessageBox.h"
+#include "Platform.h"
 
 namespace demo::test {
 namespace {
@@ -344,6 +347,177 @@ INSTANTIATE_TEST_SUITE_P(
         TPaintReentryCase{"GraphicDestroysItsParent", TPainterKind::Graphic, TPainterHome::Panel1AtTheBack, TVictim::Panel1},
         TPaintReentryCase{"WindowedDestroysItsParent", TPainterKind::Windowed, TPainterHome::Panel1AtTheBack, TVictim::Panel1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+// ---------------------------------------------------------------- re-entrant members
+//
+// The handle calls out to its members while it walks them (SetBounds carries a change
+// over, the stacking commands restack each one, which repaints it). A member may be of
+// any class, and its step may destroy another member, itself or the handle.
+
+// A shape that runs a probe once, the next time its bounds are set or it is
+// invalidated, before doing its own part (if it is still there).
+class TProbeShape : public TShape {
+ public:
+  using TShape::TShape;
+  std::function<void()> OnBounds;
+  std::function<void()> OnInvalidate;
+  void SetBounds(int L, int T, int W, int H) override {
+    const std::weak_ptr<void> Alive = AliveToken();
+    if (auto F = std::exchange(OnBounds, nullptr)) F();
+    if (!Alive.expired()) TShape::SetBounds(L, T, W, H);
+  }
+  void Invalidate() override {
+    const std::weak_ptr<void> Alive = AliveToken();
+    if (auto F = std::exchange(OnInvalidate, nullptr)) F();
+    if (!Alive.expired()) TShape::Invalidate();
+  }
+};
+
+enum class TTrigger { Drag, CtrlRight, Front, Back };
+enum class TVictim { OtherMember, Itself, Handle };
+
+class MemberReentryTable : public ReliabilityTest,
+                           public ::testing::WithParamInterface<std::tuple<TTrigger, TVictim>> {
+ protected:
+  // Three probes on the bare form, selected by the user; the first is the one that
+  // acts, the second a member still waiting for its turn.
+  void SetUp() override {
+    const TMouseEvent Select = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+      Form->Button1MouseDown(S, B, Sh, X, Y);
+    };
+    for (int I = 0; I < 3; ++I) {
+      auto* P = new TProbeShape(Form);
+      P->SetName("Probe" + std::to_string(I));
+      P->SetBounds(272 + 40 * I, 288 - 8 * I, 24, 24 + 16 * I);
+      P->SetParent(Form);
+      P->OnMouseDown = Select;
+      Probes.push_back(P);
+    }
+    ClickOn(Probes[0], 12, 12);
+    ShiftClickOn(Probes[1], 12, 12);
+    ShiftClickOn(Probes[2], 12, 12);
+    ASSERT_EQ(Selection(), (Controls{Probes[0], Probes[1], Probes[2]}));
+  }
+
+  void Arm(TTrigger Trigger, std::function<void()> Action) {
+    if (Trigger == TTrigger::Front || Trigger == TTrigger::Back)
+      Probes[0]->OnInvalidate = std::move(Action);
+    else
+      Probes[0]->OnBounds = std::move(Action);
+  }
+
+  void Fire(TTrigger Trigger) {
+    switch (Trigger) {
+      case TTrigger::Drag: {
+        const TPoint P = At(Probes[0], 12, 12);
+        Screen.PressAt(P.X, P.Y);
+        Screen.MoveTo(P.X + 10, P.Y + 10);
+        Screen.MoveTo(P.X + 40, P.Y + 24);
+        Screen.Release();
+        Screen.MoveTo(P.X + 41, P.Y + 24);
+        break;
+      }
+      case TTrigger::CtrlRight:
+        Screen.Hold(ssCtrl, true);
+        Screen.Key(VK_RIGHT);
+        Screen.Hold(ssCtrl, false);
+        break;
+      case TTrigger::Front:
+        ClickOn(Form->Button2, 10, 10);
+        break;
+      case TTrigger::Back:
+        ClickOn(Form->Button3, 10, 10);
+        break;
+    }
+  }
+
+  std::vector<TProbeShape*> Probes;
+};
+
+TEST_P(MemberReentryTable, SurvivorsMoveTogetherAndTheHandleEnclosesThem) {
+  const auto [Trigger, Victim] = GetParam();
+  std::vector<TRect> Before;
+  for (TProbeShape* P : Probes) Before.push_back(P->BoundsRect());
+  std::vector<bool> Gone(3, false);
+  bool HandleGone = false;
+  Arm(Trigger, [&, Victim] {
+    switch (Victim) {
+      case TVictim::OtherMember:
+        Gone[1] = true;
+        delete Probes[1];
+        break;
+      case TVictim::Itself:
+        Gone[0] = true;
+        delete Probes[0];
+        break;
+      case TVictim::Handle:
+        HandleGone = true;
+        delete Form->StretchHandle1;
+        Form->StretchHandle1 = nullptr;
+        break;
+    }
+  });
+  Fire(Trigger);
+  ASSERT_TRUE(Gone[0] || Gone[1] || HandleGone) << "the probe never ran";
+  DismissMenu();
+
+  // Every survivor moved by one and the same vector, and kept its size.
+  Controls Survivors;
+  std::vector<TPoint> Moves;
+  for (std::size_t I = 0; I < 3; ++I) {
+    if (Gone[I]) continue;
+    Survivors.push_back(Probes[I]);
+    const TRect R = Probes[I]->BoundsRect();
+    Moves.push_back({R.Left - Before[I].Left, R.Top - Before[I].Top});
+    EXPECT_EQ(R.Width(), Before[I].Width());
+    EXPECT_EQ(R.Height(), Before[I].Height());
+  }
+  for (const TPoint& M : Moves) EXPECT_EQ(M, Moves.front());
+  const TPoint Expected = Trigger == TTrigger::CtrlRight ? TPoint{1, 0} : TPoint{0, 0};
+  if (Trigger == TTrigger::Drag) {
+    EXPECT_NE(Moves.front(), Expected);
+  } else {
+    EXPECT_EQ(Moves.front(), Expected);
+  }
+  if (HandleGone) {
+    EXPECT_EQ(Form->FindComponent("StretchHandle1"), nullptr);
+    ExpectScreenIsAFreshRepaint();
+    return;
+  }
+
+  // The selection is the survivors, enclosed by the group bounds.
+  EXPECT_EQ(Selection(), Survivors);
+  TRect Union = Survivors.front()->BoundsRect();
+  for (TControl* C : Survivors) Union = Union.Union(C->BoundsRect());
+  EXPECT_EQ(Handle()->BoundsRect(), (TRect{Union.Left - 2, Union.Top - 2, Union.Right + 3, Union.Bottom + 3}));
+  if (Trigger == TTrigger::Front || Trigger == TTrigger::Back) {
+    // Restacked: the survivors lead or close the form's non-windowed children.
+    const int N = Form->ControlCount();
+    std::vector<TControl*> Graphic;
+    for (int I = 0; I < N; ++I)
+      if (!dynamic_cast<TWinControl*>(Form->Controls(I))) Graphic.push_back(Form->Controls(I));
+    const auto Count = static_cast<std::ptrdiff_t>(Survivors.size());
+    const std::vector<TControl*> End =
+        Trigger == TTrigger::Front ? std::vector<TControl*>(Graphic.end() - Count, Graphic.end())
+                                   : std::vector<TControl*>(Graphic.begin(), Graphic.begin() + Count);
+    for (TControl* C : Survivors) EXPECT_NE(std::find(End.begin(), End.end(), C), End.end()) << C->Name();
+  }
+  ExpectNoDanglingReferences();
+  ExpectLaterClickSelects();
+  ExpectScreenIsAFreshRepaint();
+}
+
+std::string MemberCaseName(const ::testing::TestParamInfo<std::tuple<TTrigger, TVictim>>& Info) {
+  static const char* const TriggerNames[] = {"Drag", "CtrlRight", "Front", "Back"};
+  static const char* const VictimNames[] = {"DestroysAnotherMember", "DestroysItself", "DestroysTheHandle"};
+  return std::string(TriggerNames[static_cast<int>(std::get<0>(Info.param))]) +
+         VictimNames[static_cast<int>(std::get<1>(Info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberReentryTable,
+    ::testing::Combine(::testing::Values(TTrigger::Drag, TTrigger::CtrlRight, TTrigger::Front, TTrigger::Back),
+                       ::testing::Values(TVictim::OtherMember, TVictim::Itself, TVictim::Handle)),
+    MemberCaseName);
 
 // ---------------------------------------------------------------- interrupted drags
 
@@ -521,6 +695,102 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---------------------------------------------------------------- input in bursts
+//
+// The program paints once the input queue is empty. When a press and several moves
+// arrive together, the first inverted outline (a drag's ghost, the band) is drawn
+// before that paint; the screen must be brought up to date first, or the paint lands
+// on the outline and the next inverting erase leaves debris.
+
+class BurstTest : public ReliabilityTest {
+ protected:
+  void SetUp() override { Screen.SetAutoProcess(false); }
+  void TearDown() override { Screen.SetAutoProcess(true); }
+
+  // Inverts the drag's ghost where the handle says it stands (a second call undoes it).
+  void ToggleGhost() {
+    const handles::TControlBounds B = Handle()->GhostRect();
+    ASSERT_FALSE(B.IsZero());
+    const TWinControl* P = Handle()->Parent();
+    const TPoint A = P->ClientToScreen({B.Left + 2, B.Top + 2});
+    const TPoint Z = P->ClientToScreen({B.Left + B.Width - 3, B.Top + B.Height - 3});
+    const HDC DC = GetDC(NullWindow);
+    DrawFocusRect(DC, TRect{A.X, A.Y, Z.X, Z.Y});
+    ReleaseDC(NullWindow, DC);
+  }
+  // Inverts the band outline as the form draws it.
+  void ToggleBand(TPoint From, TPoint To) {
+    Form->Canvas().Pen().SetMode(TPenMode::pmNotXor);
+    Form->Canvas().Rectangle(From.X, From.Y, To.X, To.Y);
+  }
+
+  // With the outline taken off, the screen is what a full repaint draws.
+  void ExpectFreshRepaintBesides(const std::function<void()>& ToggleOutline) {
+    const std::vector<std::uint32_t> Now = Screen.Snapshot();
+    ToggleOutline();
+    const std::vector<std::uint32_t> Without = Screen.Snapshot();
+    EXPECT_GT(tk::test::DiffCount(Now, Without), 0) << "no outline on the screen";
+    ExpectScreenIsAFreshRepaint();
+    ToggleOutline();
+    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
+  }
+
+  // Pressed at Grab, two moves and the paint, a third move: the ghost is clean each
+  // time; after the release the screen is a fresh paint.
+  void DragInABurst(TPoint Grab) {
+    Screen.PressAt(Grab.X, Grab.Y);
+    Screen.MoveTo(Grab.X + 10, Grab.Y + 10);
+    Screen.MoveTo(Grab.X + 40, Grab.Y + 24);
+    Screen.Process();
+    ASSERT_TRUE(Handle()->Dragging());
+    ExpectFreshRepaintBesides([this] { ToggleGhost(); });
+    Screen.MoveTo(Grab.X + 17, Grab.Y + 60);
+    Screen.Process();
+    ExpectFreshRepaintBesides([this] { ToggleGhost(); });
+    Screen.Release();
+    Screen.Process();
+    EXPECT_FALSE(Handle()->Dragging());
+    ExpectScreenIsAFreshRepaint();
+  }
+};
+
+TEST_F(BurstTest, DragOfALabelLeavesNoDebris) {
+  DragInABurst(At(Form->Label1, 20, 8));
+  EXPECT_EQ(Selection(), Controls{Form->Label1});
+  EXPECT_NE(Form->Label1->BoundsRect(), TRect::FromBounds(8, 128, 44, 16));
+}
+
+TEST_F(BurstTest, DragOfAnEditInsideThePanelLeavesNoDebris) {
+  DragInABurst(At(Form->Edit1, 6, 6));
+  EXPECT_EQ(Selection(), Controls{Form->Edit1});
+  EXPECT_EQ(Handle()->Parent(), Form->Panel1);
+}
+
+// Label1 selected; then, in one burst, a click on the bare form clears the selection
+// (the handle's old place is to be painted) and a band starts whose outline crosses
+// that place.
+TEST_F(BurstTest, BandOnTheFormLeavesNoDebris) {
+  Screen.SetAutoProcess(true);
+  ClickOn(Form->Label1, 20, 8);
+  ASSERT_EQ(Selection(), Controls{Form->Label1});
+  Screen.SetAutoProcess(false);
+  const TPoint From{120, 200};
+  Screen.Click(From.X, From.Y);
+  Screen.Press();
+  Screen.MoveTo(80, 170);
+  Screen.MoveTo(30, 135);
+  Screen.Process();
+  ASSERT_TRUE(Selection().empty());
+  ExpectFreshRepaintBesides([&] { ToggleBand(From, {30, 135}); });
+  Screen.MoveTo(4, 124);
+  Screen.Process();
+  ExpectFreshRepaintBesides([&] { ToggleBand(From, {4, 124}); });
+  Screen.Release();
+  Screen.Process();
+  EXPECT_EQ(Selection(), Controls{Form->Label1});
+  ExpectScreenIsAFreshRepaint();
+}
 
 // ---------------------------------------------------------------- regressions
 

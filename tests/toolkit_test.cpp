@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "Controls.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Platform.h"
 #include "TestScreen.h"
 
@@ -405,6 +409,138 @@ TEST_F(ToolkitTest, InputForAControlAtTheEdgeOfTheCoordinateRangeSaturates) {
   Log.clear();
   SendMessage(Form->Handle(), WM_LBUTTONDOWN, 0, MakeLParam(5, 5));  // misses the far dot
   EXPECT_EQ(Log, (std::vector<std::string>{"Form down0 5,5"}));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetimes
+//
+// Code that calls out (virtual steps, user handlers) may have components destroyed
+// under it; a walk over a list of them must skip the dead and never touch them again.
+
+namespace {
+
+// A component that records what it hears and, when told, runs a probe action once.
+struct TEar : TComponent {
+  TEar(std::vector<TComponent*>* AHeard, int AId) : TComponent(nullptr), Heard(AHeard), Id(AId) {}
+  std::vector<TComponent*>* Heard;
+  int Id;
+  std::function<void()> OnHear;
+  std::vector<int>* Order = nullptr;
+  void Notification(TComponent* C, TOperation Op) override {
+    if (Op != TOperation::opRemove) return;
+    if (Heard) Heard->push_back(C);
+    if (Order) Order->push_back(Id);
+    if (auto F = std::exchange(OnHear, nullptr)) F();
+  }
+};
+
+TEST(LifetimeTest, FreeNotificationsGoOutInTheOrderOfRegistration) {
+  // Registered in an order that differs from creation (and so from address) order;
+  // one link undone and made again goes to the end.
+  std::vector<std::unique_ptr<TEar>> Ears;
+  std::vector<int> Order;
+  for (int I = 0; I < 24; ++I) {
+    Ears.push_back(std::make_unique<TEar>(nullptr, I));
+    Ears.back()->Order = &Order;
+  }
+  std::vector<int> Expected;
+  auto* Subject = new TComponent(nullptr);
+  for (int I = 0; I < 24; ++I) {
+    const int Id = (I * 7 + 5) % 24;
+    Subject->FreeNotification(Ears[static_cast<std::size_t>(Id)].get());
+    Expected.push_back(Id);
+  }
+  Subject->FreeNotification(Ears[3].get());  // already there: keeps its place
+  Subject->RemoveFreeNotification(Ears[12].get());
+  Subject->FreeNotification(Ears[12].get());
+  std::erase(Expected, 12);
+  Expected.push_back(12);
+  delete Subject;
+  EXPECT_EQ(Order, Expected);
+}
+
+TEST(LifetimeTest, ListenerDestroyingAnotherListenerIsSafe) {
+  std::vector<TComponent*> HeardA, HeardB, HeardC;
+  auto* A = new TEar(&HeardA, 1);
+  auto* B = new TEar(&HeardB, 2);
+  auto* C = new TEar(&HeardC, 3);
+  auto* Subject = new TComponent(nullptr);
+  Subject->FreeNotification(A);
+  Subject->FreeNotification(B);
+  Subject->FreeNotification(C);
+  // A, told first, destroys B (still waiting for its turn) and C (which watches A too).
+  A->FreeNotification(C);
+  A->OnHear = [&] {
+    delete B;
+    delete C;
+  };
+  delete Subject;
+  EXPECT_EQ(HeardA, (std::vector<TComponent*>{Subject, C}));  // C went while A listened
+  EXPECT_TRUE(HeardB.empty());
+  EXPECT_TRUE(HeardC.empty());
+  delete A;
+}
+
+// A graphic child that runs a probe when its parent's colour reaches it.
+class TColorProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  std::function<void()> OnParentColor;
+  int Heard = 0;
+
+ protected:
+  void ParentColorChanged() override {
+    ++Heard;
+    TGraphicControl::ParentColorChanged();
+    if (auto F = std::exchange(OnParentColor, nullptr)) F();
+  }
+};
+
+TEST_F(ToolkitTest, ChildDestroyingASiblingWhileTheParentColourSpreadsIsSafe) {
+  auto& Panel = Make<TBox>(*Form, Form, "Panel", TRect::FromBounds(10, 10, 200, 100));
+  Panel.SetParentColor(true);
+  auto& First = Make<TColorProbe>(*Form, &Panel, "First", TRect::FromBounds(0, 0, 10, 10));
+  auto* Second = &Make<TColorProbe>(*Form, &Panel, "Second", TRect::FromBounds(20, 0, 10, 10));
+  auto& Third = Make<TColorProbe>(*Form, &Panel, "Third", TRect::FromBounds(40, 0, 10, 10));
+  for (TColorProbe* P : {&First, Second, &Third}) P->SetParentColor(true);
+  First.OnParentColor = [&] { delete std::exchange(Second, nullptr); };
+  Form->SetColor(clNavy);
+  EXPECT_EQ(Second, nullptr);
+  EXPECT_EQ(Panel.ControlCount(), 2);
+  EXPECT_EQ(First.Color(), clNavy);
+  EXPECT_EQ(Third.Color(), clNavy);
+  EXPECT_EQ(Third.Heard, 2);  // once from SetParentColor, once from the form
+}
+
+// A menu item without an owner that takes a peer with it when destroyed.
+struct TPairedItem : TMenuItem {
+  TPairedItem() : TMenuItem(nullptr) {}
+  TMenuItem* Peer = nullptr;
+  ~TPairedItem() override { delete std::exchange(Peer, nullptr); }
+};
+
+TEST(LifetimeTest, MenuItemDestroyingAPeerWithTheMenuIsSafe) {
+  auto* Menu = new TPopupMenu(nullptr);
+  auto* First = new TPairedItem;
+  auto* Second = new TMenuItem(nullptr);
+  auto* Third = new TMenuItem(nullptr);
+  First->Peer = Second;
+  Menu->Add(First);
+  Menu->Add(Second);
+  Menu->Add(Third);
+  delete Menu;  // each unowned item goes once, Second with First; ASan sees the rest
+}
+
+TEST_F(ToolkitTest, PopupHandlerDestroyingItsMenuIsSafe) {
+  auto* Menu = new TPopupMenu(Form);
+  auto* Item = new TMenuItem(Menu);
+  Menu->Add(Item);
+  Menu->OnPopup = [&](TObject*) { delete std::exchange(Menu, nullptr); };
+  TPopupMenu* Opened = Menu;
+  Opened->Popup(50, 50);
+  EXPECT_EQ(Menu, nullptr);
+  EXPECT_FALSE(WindowSystem().HasOverlay());
 }
 
 }  // namespace

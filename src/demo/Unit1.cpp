@@ -109,6 +109,10 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
   if (!Banding) return;
+  // While the band is a line or a point nothing of it is on the screen. Input that came
+  // in a burst may have left damage to paint: paint it before the first outline, or
+  // it lands on the outline later and the next inverting erase leaves debris.
+  if (BandEnd.X == BandOrigin.X || BandEnd.Y == BandOrigin.Y) Update();
   DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
   BandEnd = {X, Y};
   DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);

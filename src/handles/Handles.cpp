@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ClassRegistry.h"
 #include "Forms.h"
@@ -64,6 +66,12 @@ TStretchHandle::~TStretchHandle() {
   // Listeners hear of the handle while it is whole; then unhook from the controls, so
   // none of them reports back to a half-gone handle.
   Destroying();
+  // Destroyed in the middle of a drag (by a member's or a user's code): the ghost
+  // would stay on the screen, as nothing else knows where it is.
+  if (!FGhostRect.IsZero() && Parent()) {
+    TScreenDC DC;
+    tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
+  }
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
   FAttachedIndex.clear();
@@ -222,16 +230,19 @@ void TStretchHandle::FitToAttached() {
 
 void TStretchHandle::BringAttachedToFront() {
   if (!HasAttached() || FLocked) return;
-  const std::vector<TControl*> Members = FAttachedControls;
-  for (TControl* C : Members) C->BringToFront();
+  // Restacking repaints each member, and a member's repaint may destroy members or us.
+  const std::weak_ptr<void> Alive = AliveToken();
+  tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->BringToFront(); });
+  if (Alive.expired()) return;
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
 
 void TStretchHandle::SendAttachedToBack() {
   if (!HasAttached() || FLocked) return;
-  const std::vector<TControl*> Members = FAttachedControls;
-  for (TControl* C : Members) C->SendToBack();
+  const std::weak_ptr<void> Alive = AliveToken();
+  tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->SendToBack(); });
+  if (Alive.expired()) return;
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
@@ -246,13 +257,24 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     tk::TCustomControl::SetBounds(ALeft, ATop, IdleSize, IdleSize);
   } else if (!FLocked) {
     const std::int64_t L = Left(), T = Top(), W = Width(), H = Height();
-    // A control's SetBounds may do anything its class likes; walk a stable copy.
+    // A control's SetBounds may do anything its class likes, destroying other members,
+    // itself or this handle among it. The walk reads nothing of the handle, so the
+    // members left all take the same change whatever dies on the way.
+    const std::weak_ptr<void> Alive = AliveToken();
     const std::vector<TControl*> Members = FAttachedControls;
-    for (TControl* C : Members) {
+    tk::ForEachAlive(Members, [L, T, W, H, ALeft, ATop, AWidth, AHeight](TControl* C) {
       C->SetBounds(ClampToInt(C->Left() - L + ALeft), ClampToInt(C->Top() - T + ATop),
                    ClampToInt(C->Width() - W + AWidth), ClampToInt(C->Height() - H + AHeight));
+    });
+    if (Alive.expired()) return;
+    if (FAttachedControls == Members) {
+      tk::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    } else if (HasAttached()) {
+      // Members went (or came) on the way: enclose the set as it now stands.
+      FitToAttached();
+    } else {
+      return;  // the last one went: the handle left, as DetachAll leaves it
     }
-    tk::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   }
   if (!Visible()) SetVisible(WasVisible);
 }
@@ -430,7 +452,9 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
       if (FDragZone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
       tk::SetCursor(tk::Screen->Cursors(Cursor()));
-      DrawGhostFrame(X, Y, true);
+      const std::weak_ptr<void> Alive = AliveToken();
+      DrawGhostFrame(X, Y, true);  // may paint, and painting runs other code
+      if (Alive.expired()) return;
     } else {
       tk::TControl::SetCursor(Shown);
       FDragZone = Hit.Zone;
@@ -448,7 +472,9 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
     if (X != FDragOrigin.X || Y != FDragOrigin.Y) {
       Invalidate();
       const TControlBounds R = ComputeDragBounds(X, Y);
+      const std::weak_ptr<void> Alive = AliveToken();
       SetBounds(R.Left, R.Top, R.Width, R.Height);
+      if (Alive.expired()) return;  // a member's SetBounds destroyed us
     }
     DrawGhostFrame(0, 0, false);
     if (Visible() && Enabled()) SetFocus();
@@ -542,6 +568,13 @@ TRect TStretchHandle::GhostScreenRect(const TControlBounds& B) const {
 }
 
 void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
+  if (DrawNew && FGhostRect.IsZero()) {
+    // The drag's first ghost: input that came in a burst may have left damage to
+    // paint, and painted later it would land on the ghost.
+    const std::weak_ptr<void> Alive = AliveToken();
+    Update();
+    if (Alive.expired()) return;
+  }
   TScreenDC DC;
   tk::TWinControl* P = Parent();
   if (!FGhostRect.IsZero()) {
@@ -564,23 +597,28 @@ void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
 // ---------------------------------------------------------------------------------
 // Keyboard and pass-through
 
-// Keyboard resizing stops at zero: a Shift step that would leave the handle or any
-// attached control with a negative width or height is refused (the invalidation and
+// Keyboard resizing stops at zero: a Shift step that would shrink the handle or any
+// attached control to a negative width or height is refused (the invalidation and
 // OnKeyDown still happen, as for a locked handle). Shrinking further has no meaning
-// and the controls' painting and hit tests assume sizes of zero or more.
+// and the controls' painting and hit tests assume sizes of zero or more. A member
+// already below zero (set so from code) holds nothing else back: moves and growth go
+// on, and growth brings it back towards zero.
 void TStretchHandle::KeyStep(int DLeft, int DTop, int DWidth, int DHeight) {
   Invalidate();
-  const auto WouldGoNegative = [DWidth, DHeight](const TControl* C) {
-    return std::int64_t{C->Width()} + DWidth < 0 || std::int64_t{C->Height()} + DHeight < 0;
+  const auto WouldShrinkBelowZero = [DWidth, DHeight](const TControl* C) {
+    return (DWidth < 0 && std::int64_t{C->Width()} + DWidth < 0) ||
+           (DHeight < 0 && std::int64_t{C->Height()} + DHeight < 0);
   };
-  if (WouldGoNegative(this) ||
-      std::any_of(FAttachedControls.begin(), FAttachedControls.end(), WouldGoNegative))
+  if (WouldShrinkBelowZero(this) ||
+      std::any_of(FAttachedControls.begin(), FAttachedControls.end(), WouldShrinkBelowZero))
     return;
   SetBounds(ClampToInt(std::int64_t{Left()} + DLeft), ClampToInt(std::int64_t{Top()} + DTop),
             ClampToInt(std::int64_t{Width()} + DWidth), ClampToInt(std::int64_t{Height()} + DHeight));
 }
 
 void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
+  // Each step goes through the members' SetBounds, which may destroy this handle.
+  const std::weak_ptr<void> Alive = AliveToken();
   if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
@@ -590,6 +628,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
       default: break;
     }
   }
+  if (Alive.expired()) return;
   if (tk::GetKeyState(tk::VK_SHIFT) < 0) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(0, 0, -1, 0); break;
@@ -599,6 +638,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
       default: break;
     }
   }
+  if (Alive.expired()) return;
   tk::TCustomControl::KeyDown(Key, Shift);
 }
 

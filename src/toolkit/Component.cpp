@@ -28,13 +28,19 @@ void TComponent::Destroying() {
   if (FState & csDestroying) return;
   FState |= csDestroying;
   FAlive.reset();
-  // Listeners may unlink themselves while being told, so walk a copy.
-  const std::vector<TComponent*> Listeners(FFreeNotifies.begin(), FFreeNotifies.end());
+  std::vector<std::pair<std::uint64_t, TComponent*>> Ordered;
+  Ordered.reserve(FFreeNotifies.size());
+  for (const auto& [Listener, Registered] : FFreeNotifies) Ordered.emplace_back(Registered, Listener);
   FFreeNotifies.clear();
-  for (TComponent* Listener : Listeners) {
+  std::sort(Ordered.begin(), Ordered.end());
+  std::vector<TComponent*> Listeners;
+  Listeners.reserve(Ordered.size());
+  for (const auto& Entry : Ordered) Listeners.push_back(Entry.second);
+  // A listener told may destroy others still waiting for their turn.
+  ForEachAlive(Listeners, [this](TComponent* Listener) {
     Listener->FFreeNotifies.erase(this);
     Listener->Notification(this, TOperation::opRemove);
-  }
+  });
   if (FOwner) FOwner->Notification(this, TOperation::opRemove);
 }
 
@@ -62,8 +68,10 @@ void TComponent::SetLoading(bool Value) { FState = Value ? (FState | csLoading) 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   // Both directions, so whichever is destroyed first tells the other.
-  FFreeNotifies.insert(AComponent);
-  AComponent->FFreeNotifies.insert(this);
+  // A link made again keeps its place.
+  if (FFreeNotifies.try_emplace(AComponent, FNextFreeNotify).second) ++FNextFreeNotify;
+  if (AComponent->FFreeNotifies.try_emplace(this, AComponent->FNextFreeNotify).second)
+    ++AComponent->FNextFreeNotify;
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {

@@ -1,11 +1,20 @@
 // Components: ownership (an owner destroys what it owns, in reverse creation order),
 // names, the design-mode state and free notification.
+//
+// Lifetimes. Whoever calls out to code that may destroy components (a virtual step a
+// subclass replaces, a user's handler, a notification) must not touch a component
+// again after the call without first checking that it is still alive: take its
+// AliveToken before the call, test it after. A walk over a copy of a list survives the
+// list being edited, not its members being destroyed; walk with ForEachAlive, which
+// takes every member's token before the first call and skips those that died. A
+// caller that may itself die in the walk checks its own token afterwards.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Types.h"
@@ -73,9 +82,23 @@ class TComponent : public TObject {
   int FTag = 0;
   std::uint8_t FState = 0;
   std::vector<TComponent*> FComponents;
-  // A set: a handle may watch thousands of controls, each watching it back.
-  std::unordered_set<TComponent*> FFreeNotifies;
+  // Listener -> when it was registered: lookups stay constant-time (a handle may watch
+  // thousands of controls, each watching it back), and the notices go out in the
+  // order of registration, not in whatever order the addresses hash to.
+  std::unordered_map<TComponent*, std::uint64_t> FFreeNotifies;
+  std::uint64_t FNextFreeNotify = 0;
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
+
+// Calls Action(Item) for each of Items that is still alive when its turn comes; see
+// "Lifetimes" above. Items may be the live list itself: the walk goes over a copy.
+template <class T, class F>
+void ForEachAlive(const std::vector<T*>& Items, F&& Action) {
+  std::vector<std::pair<T*, std::weak_ptr<void>>> Walk;
+  Walk.reserve(Items.size());
+  for (T* Item : Items) Walk.emplace_back(Item, Item->AliveToken());
+  for (auto& [Item, Alive] : Walk)
+    if (!Alive.expired()) Action(Item);
+}
 
 }  // namespace tk

@@ -61,6 +61,14 @@ class TPaintBinding {
   std::weak_ptr<void> FOwnerAlive;
 };
 
+// The children of W in list order, for a walk that calls out to each (ForEachAlive).
+std::vector<TControl*> ChildList(const TWinControl& W) {
+  std::vector<TControl*> Children;
+  Children.reserve(static_cast<std::size_t>(W.ControlCount()));
+  for (int I = 0; I < W.ControlCount(); ++I) Children.push_back(W.Controls(I));
+  return Children;
+}
+
 }  // namespace
 
 TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P) {
@@ -99,7 +107,7 @@ void TControl::WatchFont() {
     FParentFont = false;
     Invalidate();
     if (auto* W = dynamic_cast<TWinControl*>(this))
-      for (int I = 0; I < W->ControlCount(); ++I) W->Controls(I)->ParentFontChanged();
+      ForEachAlive(ChildList(*W), [](TControl* C) { C->ParentFontChanged(); });
   };
 }
 
@@ -230,7 +238,7 @@ void TControl::SetColor(TColor Value) {
   FColor = Value;
   Invalidate();
   if (auto* W = dynamic_cast<TWinControl*>(this))
-    for (int I = 0; I < W->ControlCount(); ++I) W->Controls(I)->ParentColorChanged();
+    ForEachAlive(ChildList(*W), [](TControl* C) { C->ParentColorChanged(); });
 }
 
 void TControl::SetParentColor(bool Value) {
@@ -273,6 +281,8 @@ void TControl::Invalidate() {
 void TControl::Repaint() {
   if (Showing()) WindowSystem().PaintNow(SurfaceBounds());
 }
+
+void TControl::Update() { WindowSystem().PaintDamage(); }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage M;
@@ -607,14 +617,12 @@ void TWinControl::PaintOwnArea(const TDeviceContext& DC) {
 
 void TWinControl::ParentFontChanged() {
   TControl::ParentFontChanged();
-  for (TControl* C : FGraphicControls) C->ParentFontChanged();
-  for (TWinControl* C : FWinControls) C->ParentFontChanged();
+  ForEachAlive(ChildList(*this), [](TControl* C) { C->ParentFontChanged(); });
 }
 
 void TWinControl::ParentColorChanged() {
   TControl::ParentColorChanged();
-  for (TControl* C : FGraphicControls) C->ParentColorChanged();
-  for (TWinControl* C : FWinControls) C->ParentColorChanged();
+  ForEachAlive(ChildList(*this), [](TControl* C) { C->ParentColorChanged(); });
 }
 
 // ---------------------------------------------------------------- TCustomControl

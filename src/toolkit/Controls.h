@@ -40,6 +40,9 @@ TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P);
 // What a mouse message says: its typed content, or for one sent with bare parameters
 // the decoded key-state word and the 16-bit packed point.
 TMouseInfo MouseInfoOf(const TMessage& Message);
+// How a control names its help topic: by keyword (HelpKeyword) or by number
+// (HelpContext).
+enum class THelpType : std::uint8_t { htKeyword, htContext };
 
 // Window creation parameters; CreateParams overrides adjust them in place.
 struct TCreateParams {
@@ -126,6 +129,13 @@ class TControl : public TComponent {
   void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value) { FParentShowHint = Value; }
+  // The help topic, kept for a help system; nothing here looks it up.
+  THelpType HelpType() const { return FHelpType; }
+  void SetHelpType(THelpType Value) { FHelpType = Value; }
+  const std::string& HelpKeyword() const { return FHelpKeyword; }
+  void SetHelpKeyword(const std::string& Value) { FHelpKeyword = Value; }
+  int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int Value) { FHelpContext = Value; }
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -145,6 +155,11 @@ class TControl : public TComponent {
   virtual void Invalidate();
   // Paints the control's area at once.
   void Repaint();
+  // Paints whatever waits to be painted, now. The window system keeps one list of
+  // damage for the whole screen, so this brings all of it up to date: call it before
+  // drawing straight on the screen with an inverting pen, so that no later paint lands
+  // on the outline and turns its inverting erase into debris.
+  void Update();
 
   // Delivers a message synchronously through the control's normal handling.
   LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -203,6 +218,9 @@ class TControl : public TComponent {
   std::string FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
+  THelpType FHelpType = THelpType::htContext;
+  std::string FHelpKeyword;
+  int FHelpContext = 0;
   TColor FColor = clBtnFace;
   bool FParentColor = false;
   TFont FFont;

@@ -147,10 +147,11 @@ TPopupMenu::~TPopupMenu() {
   CloseUp();
   const std::vector<TMenuItem*> Items = std::move(FItems);
   FItems.clear();
-  for (TMenuItem* Item : Items) {
+  // An item's destructor may take other items with it.
+  ForEachAlive(Items, [this](TMenuItem* Item) {
     RemoveFreeNotification(Item);
     if (!Item->Owner()) delete Item;
-  }
+  });
 }
 
 void TPopupMenu::Add(TMenuItem* Item) {
@@ -187,7 +188,11 @@ void TPopupMenu::CloseUp() {
 
 void TPopupMenu::Popup(int X, int Y) {
   CloseUp();
-  if (OnPopup) OnPopup(this);
+  if (OnPopup) {
+    const std::weak_ptr<void> Alive = AliveToken();
+    OnPopup(this);
+    if (Alive.expired()) return;  // the handler destroyed the menu
+  }
   if (FItems.empty()) return;
 
   TWindowSystem& WS = WindowSystem();
