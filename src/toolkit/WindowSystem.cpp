@@ -113,8 +113,7 @@ void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
     // The focus passes to the next stop after the one leaving, not to nothing: the
     // keyboard must still reach something the user can see. Chosen before Old hears
     // of its loss, while its place in the tab order is still known.
-    // When its whole window is being torn down, nothing takes it.
-    TWinControl* Next = Leaving(Control->Parent()) ? nullptr : NextTabStop(Old, false, Control);
+    TWinControl* Next = NextTabStop(Old, false, Control);
     const std::weak_ptr<void> NextAlive = Next ? Next->AliveToken() : std::weak_ptr<void>();
     FFocus = nullptr;  // keys go to the form until the next stop has the focus
     if (!Destroyed) Old->Perform(WM_KILLFOCUS, 0, 0);
@@ -430,6 +429,8 @@ TWinControl* TWindowSystem::NextTabStop(TWinControl* From, bool Backward, const 
   std::vector<TWinControl*> Order;
   CollectTabOrder(FDesktopForm, Order);
   if (Order.empty()) return nullptr;
+  // A control in a window being torn down takes nothing: the focus would only hop
+  // from one dying control to the next, running their handlers on the way.
   const auto IsStop = [&](TWinControl* W) {
     return W != From && W->TabStop() && W->CanFocus() && !Leaving(W) &&
            !(Excluding && IsWithin(W, Excluding));
