@@ -477,8 +477,17 @@ TEST_F(KeyboardTest, ControlCharactersAndNonCharactersAreNotTyped) {
   }
   Screen.Process();
   EXPECT_EQ(Edit->Text(), "");
+  // A backend that reports the letter of Control+Z as text does not type it; AltGr
+  // (Control+Alt) does type.
+  Screen.Hold(ssCtrl, true);
+  Screen.Type("z");
+  Screen.Hold(ssAlt, true);
+  Screen.Type("\xE2\x82\xAC");
+  Screen.Hold(ssAlt, false);
+  Screen.Hold(ssCtrl, false);
+  EXPECT_EQ(Edit->Text(), "\xE2\x82\xAC");
   Screen.Type("\xC3\xA9");
-  EXPECT_EQ(Edit->Text(), "\xC3\xA9");
+  EXPECT_EQ(Edit->Text(), "\xE2\x82\xAC\xC3\xA9");
 }
 
 TEST_F(KeyboardTest, KeyPressHandlerSeesTheWholeCharacterAndMayChangeOrSwallowIt) {

@@ -388,6 +388,9 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
       break;
     case K::Char:
       // Control characters come as keys (Backspace, Tab, Enter); text takes the rest.
+      // With Control held a key is a command for the form, not text, unless Alt is
+      // held too (AltGr, which types characters on many layouts).
+      if (Event.Modifiers.Contains(ssCtrl) && !Event.Modifiers.Contains(ssAlt)) break;
       if (IsTypedCharacter(Event.Char)) Target->Perform(WM_CHAR, Event.Char, 0);
       break;
     default:
