@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "TestScreen.h"
+#include "WindowSystem.h"
 
 using namespace tk;
 using tk::test::TTestScreen;
@@ -452,6 +453,29 @@ TEST_F(LayoutTest, AFailedReferenceLeavesNoDanglingMenuOnTheForm) {
                ELayoutError);
   EXPECT_EQ(Form.ComponentCount(), 0);
   EXPECT_EQ(Form.PopupMenu(), nullptr);
+}
+
+TEST_F(LayoutTest, ActiveControlNamedBeforeItIsWrittenTakesTheFocusOnShow) {
+  TSampleForm Form(nullptr, false);
+  Form.Load("TSampleForm F {\n ActiveControl = E2\n TEdit E1 { TabOrder = 0 }\n"
+            " TPanel P { TabOrder = 1  TEdit E2 { } }\n}",
+            false);
+  Form.ShowForm();
+  Screen.Process();
+  EXPECT_EQ(WindowSystem().Focus(), Form.FindComponent("E2"));
+
+  TSampleForm Other(nullptr, false);
+  try {
+    Other.Load("TSampleForm F {\n TLabel L { }\n ActiveControl = L\n}", false);
+    FAIL() << "a label cannot take the focus";
+  } catch (const ELayoutError& E) {
+    EXPECT_NE(E.Reason().find("expected a TWinControl for ActiveControl"), std::string::npos) << E.what();
+  }
+  // Applied, then undone with everything else when a later reference fails.
+  EXPECT_THROW(Other.Load("TSampleForm F {\n ActiveControl = B\n TButton B { PopupMenu = Zzz }\n}", false),
+               ELayoutError);
+  EXPECT_EQ(Other.ComponentCount(), 0);
+  EXPECT_EQ(Other.ActiveControl(), nullptr);
 }
 
 // Cut anywhere before its last brace, the sample is incomplete: every cut must fail with

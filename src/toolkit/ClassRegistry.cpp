@@ -239,6 +239,7 @@ void RegisterCoreClasses(TClassRegistry& R) {
   R.RegisterAbstract<TForm>(
       "TForm", "TCustomControl",
       {
+          Reference<TForm, TWinControl>("ActiveControl", &TForm::SetActiveControl),
           Bool<TForm>("OldCreateOrder", &TForm::SetOldCreateOrder),
           Bool<TForm>("Scaled", &TForm::SetScaled),
           Int<TForm>("PixelsPerInch", [](TForm& F, std::int64_t V) { F.SetPixelsPerInch(static_cast<int>(V)); }, 1,

@@ -553,11 +553,13 @@ void TWinControl::WndProc(TMessage& Message) {
     }
     case WM_KEYUP: {
       auto Key = static_cast<std::uint16_t>(Message.WParam);
+      const std::weak_ptr<void> Alive = AliveToken();
       KeyUp(Key, ShiftFromKeyFlags(GetKeyStateFlags()));
+      if (!Alive.expired() && Key != 0) DefaultKeyUp(Key);
       return;
     }
     case WM_CHAR: {
-      char Ch = static_cast<char>(Message.WParam);
+      auto Ch = static_cast<char32_t>(Message.WParam);
       const std::weak_ptr<void> Alive = AliveToken();
       KeyPress(Ch);
       if (!Alive.expired() && Ch != 0) DefaultKeyPress(Ch);
@@ -593,7 +595,7 @@ void TWinControl::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
-void TWinControl::KeyPress(char& Key) {
+void TWinControl::KeyPress(char32_t& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
 }
 

@@ -284,9 +284,12 @@ class TWinControl : public TControl {
   virtual void CreateParams(TCreateParams& Params);
   virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(std::uint16_t& Key, TShiftState Shift);
-  virtual void KeyPress(char& Key);
+  virtual void KeyPress(char32_t& Key);
+  // The control's own behaviour on a key, run after the user's handler unless that
+  // set the key to 0.
   virtual void DefaultKeyDown(std::uint16_t) {}
-  virtual void DefaultKeyPress(char) {}
+  virtual void DefaultKeyUp(std::uint16_t) {}
+  virtual void DefaultKeyPress(char32_t) {}
   virtual void FocusChanged(bool /*Gained*/) { Invalidate(); }
   // Paints the window's own content on Canvas (already bound and clipped).
   virtual void PaintWindow(TCanvas& Canvas);

@@ -7,6 +7,16 @@ namespace tk {
 
 TApplication* Application = nullptr;
 
+namespace {
+
+bool IsWithin(const TControl* C, const TControl* Ancestor) {
+  for (; C; C = C->Parent())
+    if (C == Ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TForm
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -57,6 +67,11 @@ void TForm::ShowForm() {
     const TRect C = ClientRect();
     B->ShowMainWindow(Caption(), C.Width(), C.Height(), WindowSystem().ScreenOrigin());
   }
+  if (!IsWithin(WindowSystem().Focus(), this)) {
+    TWinControl* First = FActiveControl && FActiveControl->CanFocus() ? FActiveControl
+                                                                      : WindowSystem().FirstTabStop(this);
+    if (First) First->SetFocus();
+  }
 }
 
 const THandler* TForm::FindHandler(const std::string& AName) const {
@@ -77,9 +92,23 @@ void TForm::Paint() {}
 
 TWinControl* TForm::ActiveControl() const {
   TWinControl* F = WindowSystem().Focus();
-  for (TControl* C = F; C; C = C->Parent())
-    if (C == this) return F;
-  return nullptr;
+  return F != this && IsWithin(F, this) ? F : FActiveControl;
+}
+
+void TForm::SetActiveControl(TWinControl* Value) {
+  if (Value && (Value == this || !IsWithin(Value, this)))
+    throw Exception("The active control must be a control on the form");
+  if (Value != FActiveControl) {
+    if (FActiveControl) FActiveControl->RemoveFreeNotification(this);
+    FActiveControl = Value;
+    if (FActiveControl) FActiveControl->FreeNotification(this);
+  }
+  if (Value && Showing()) Value->SetFocus();
+}
+
+void TForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
 }
 
 // ---------------------------------------------------------------- TApplication

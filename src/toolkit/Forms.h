@@ -38,7 +38,9 @@ class TForm : public TCustomControl {
   // Closes the form; closing the main form ends the application's loop.
   void Close();
   bool IsClosed() const { return FClosed; }
-  // Shows the form on the screen surface.
+  // Shows the form on the screen surface. The keyboard has somewhere to go from the
+  // start: unless a control of the form has the focus already, the active control
+  // takes it, or else the first tab stop that can.
   void ShowForm();
 
   // Handlers by name, for the layout description's event bindings.
@@ -52,7 +54,12 @@ class TForm : public TCustomControl {
   void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
   int TextHeight() const { return FTextHeight; }
   void SetTextHeight(int Value) { FTextHeight = Value; }
+  // The control of this form that has the focus; while none has, the one named to
+  // take it when the form is shown.
   TWinControl* ActiveControl() const;
+  // Names the control that takes the focus when the form is shown, and gives it the
+  // focus now if the form is showing. It must lie on this form.
+  void SetActiveControl(TWinControl* Value);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnClose;
@@ -62,6 +69,7 @@ class TForm : public TCustomControl {
   void RegisterHandler(const std::string& AName, THandler Handler);
   void TextChanged() override;
   void Paint() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   std::map<std::string, THandler> FHandlers;
@@ -71,6 +79,7 @@ class TForm : public TCustomControl {
   int FTextHeight = 16;
   bool FClosed = false;
   bool FShown = false;
+  TWinControl* FActiveControl = nullptr;
 };
 
 class TApplication : public TComponent {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "LayoutReader.h"
+#include "Utf8.h"
 
 namespace tk::layout {
 
@@ -29,24 +30,6 @@ std::string Printable(char C) {
   return std::string("byte 0x") + Hex[U >> 4] + Hex[U & 15];
 }
 
-void AppendUtf8(std::string& S, std::uint32_t Cp) {
-  if (Cp < 0x80) {
-    S += static_cast<char>(Cp);
-  } else if (Cp < 0x800) {
-    S += static_cast<char>(0xC0 | (Cp >> 6));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else if (Cp < 0x10000) {
-    S += static_cast<char>(0xE0 | (Cp >> 12));
-    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else {
-    S += static_cast<char>(0xF0 | (Cp >> 18));
-    S += static_cast<char>(0x80 | ((Cp >> 12) & 0x3F));
-    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 // Columns count characters, not bytes: UTF-8 continuation bytes take no column.
@@ -55,7 +38,7 @@ void TLexer::Advance() {
   if (C == '\n') {
     ++FPos.Line;
     FPos.Column = 1;
-  } else if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) {
+  } else if (!IsUtf8Continuation(C)) {
     ++FPos.Column;
   }
 }
@@ -216,9 +199,9 @@ TToken TLexer::ScanString(TToken& T) {
           ++Count;
         }
         Advance();
-        if (Count == 0 || Cur() != '}' || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))
+        if (Count == 0 || Cur() != '}' || !IsValidCodePoint(Cp))
           Fail(EscPos, "expected a code point of 1 to 6 hexadecimal digits in '\\u{...}'");
-        AppendUtf8(T.Text, Cp);
+        Utf8Append(T.Text, Cp);
         break;
       }
       default:

@@ -233,12 +233,11 @@ void TCustomEdit::DefaultKeyDown(std::uint16_t Key) {
   }
 }
 
-void TCustomEdit::DefaultKeyPress(char Key) {
-  // Only printable ASCII arrives as one char; control characters (Backspace, Enter,
-  // Tab) are handled as keys, and a lone byte above 0x7F would break the UTF-8 text.
-  const auto Code = static_cast<unsigned char>(Key);
-  if (FReadOnly || Code < 0x20 || Code >= 0x7F) return;
-  Insert(std::string(1, Key));
+void TCustomEdit::DefaultKeyPress(char32_t Key) {
+  // Control characters (Backspace, Enter, Tab) are handled as keys; a handler may
+  // have turned the character into something that is not one.
+  if (FReadOnly || !IsTypedCharacter(Key)) return;
+  Insert(Utf8Encode(Key));
 }
 
 void TCustomEdit::FocusChanged(bool Gained) {
@@ -301,6 +300,7 @@ void TButton::SetPressed(bool Value) {
 
 void TButton::EndTracking() {
   FTracking = false;
+  FSpaceHeld = false;
   SetPressed(false);
 }
 
@@ -331,7 +331,28 @@ void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TButton::CaptureLost() { EndTracking(); }
 
 void TButton::DefaultKeyDown(std::uint16_t Key) {
-  if (Key == VK_SPACE || Key == VK_RETURN) Click();
+  if (Key == VK_RETURN) {
+    Click();
+  } else if (Key == VK_SPACE) {
+    // As with the mouse: pushed in while held (auto-repeat changes nothing), the
+    // click comes on the release.
+    FSpaceHeld = true;
+    SetPressed(true);
+  }
+}
+
+void TButton::DefaultKeyUp(std::uint16_t Key) {
+  // A release whose press went to another control is not a click here.
+  if (Key == VK_SPACE && FSpaceHeld) Click();
+}
+
+void TButton::FocusChanged(bool Gained) {
+  // Space held as the focus leaves: the press is abandoned, no click.
+  if (!Gained && FSpaceHeld) {
+    FSpaceHeld = false;
+    if (!FTracking) SetPressed(false);
+  }
+  TWinControl::FocusChanged(Gained);
 }
 
 void TButton::PaintWindow(TCanvas& C) {

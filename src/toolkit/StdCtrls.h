@@ -48,7 +48,7 @@ class TCustomEdit : public TWinControl {
   void TextChanged() override;
   void DefaultMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DefaultKeyDown(std::uint16_t Key) override;
-  void DefaultKeyPress(char Key) override;
+  void DefaultKeyPress(char32_t Key) override;
   void FocusChanged(bool Gained) override;
   void PaintWindow(TCanvas& Canvas) override;
   LRESULT DialogCode() const override;
@@ -91,8 +91,9 @@ class TMemo : public TCustomEdit {
   void SetLines(std::vector<std::string> ALines) { SetEditLines(std::move(ALines)); }
 };
 
-// A push button: raised, shows a pressed look while the left button is held on it,
-// clicks on release inside, on Space and on Enter.
+// A push button: raised, shows a pressed look while the left button is held on it
+// and clicks on release inside; focused, it does the same with Space, and clicks at
+// once on Enter.
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
@@ -103,6 +104,8 @@ class TButton : public TWinControl {
  protected:
   void DefaultMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DefaultKeyDown(std::uint16_t Key) override;
+  void DefaultKeyUp(std::uint16_t Key) override;
+  void FocusChanged(bool Gained) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void CaptureLost() override;
@@ -113,6 +116,7 @@ class TButton : public TWinControl {
   void SetPressed(bool Value);
 
   bool FTracking = false;  // the left button went down on us and is still held
+  bool FSpaceHeld = false;  // Space went down while we had the focus and is still held
   bool FPressed = false;   // drawn pushed in: tracking and the pointer is over us
 };
 

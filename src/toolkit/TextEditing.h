@@ -1,5 +1,6 @@
-// Caret arithmetic for the text fields: UTF-8 aware steps (the caret never lands
-// inside a multi-byte character) and mapping between byte offsets and pixel columns.
+// Caret arithmetic for the text fields: mapping between byte offsets and pixel
+// columns. The steps between characters (the caret never lands inside a multi-byte
+// character) come from Utf8.h.
 #pragma once
 
 #include <cstddef>
@@ -7,14 +8,9 @@
 #include <string_view>
 
 #include "Graphics.h"
+#include "Utf8.h"
 
 namespace tk {
-
-// The offset of the character boundary before / after Pos (clamped to the text).
-std::size_t Utf8Prev(std::string_view Text, std::size_t Pos);
-std::size_t Utf8Next(std::string_view Text, std::size_t Pos);
-// Pos moved back to the start of the character it falls in, and into the text.
-std::size_t Utf8Snap(std::string_view Text, std::size_t Pos);
 
 // Width in pixels of Text drawn in Font.
 int MeasureText(const TFont& Font, std::string_view Text);

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <tuple>
 
+#include "Utf8.h"
+
 namespace tk::detail {
 
 namespace {
@@ -34,50 +36,6 @@ std::string MapFamily(const std::string& Name) {
 }
 
 int RoundFixed(FT_Pos V) { return static_cast<int>((V + 32) >> 6); }
-
-// Decodes one UTF-8 sequence at Pos, advancing it; malformed input yields U+FFFD and
-// moves on by one byte, so no input can stall or read past the end.
-char32_t NextCodePoint(std::string_view S, std::size_t& Pos) {
-  const auto B0 = static_cast<unsigned char>(S[Pos]);
-  if (B0 < 0x80) {
-    ++Pos;
-    return B0;
-  }
-  int Len = 0;
-  char32_t CP = 0;
-  if ((B0 & 0xE0) == 0xC0) {
-    Len = 2;
-    CP = B0 & 0x1F;
-  } else if ((B0 & 0xF0) == 0xE0) {
-    Len = 3;
-    CP = B0 & 0x0F;
-  } else if ((B0 & 0xF8) == 0xF0) {
-    Len = 4;
-    CP = B0 & 0x07;
-  } else {
-    ++Pos;
-    return 0xFFFD;
-  }
-  if (Pos + static_cast<std::size_t>(Len) > S.size()) {
-    ++Pos;
-    return 0xFFFD;
-  }
-  for (int I = 1; I < Len; ++I) {
-    const auto B = static_cast<unsigned char>(S[Pos + static_cast<std::size_t>(I)]);
-    if ((B & 0xC0) != 0x80) {
-      ++Pos;
-      return 0xFFFD;
-    }
-    CP = (CP << 6) | (B & 0x3F);
-  }
-  static constexpr char32_t MinForLength[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (CP < MinForLength[Len] || CP > 0x10FFFF || (CP >= 0xD800 && CP <= 0xDFFF)) {
-    ++Pos;
-    return 0xFFFD;
-  }
-  Pos += static_cast<std::size_t>(Len);
-  return CP;
-}
 
 class TTextEngine {
  public:
@@ -107,7 +65,9 @@ class TTextEngine {
                            (Italic && !(E.Face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2u : 0u);
     std::int64_t X = 0;
     for (std::size_t Pos = 0; Pos < Text.size();) {
-      const char32_t CP = NextCodePoint(Text, Pos);
+      const TUtf8Char C = Utf8Decode(Text, Pos);
+      Pos += C.Length;
+      const char32_t CP = C.CodePoint;
       // Control characters have no picture in a single-line text run.
       if (CP < 0x20 || CP == 0x7F) continue;
       const FT_UInt Index = FT_Get_Char_Index(E.Face, CP);

@@ -172,6 +172,8 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
-using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// Key is the typed character as a Unicode code point; a handler may change it, or set
+// it to 0 to swallow it.
+using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
 }  // namespace tk

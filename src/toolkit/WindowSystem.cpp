@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Forms.h"
+#include "Utf8.h"
 
 namespace tk {
 
@@ -121,8 +122,16 @@ void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
   }
   if (FFocus && IsWithin(FFocus, Control)) {
     TWinControl* Old = FFocus;
-    FFocus = nullptr;  // keys go to the form now
+    // The focus passes to the next stop after the one leaving, not to nothing: the
+    // keyboard must still reach something the user can see. Chosen before Old hears
+    // of its loss, while its place in the tab order is still known.
+    TWinControl* Next = NextTabStop(Old, false, Control);
+    const std::weak_ptr<void> NextAlive = Next ? Next->AliveToken() : std::weak_ptr<void>();
+    FFocus = nullptr;  // keys go to the form until the next stop has the focus
     if (!Destroyed) Old->Perform(WM_KILLFOCUS, 0, 0);
+    // The loser's handler may have put the focus somewhere itself; respect that.
+    if (!FFocus && Next && !NextAlive.expired() && !IsWithin(Next, Control) && Next->CanFocus())
+      SetFocus(Next);
   }
   if (Destroyed && Control == FDesktopForm) FDesktopForm = nullptr;
 }
@@ -412,7 +421,11 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
     case K::KeyDown: {
       const std::uint16_t Key = Event.Key;
       const bool IsArrow = Key >= VK_LEFT && Key <= VK_DOWN;
-      if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
+      if (Key == VK_TAB && Target == FDesktopForm) {
+        // Nothing has the focus: Tab enters the tab order at its first stop,
+        // Shift+Tab at its last.
+        if (NavigateFocus(nullptr, Event.Modifiers.Contains(ssShift))) return;
+      } else if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
         const LRESULT Code = Target->Perform(WM_GETDLGCODE, 0, 0);
         const bool Wanted = Key == VK_TAB ? (Code & DLGC_WANTTAB) != 0
                                           : (Code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
@@ -430,8 +443,11 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
       Target->Perform(WM_KEYUP, Event.Key, 0);
       break;
     case K::Char:
-      // The controls take single-byte text; other characters are not typed.
-      if (Event.Char >= 32 && Event.Char < 127) Target->Perform(WM_CHAR, Event.Char, 0);
+      // Control characters come as keys (Backspace, Tab, Enter); text takes the rest.
+      // With Control held a key is a command for the form, not text, unless Alt is
+      // held too (AltGr, which types characters on many layouts).
+      if (Event.Modifiers.Contains(ssCtrl) && !Event.Modifiers.Contains(ssAlt)) break;
+      if (IsTypedCharacter(Event.Char)) Target->Perform(WM_CHAR, Event.Char, 0);
       break;
     default:
       break;
@@ -440,7 +456,10 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
 
 namespace {
 
-void CollectTabStops(TWinControl* Container, std::vector<TWinControl*>& Out) {
+// Every windowed control of Container's tree in tab order (a parent before its
+// children), hidden and disabled ones included: a control that is leaving still
+// has its place, from which the next stop is found.
+void CollectTabOrder(TWinControl* Container, std::vector<TWinControl*>& Out) {
   std::vector<TWinControl*> Children;
   for (int I = 0; I < Container->ControlCount(); ++I)
     if (auto* W = dynamic_cast<TWinControl*>(Container->Controls(I))) Children.push_back(W);
@@ -451,29 +470,55 @@ void CollectTabStops(TWinControl* Container, std::vector<TWinControl*>& Out) {
     return AO < BO;
   });
   for (TWinControl* W : Children) {
-    if (!W->Visible() || !W->Enabled()) continue;
-    if (W->TabStop()) Out.push_back(W);
-    CollectTabStops(W, Out);
+    Out.push_back(W);
+    CollectTabOrder(W, Out);
   }
 }
 
 }  // namespace
 
-bool TWindowSystem::NavigateFocus(TWinControl* From, bool Backward) {
-  if (!FDesktopForm) return false;
-  std::vector<TWinControl*> Stops;
-  CollectTabStops(FDesktopForm, Stops);
-  if (Stops.empty()) return false;
-  const auto It = std::find(Stops.begin(), Stops.end(), From);
-  std::size_t Next = 0;
-  if (It == Stops.end()) {
-    Next = Backward ? Stops.size() - 1 : 0;
-  } else {
-    const std::size_t I = static_cast<std::size_t>(It - Stops.begin());
-    Next = Backward ? (I + Stops.size() - 1) % Stops.size() : (I + 1) % Stops.size();
+bool TWindowSystem::Leaving(const TControl* Control) {
+  for (const TControl* C = Control; C; C = C->Parent())
+    if (C->IsDestroying()) return true;
+  return false;
+}
+
+TWinControl* TWindowSystem::NextTabStop(TWinControl* From, bool Backward, const TControl* Excluding) const {
+  if (!FDesktopForm) return nullptr;
+  std::vector<TWinControl*> Order;
+  CollectTabOrder(FDesktopForm, Order);
+  if (Order.empty()) return nullptr;
+  // A control in a window being torn down takes nothing: the focus would only hop
+  // from one dying control to the next, running their handlers on the way.
+  const auto IsStop = [&](TWinControl* W) {
+    return W != From && W->TabStop() && W->CanFocus() && !Leaving(W) &&
+           !(Excluding && IsWithin(W, Excluding));
+  };
+  const std::size_t N = Order.size();
+  const auto It = std::find(Order.begin(), Order.end(), From);
+  // From outside the order (none, or the form itself), forward starts at the first
+  // control and backward at the last.
+  const std::size_t Start = It == Order.end() ? (Backward ? 0 : N - 1) : static_cast<std::size_t>(It - Order.begin());
+  for (std::size_t Step = 1; Step <= N; ++Step) {
+    const std::size_t I = Backward ? (Start + N - Step) % N : (Start + Step) % N;
+    if (IsStop(Order[I])) return Order[I];
   }
-  Stops[Next]->SetFocus();
+  return nullptr;
+}
+
+bool TWindowSystem::NavigateFocus(TWinControl* From, bool Backward) {
+  TWinControl* Next = NextTabStop(From, Backward, nullptr);
+  if (!Next) return false;
+  Next->SetFocus();
   return true;
+}
+
+TWinControl* TWindowSystem::FirstTabStop(TWinControl* Container) const {
+  std::vector<TWinControl*> Order;
+  CollectTabOrder(Container, Order);
+  for (TWinControl* W : Order)
+    if (W->TabStop() && W->CanFocus() && !Leaving(W)) return W;
+  return nullptr;
 }
 
 }  // namespace tk

@@ -62,6 +62,13 @@ class TWindowSystem {
   // Focus.
   void SetFocus(TWinControl* Control);
   TWinControl* Focus() const { return FFocus; }
+  // The stop that Tab (or Shift+Tab) reaches from From: the next windowed control in
+  // tab order that is a tab stop and can take the focus, wrapping around; with From
+  // outside the order, the first (last) stop. Controls within Excluding are passed
+  // over. None when there is no such stop.
+  TWinControl* NextTabStop(TWinControl* From, bool Backward, const TControl* Excluding) const;
+  // The first stop in Container's tab order that can take the focus, if any.
+  TWinControl* FirstTabStop(TWinControl* Container) const;
 
   // A control is going away, hidden, disabled or leaving its parent: drop every
   // reference the window system holds to it or to its children.
@@ -121,6 +128,8 @@ class TWindowSystem {
   bool IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const;
   void DispatchKey(const TInputEvent& Event);
   bool NavigateFocus(TWinControl* From, bool Backward);
+  // Whether the control or one of its parents is being destroyed: it takes no focus.
+  static bool Leaving(const TControl* Control);
 
   TSurface FScreen;
   TForm* FDesktopForm = nullptr;

@@ -3,7 +3,8 @@
 
 Starts its own virtual X display (Xvfb, no window manager), runs the program, and
 drives it the way a user would with a real X client (xdotool): reads the window's
-title and size, checks pixels of screenshots, clicks, types, closes the window through
+title and size, checks pixels of screenshots, clicks, types (into the memo that has
+the focus from the start, and Tab through the buttons), closes the window through
 the window-manager protocol, and watches the process's CPU time while it sits idle.
 
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
@@ -26,6 +27,10 @@ MEMO_POINT = (8 + 10, 24 + 40)      # inside the white memo field
 PAGE_POINT = (432 + 100, 64 + 250)  # inside the white report page
 QUIT_BUTTON = (334, 386, 89, 33)    # Button5: left, top, width, height
 EDIT1 = (232, 160, 121, 24)         # Edit1 (inside Panel1), in form client coordinates
+MEMO1 = (8, 24, 201, 89)            # left, top, width, height
+BUTTON2 = (8, 386, 89, 33)          # the first button in tab order after Memo1 ...
+BUTTON3 = (112, 386, 89, 33)        # ... and the next
+TYPED = "\u00e9\u20acx"             # typed into Memo1 with the keyboard alone
 LABEL1 = (8, 128, 44, 16)           # left, top, width, height
 LABEL1_GRAB = (26, 136)             # a point on Label1: (20, 10) on the handle around it
 LABEL1_DROP = (43, 156)             # (37, 30) on that handle: snapped to the grid of 8 ...
@@ -307,6 +312,60 @@ def label1_drag(env, window, at, checks, artifacts):
                  "%d stray pixels%s" % (len(stray), ", first at client %d,%d" % stray[0] if stray else ""))
 
 
+def memo_ink_end(shot, at):
+    """The rightmost client column with dark ink on Memo1's first line."""
+    mx, my, mw, _ = MEMO1
+    for x in range(mx + mw - 4, mx + 3, -1):
+        if any(is_dark(shot.pixel(*at((x, y)))) for y in range(my + 3, my + 20)):
+            return x
+    return None
+
+
+def focus_dots(shot, at, button):
+    """Dark dots on the row four pixels inside a button's top edge: its focus
+    rectangle, which inverts every other pixel of the face."""
+    bx, by, bw, _ = button
+    return sum(1 for x in range(bx + 4, bx + bw - 4) if is_dark(shot.pixel(*at((x, by + 4)))))
+
+
+def keyboard_alone(env, window, at, checks, artifacts):
+    """Right after start Memo1 has the focus: its caret stands before its text and
+    typing reaches it without a click. Tab then moves the dotted focus rectangle from
+    button to button."""
+    mx, my = MEMO1[:2]
+    # No window manager here: give the window the X input focus as one would.
+    xdotool(env, "mousemove", "--window", window, *map(str, BARE_FORM_POINT))
+    xdotool(env, "windowfocus", window)
+    before = Screenshot(env)
+    caret = sum(1 for y in range(my + 4, my + 16) if is_dark(before.pixel(*at((mx + 4, y)))))
+    checks.check(caret == 12, "at start Memo1 shows its caret before its text",
+                 "%d of 12 dark pixels in client column %d" % (caret, mx + 4))
+    end0 = memo_ink_end(before, at)
+    xdotool(env, "type", "--delay", "60", TYPED)
+    typed = wait_for(lambda: (lambda s: s if (memo_ink_end(s, at) or 0) > (end0 or 0) + 12 else None)(
+        Screenshot(env)), timeout=3)
+    shot = typed or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-typed.png"))
+    checks.check(typed is not None, "typing \"%s\" right after start writes it into Memo1" % TYPED,
+                 "ink on the memo's first line ends at client x %s, was %s" % (memo_ink_end(shot, at), end0))
+
+    dots0 = (focus_dots(shot, at, BUTTON2), focus_dots(shot, at, BUTTON3))
+    xdotool(env, "key", "Tab")
+    first = wait_for(lambda: (lambda s: s if focus_dots(s, at, BUTTON2) > 30 else None)(Screenshot(env)),
+                     timeout=3)
+    shot = first or Screenshot(env)
+    dots1 = (focus_dots(shot, at, BUTTON2), focus_dots(shot, at, BUTTON3))
+    xdotool(env, "key", "Tab")
+    second = wait_for(lambda: (lambda s: s if focus_dots(s, at, BUTTON3) > 30 else None)(Screenshot(env)),
+                      timeout=3)
+    shot = second or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-tab.png"))
+    dots2 = (focus_dots(shot, at, BUTTON2), focus_dots(shot, at, BUTTON3))
+    checks.check(dots0 == (0, 0) and dots1[0] > 30 and dots1[1] == 0 and dots2[0] == 0 and dots2[1] > 30,
+                 "Tab moves the dotted focus rectangle from Front to Back",
+                 "dots on Front/Back: before %s, one Tab %s, two %s" % (dots0, dots1, dots2))
+
+
 def pointer_shape(probe, env):
     """(width, height, hot x, hot y) of the cursor the server shows."""
     out = subprocess.run([probe], env=env, capture_output=True, text=True, timeout=WAIT).stdout
@@ -404,6 +463,8 @@ def run(args, checks):
         restored = wait_for(lambda: near(Screenshot(env).pixel(*at(MEMO_POINT)), (255, 255, 255)))
         checks.check(covered and restored, "a window laid over the form and removed leaves it redrawn",
                      "covered: %s, redrawn: %s" % (bool(covered), bool(restored)))
+
+        keyboard_alone(env, window, at, checks, args.artifacts)
 
         # Keyboard: clicking Edit1 puts the stretch handle around it with the keyboard
         # focus; Control+arrow then moves the selection and Shift+arrow resizes it, one

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "Utf8.h"
+
 namespace tk::test {
 
 TTestScreen::TTestScreen() : FApp(std::make_unique<TApplication>(FBackend)) {}
@@ -73,9 +75,12 @@ void TTestScreen::Key(std::uint16_t Key) {
 }
 
 void TTestScreen::Type(const std::string& Text) {
-  for (const char Ch : Text) {
+  // One event per character, as an input method delivers them.
+  for (std::size_t Pos = 0; Pos < Text.size();) {
+    const TUtf8Char C = Utf8Decode(Text, Pos);
+    Pos += C.Length;
     TInputEvent E{TInputEvent::TKind::Char};
-    E.Char = static_cast<unsigned char>(Ch);
+    E.Char = C.CodePoint;
     Post(E);
   }
 }

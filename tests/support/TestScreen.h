@@ -46,6 +46,7 @@ class TTestScreen {
   void KeyUp(std::uint16_t Key);
   // Down and up; modifiers as currently held.
   void Key(std::uint16_t Key);
+  // UTF-8 text, typed one character (code point) at a time.
   void Type(const std::string& Text);
   void FocusLost();
   void CloseRequest();

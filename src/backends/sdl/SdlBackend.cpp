@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
+#include "Utf8.h"
 #include "X11Wait.h"
 
 namespace tk {
@@ -67,32 +69,6 @@ std::uint16_t VirtualKeyOf(SDL_Keycode Key) {
     case SDLK_RALT: return VK_MENU;
     default: return 0;
   }
-}
-
-// Decodes one UTF-8 sequence at P (NUL-terminated); advances P. A malformed byte
-// yields U+FFFD and moves on by one, so hostile input method text cannot stall us.
-std::uint32_t NextCodePoint(const unsigned char*& P) {
-  const unsigned char Lead = *P++;
-  if (Lead < 0x80) return Lead;
-  int More = 0;
-  std::uint32_t Cp = 0;
-  std::uint32_t Min = 0;
-  if ((Lead & 0xE0) == 0xC0) {
-    More = 1, Cp = Lead & 0x1F, Min = 0x80;
-  } else if ((Lead & 0xF0) == 0xE0) {
-    More = 2, Cp = Lead & 0x0F, Min = 0x800;
-  } else if ((Lead & 0xF8) == 0xF0) {
-    More = 3, Cp = Lead & 0x07, Min = 0x10000;
-  } else {
-    return 0xFFFD;
-  }
-  for (int I = 0; I < More; ++I) {
-    if ((P[I] & 0xC0) != 0x80) return 0xFFFD;
-  }
-  for (int I = 0; I < More; ++I) Cp = (Cp << 6) | (P[I] & 0x3F);
-  P += More;
-  if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0xFFFD;
-  return Cp;
 }
 
 // The drag cursor has no system counterpart: an arrow carrying a small page.
@@ -351,11 +327,15 @@ void TSdlBackend::PushKey(TInputEvent::TKind Kind, const SDL_Event& E) {
 }
 
 void TSdlBackend::PushText(const char* Utf8, std::uint32_t Time) {
-  const auto* P = reinterpret_cast<const unsigned char*>(Utf8);
-  while (*P != 0) {
+  // The input method's text may hold several characters, and need not be well formed:
+  // a malformed byte arrives as U+FFFD rather than stalling or being dropped unseen.
+  const std::string_view Text(Utf8);
+  for (std::size_t Pos = 0; Pos < Text.size();) {
+    const TUtf8Char C = Utf8Decode(Text, Pos);
+    Pos += C.Length;
     TInputEvent Out;
     Out.Kind = TInputEvent::TKind::Char;
-    Out.Char = NextCodePoint(P);
+    Out.Char = C.CodePoint;
     Out.Modifiers = FModifiers;
     Out.Time = Time;
     FPending.push_back(Out);
