@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Graphics.h"
 
@@ -301,6 +303,39 @@ TEST(FontTest, StylesSizesAndFallback) {
   G.Assign(F);
   EXPECT_EQ(G.Height(), 20);
   EXPECT_EQ(Changes, 1);
+}
+
+TEST(SurfaceTest, BorrowedPixelsAreDrawnIntoAndTheSurfaceTakesItsPictureBack) {
+  constexpr TColor Grey = RGB(240, 240, 240);
+  TSurface S(4, 3);
+  S.TakeChanged();
+  std::vector<std::uint32_t> Window(6 * 2, 0xDEADBEEF);
+  S.Borrow(Window.data(), 6, 2);
+  EXPECT_TRUE(S.Borrowed());
+  EXPECT_EQ(S.Pixels(), Window.data());
+  EXPECT_EQ(S.BoundsRect(), Rect(0, 0, 6, 2));
+  // Fresh pixels show the form's grey and are all to be shown, as after Resize.
+  EXPECT_EQ(S.PixelColor(5, 1), Grey);
+  EXPECT_EQ(S.TakeChanged(), std::vector<TRect>{Rect(0, 0, 6, 2)});
+
+  S.SetPixelColor(5, 1, clRed);
+  EXPECT_EQ(Window[1 * 6 + 5], 0x00FF0000u);
+  EXPECT_EQ(S.Snapshot(), Window);
+
+  // Given back: the picture stays, in pixels of its own that the old owner may free.
+  S.Unborrow();
+  EXPECT_FALSE(S.Borrowed());
+  std::fill(Window.begin(), Window.end(), 0u);
+  EXPECT_NE(S.Pixels(), Window.data());
+  EXPECT_EQ(S.PixelColor(5, 1), clRed);
+  EXPECT_EQ(S.PixelColor(0, 0), Grey);
+
+  // Resize after a borrow returns to pixels of its own as well.
+  S.Borrow(Window.data(), 6, 2);
+  S.Resize(3, 3);
+  EXPECT_FALSE(S.Borrowed());
+  S.SetPixelColor(0, 0, clRed);
+  EXPECT_EQ(Window[0], 0x00F0F0F0u);
 }
 
 TEST(SurfaceTest, ChangedRectsCoalesce) {

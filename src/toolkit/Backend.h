@@ -31,6 +31,7 @@ struct TInputEvent {
     FocusLost,     // the window lost the keyboard focus (another application took it)
     CloseRequest,  // the window's close box
     WindowMoved,   // X, Y: the new screen position of the client area's origin
+    Resize,        // X, Y: the new width and height of the client area
   };
   TKind Kind = TKind::MouseMove;
   int X = 0;
@@ -57,6 +58,15 @@ class TBackend {
   virtual bool PollEvent(TInputEvent& Event) = 0;
   // Uploads the changed rectangles of the surface.
   virtual void Present(const TSurface& Surface, const std::vector<TRect>& Changed) = 0;
+  // Lets the screen surface draw straight into the window's own pixels, Width x Height
+  // of them, so that showing a frame copies nothing (Surface.Borrow). False when the
+  // backend cannot (no window yet, another size or pixel format): the surface then
+  // keeps pixels of its own and Present copies from them. Called again whenever the
+  // client size may have changed; lending the same pixels again leaves them as they are.
+  virtual bool LendPixels(TSurface& Surface, int Width, int Height) {
+    (void)Surface, (void)Width, (void)Height;
+    return false;
+  }
   virtual void ShowCursor(TCursor Cursor) = 0;
   // The longest gap, in milliseconds, between two presses that make a double-click.
   virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }

@@ -62,11 +62,14 @@ void TForm::Close() {
 void TForm::ShowForm() {
   FClosed = false;
   SetVisible(true);
-  WindowSystem().SetDesktopForm(this);
+  // The window first: the surface can then draw into the window's own pixels from the
+  // start, instead of a picture of its own that would be thrown away at once.
   if (TBackend* B = WindowSystem().Backend()) {
     const TRect C = ClientRect();
-    B->ShowMainWindow(Caption(), C.Width(), C.Height(), WindowSystem().ScreenOrigin());
+    B->ShowMainWindow(Caption(), C.Width(), C.Height(),
+                      {Left() + FormBorderWidth, Top() + FormCaptionHeight});
   }
+  WindowSystem().SetDesktopForm(this);
   if (!IsWithin(WindowSystem().Focus(), this)) {
     TWinControl* First = FActiveControl && FActiveControl->CanFocus() ? FActiveControl
                                                                       : WindowSystem().FirstTabStop(this);

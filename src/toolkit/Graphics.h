@@ -20,12 +20,19 @@ class TSurface {
   TSurface() = default;
   TSurface(int AWidth, int AHeight);
   void Resize(int AWidth, int AHeight);  // contents become button-face grey
+  // Draws into pixels someone else owns from now on, AWidth * AHeight of them row after
+  // row (a window's own picture, which is then shown without a copy). The owner keeps
+  // them alive until Resize or Unborrow. Contents become button-face grey, as on Resize.
+  void Borrow(std::uint32_t* Pixels, int AWidth, int AHeight);
+  // Takes the picture back into pixels of its own, before the owner frees the borrowed.
+  void Unborrow();
+  bool Borrowed() const { return FBorrowed != nullptr; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   TRect BoundsRect() const { return {0, 0, FWidth, FHeight}; }
-  const std::uint32_t* Pixels() const { return FPixels.data(); }
-  std::uint32_t* Row(int Y) { return FPixels.data() + static_cast<std::size_t>(Y) * FWidth; }
-  const std::uint32_t* Row(int Y) const { return FPixels.data() + static_cast<std::size_t>(Y) * FWidth; }
+  const std::uint32_t* Pixels() const { return FBorrowed ? FBorrowed : FPixels.data(); }
+  std::uint32_t* Row(int Y) { return Data() + static_cast<std::size_t>(Y) * FWidth; }
+  const std::uint32_t* Row(int Y) const { return Pixels() + static_cast<std::size_t>(Y) * FWidth; }
   // Pixel as a TColor (red in the low byte); clBlack outside the surface.
   TColor PixelColor(int X, int Y) const;
   void SetPixelColor(int X, int Y, TColor C);
@@ -38,12 +45,16 @@ class TSurface {
   // Writes a PNG file (libpng); throws Exception when the file cannot be written.
   void SavePng(const std::string& Path) const;
   // Byte-exact copy of the pixels, for before/after comparisons.
-  std::vector<std::uint32_t> Snapshot() const { return FPixels; }
+  std::vector<std::uint32_t> Snapshot() const { return {Pixels(), Pixels() + PixelCount()}; }
 
  private:
+  std::uint32_t* Data() { return FBorrowed ? FBorrowed : FPixels.data(); }
+  std::size_t PixelCount() const { return static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight); }
+
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<std::uint32_t> FPixels;
+  std::vector<std::uint32_t> FPixels;  // empty while borrowing
+  std::uint32_t* FBorrowed = nullptr;
   std::vector<TRect> FChanged;
 };
 

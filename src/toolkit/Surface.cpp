@@ -1,6 +1,7 @@
 // The screen pixel buffer, its change list and PNG export.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -31,13 +32,34 @@ TColor FromPixel(std::uint32_t P) {
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
 
 void TSurface::Resize(int AWidth, int AHeight) {
+  FBorrowed = nullptr;
   FWidth = std::max(AWidth, 0);
   FHeight = std::max(AHeight, 0);
-  FPixels.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight),
-                 ToPixel(ButtonFace));
+  FPixels.assign(PixelCount(), ToPixel(ButtonFace));
   // Old rectangles may lie outside the new size; everything is new anyway.
   FChanged.clear();
   MarkChanged(BoundsRect());
+}
+
+void TSurface::Borrow(std::uint32_t* Pixels, int AWidth, int AHeight) {
+  if (!Pixels) {
+    Resize(AWidth, AHeight);
+    return;
+  }
+  // Our own pixels go at once: keeping them would hold a second picture for nothing.
+  std::vector<std::uint32_t>().swap(FPixels);
+  FBorrowed = Pixels;
+  FWidth = std::max(AWidth, 0);
+  FHeight = std::max(AHeight, 0);
+  std::fill_n(FBorrowed, PixelCount(), ToPixel(ButtonFace));
+  FChanged.clear();
+  MarkChanged(BoundsRect());
+}
+
+void TSurface::Unborrow() {
+  if (!FBorrowed) return;
+  FPixels.assign(FBorrowed, FBorrowed + PixelCount());
+  FBorrowed = nullptr;
 }
 
 TColor TSurface::PixelColor(int X, int Y) const {

@@ -71,11 +71,18 @@ void TWindowSystem::Reset() {
 void TWindowSystem::SetDesktopForm(TForm* Form) {
   FDesktopForm = Form;
   if (!Form) return;
-  const TRect C = Form->ClientRect();
-  if (FScreen.Width() != C.Width() || FScreen.Height() != C.Height())
-    FScreen.Resize(std::max(0, C.Width()), std::max(0, C.Height()));
+  FitScreen();
   FScreenOrigin = {Form->Left() + FormBorderWidth, Form->Top() + FormCaptionHeight};
   Invalidate(FScreen.BoundsRect());
+}
+
+void TWindowSystem::FitScreen() {
+  if (!FDesktopForm) return;
+  const TRect C = FDesktopForm->ClientRect();
+  const int W = std::max(0, C.Width());
+  const int H = std::max(0, C.Height());
+  if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
+  if (FScreen.Borrowed() || FScreen.Width() != W || FScreen.Height() != H) FScreen.Resize(W, H);
 }
 
 HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
@@ -275,7 +282,7 @@ TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
 
 void TWindowSystem::DispatchInput(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
-  if (Event.Kind != K::WindowMoved && Event.Kind != K::CloseRequest) {
+  if (Event.Kind != K::WindowMoved && Event.Kind != K::Resize && Event.Kind != K::CloseRequest) {
     FKeys[VK_SHIFT] = Event.Modifiers.Contains(ssShift);
     FKeys[VK_CONTROL] = Event.Modifiers.Contains(ssCtrl);
     FKeys[VK_MENU] = Event.Modifiers.Contains(ssAlt);
@@ -303,6 +310,11 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
       break;
     case K::WindowMoved:
       FScreenOrigin = {Event.X, Event.Y};
+      break;
+    case K::Resize:
+      // The user sized or maximised the window: the form's frame follows. Nothing is
+      // anchored, so the layout stays put; more background shows, or less of it.
+      if (FDesktopForm) FDesktopForm->SetClientSize(std::max(0, Event.X), std::max(0, Event.Y));
       break;
   }
   FClosedOverlays.clear();

@@ -117,6 +117,9 @@ class TWindowSystem {
 
  private:
   TWindowSystem();
+  // Sizes the surface to the desktop form's client area, on the window's own pixels
+  // where the backend lends them.
+  void FitScreen();
   void PaintRect(const TRect& R);
   void PaintWindowTree(TWinControl* Window, const TRect& Clip);
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;

@@ -364,6 +364,63 @@ def keyboard_alone(env, window, at, checks, artifacts):
     checks.check(dots0 == (0, 0) and dots1[0] > 30 and dots1[1] == 0 and dots2[0] == 0 and dots2[1] > 30,
                  "Tab moves the dotted focus rectangle from Front to Back",
                  "dots on Front/Back: before %s, one Tab %s, two %s" % (dots0, dots1, dots2))
+def window_sizes(env, window, at, checks, artifacts):
+    """The window is sizeable: a larger one shows more bare form, and Label1 (selected
+    by the drag before) can be dragged into the new area; a smaller one clips; back at
+    the first size, what was clipped is drawn again. Xvfb has no window manager, so
+    xdotool sizes the window itself."""
+    def resized(width, height):
+        xdotool(env, "windowsize", window, str(width), str(height))
+        return wait_for(lambda: (lambda g: g if (g.get("WIDTH"), g.get("HEIGHT")) == (width, height)
+                                 else None)(geometry(env, window)), timeout=3)
+
+    def move(point):
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+
+    grown = resized(1000, 600)
+    bare = ((950, 550), (900, 40), (40, 580))
+    shot = wait_for(lambda: (lambda s: s if all(near(s.pixel(*at(p)), FACE) for p in bare) and
+                             near(s.pixel(*at(MEMO_POINT)), (255, 255, 255)) else None)(Screenshot(env)),
+                    timeout=3) or Screenshot(env)
+    checks.check(grown is not None and all(near(shot.pixel(*at(p)), FACE) for p in bare),
+                 "a window sized to 1000 x 600 shows bare form in the area it gained",
+                 "geometry %s; %s" % (grown, [(p, shot.pixel(*at(p))) for p in bare]))
+
+    # Label1 (selected, at 16,144) dragged by its handle into the new area.
+    start = (LABEL1_MOVED[0] + 20, LABEL1_MOVED[1] + 10)
+    end = (start[0] + 880, start[1] + 360)
+    move(start)
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    for i in range(1, 9):
+        move(tuple(a + (b - a) * i // 8 for a, b in zip(start, end)))
+        time.sleep(0.05)
+    xdotool(env, "mouseup", "1")
+    area = (LABEL1_MOVED[0] + 880 - 8, LABEL1_MOVED[1] + 360 - 8, 44 + 16, 16 + 16)
+
+    def caption_pixels(s):
+        return sum(1 for c in s.region(*at(area[:2]), *area[2:]) if is_dark(c))
+    shot = wait_for(lambda: (lambda s: s if caption_pixels(s) > 20 else None)(Screenshot(env)),
+                    timeout=3) or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-window-grown.png"))
+    checks.check(caption_pixels(shot) > 20,
+                 "Label1 dragged into the gained area is drawn there",
+                 "%d dark pixels around client %d,%d" % ((caption_pixels(shot),) + area[:2]))
+
+    shrunk = resized(500, 300)
+    shot = wait_for(lambda: (lambda s: s if near(s.pixel(*at(MEMO_POINT)), (255, 255, 255)) else None)(
+        Screenshot(env)), timeout=3) or Screenshot(env)
+    checks.check(shrunk is not None and near(shot.pixel(*at(MEMO_POINT)), (255, 255, 255)),
+                 "a window sized to 500 x 300 still shows the memo", "geometry %s" % shrunk)
+
+    # PAGE_POINT lies outside 500 x 300: only a repaint makes it white again.
+    back = resized(*CLIENT_SIZE)
+    shot = wait_for(lambda: (lambda s: s if near(s.pixel(*at(PAGE_POINT)), (255, 255, 255)) else None)(
+        Screenshot(env)), timeout=3) or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-window-restored.png"))
+    checks.check(back is not None and near(shot.pixel(*at(PAGE_POINT)), (255, 255, 255)),
+                 "back at 788 x 437 the report page clipped before is drawn again",
+                 "geometry %s; client %d,%d is %s" % ((back,) + PAGE_POINT + (shot.pixel(*at(PAGE_POINT)),)))
 
 
 def pointer_shape(probe, env):
@@ -517,6 +574,7 @@ def run(args, checks):
                              form_shape + corner + corner_shape))
 
         label1_drag(env, window, at, checks, args.artifacts)
+        window_sizes(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.
         xdotool(env, "mousemove", str(ox + BARE_FORM_POINT[0]), str(oy + BARE_FORM_POINT[1]))

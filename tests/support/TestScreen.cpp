@@ -89,6 +89,13 @@ void TTestScreen::FocusLost() { Post({TInputEvent::TKind::FocusLost}); }
 
 void TTestScreen::CloseRequest() { Post({TInputEvent::TKind::CloseRequest}); }
 
+void TTestScreen::ResizeWindow(int Width, int Height) {
+  TInputEvent Event{TInputEvent::TKind::Resize};
+  Event.X = Width;
+  Event.Y = Height;
+  Post(Event);
+}
+
 void TTestScreen::Hold(TShiftFlag Modifier, bool Down) {
   std::uint8_t Bits = FModifiers.ToBits();
   Bits = Down ? (Bits | Modifier) : (Bits & ~Modifier);

@@ -50,6 +50,8 @@ class TTestScreen {
   void Type(const std::string& Text);
   void FocusLost();
   void CloseRequest();
+  // The user sizes the window: its client area becomes Width x Height.
+  void ResizeWindow(int Width, int Height);
   // Shift/Ctrl/Alt held for the following events.
   void Hold(TShiftFlag Modifier, bool Down);
   void SetAutoProcess(bool Value) { FAutoProcess = Value; }

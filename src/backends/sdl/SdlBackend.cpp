@@ -143,6 +143,11 @@ TSdlBackend::TSdlBackend() {
     SDL_Quit();
     throw Exception(NoDisplayMessage("cannot reach the desktop session; SDL found only \"" + Driver + "\""));
   }
+  // The window's pixels live in memory shared with the X server (no GL texture: on a
+  // display without a GPU that would load a shader compiler and its threads, some
+  // 200 ms and 90 MB before the first frame). SDL_FRAMEBUFFER_ACCELERATION in the
+  // environment still wins.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   CreateCursors();
   const char* Report = std::getenv("TK_REPORT_FIRST_FRAME");
   FReportFirstFrame = Report && std::strcmp(Report, "1") == 0;
@@ -150,8 +155,8 @@ TSdlBackend::TSdlBackend() {
 
 TSdlBackend::~TSdlBackend() {
   for (auto& [Id, Cursor] : FCursors) SDL_FreeCursor(Cursor);
-  if (FTexture) SDL_DestroyTexture(FTexture);
-  if (FRenderer) SDL_DestroyRenderer(FRenderer);
+  // The window's pixels go with it; the surface keeps its picture in its own.
+  if (FLentTo && FLentTo->Pixels() == FLentPixels) FLentTo->Unborrow();
   if (FWindow) SDL_DestroyWindow(FWindow);
   SDL_Quit();
 }
@@ -201,23 +206,15 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
     SDL_SetWindowSize(FWindow, ClientWidth, ClientHeight);
     SDL_SetWindowPosition(FWindow, ScreenOrigin.X, ScreenOrigin.Y);
     SDL_ShowWindow(FWindow);
-    PresentTexture();
     return;
   }
+  // The form's frame is sizeable, with minimise and maximise boxes.
   FWindow = SDL_CreateWindow(Caption.c_str(), ScreenOrigin.X, ScreenOrigin.Y, ClientWidth,
-                             ClientHeight, SDL_WINDOW_SHOWN);
+                             ClientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!FWindow) ThrowSdlError("Cannot open the window");
-  // The picture is small and only changed rectangles travel, so the software renderer
-  // costs little and works where there is no GL at all (virtual or remote displays).
-  // Left to itself, SDL would put even the software renderer's window surface on a GL
-  // texture, which on a display without a GPU loads a shader compiler and its threads:
-  // some 200 ms and 90 MB more before the first frame, and six threads, for nothing.
-  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
-  if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-  if (!FRenderer) ThrowSdlError("Cannot draw into the window");
+  // Area the window gains when it grows shows the form's colour until it is painted.
+  SetX11Background(FWindow, 240, 240, 240);
+  FWindowStale = true;
   FModifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
   SDL_StartTextInput();
   SDL_RaiseWindow(FWindow);
@@ -231,47 +228,88 @@ void TSdlBackend::HideMainWindow() {
   if (FWindow) SDL_HideWindow(FWindow);
 }
 
-void TSdlBackend::EnsureTexture(int Width, int Height) {
-  if (FTexture && FTextureWidth == Width && FTextureHeight == Height) return;
-  if (FTexture) SDL_DestroyTexture(FTexture);
-  FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               Width, Height);
-  if (!FTexture) ThrowSdlError("Cannot create the window's picture");
-  FTextureWidth = Width;
-  FTextureHeight = Height;
+bool TSdlBackend::LendPixels(TSurface& Surface, int Width, int Height) {
+  if (!FWindow) return false;
+  const bool Stale = FWindowStale;
+  FWindowStale = false;
+  // After a size change this frees the pixels lent before; the surface gets the new
+  // ones (or its own) before anything draws again.
+  SDL_Surface* Window = SDL_GetWindowSurface(FWindow);
+  // The surface's pixels are 0x00RRGGBB in packed rows: what a 24-bit X visual's
+  // shared image holds.
+  const bool Fits = Window && Width > 0 && Height > 0 && Window->w == Width &&
+                    Window->h == Height && Window->format->format == SDL_PIXELFORMAT_RGB888 &&
+                    Window->pitch == Width * static_cast<int>(sizeof(std::uint32_t));
+  if (!Fits) {
+    FLentTo = nullptr;
+    FLentPixels = nullptr;
+    FCopyTarget = nullptr;
+    return false;
+  }
+  auto* Pixels = static_cast<std::uint32_t*>(Window->pixels);
+  if (!Stale && FLentTo == &Surface && FLentPixels == Pixels && Surface.Pixels() == Pixels) return true;
+  Surface.Borrow(Pixels, Width, Height);
+  FLentTo = &Surface;
+  FLentPixels = Pixels;
+  return true;
 }
 
 void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
-  if (!FRenderer || Surface.Width() <= 0 || Surface.Height() <= 0) return;
-  const bool Fresh = !FTexture || FTextureWidth != Surface.Width() || FTextureHeight != Surface.Height();
-  EnsureTexture(Surface.Width(), Surface.Height());
-  // A new texture holds nothing yet: it takes the whole surface once.
-  std::vector<TRect> Upload = Fresh ? std::vector<TRect>{Surface.BoundsRect()} : Changed;
-  bool Any = false;
-  for (const TRect& R : Upload) {
-    const TRect Part = R.Intersect(Surface.BoundsRect());
-    if (Part.IsEmpty()) continue;
-    const SDL_Rect Dest{Part.Left, Part.Top, Part.Width(), Part.Height()};
-    SDL_UpdateTexture(FTexture, &Dest, Surface.Row(Part.Top) + Part.Left,
-                      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)));
-    Any = true;
+  if (!FWindow || Surface.Width() <= 0 || Surface.Height() <= 0) return;
+  std::vector<TRect> Shown;
+  if (Surface.Pixels() == FLentPixels) {
+    for (const TRect& R : Changed) {
+      const TRect Part = R.Intersect(Surface.BoundsRect());
+      if (!Part.IsEmpty()) Shown.push_back(Part);
+    }
+  } else {
+    CopyToWindow(Surface, Changed, Shown);
   }
-  if (Any) PresentTexture();
+  Show(Shown);
 }
 
-void TSdlBackend::PresentTexture() {
-  if (!FRenderer || !FTexture) return;
-  // Renderers need not keep the back buffer between frames, so every frame copies the
-  // whole texture; only the uploads above are partial.
-  SDL_SetRenderDrawColor(FRenderer, 240, 240, 240, 255);
-  SDL_RenderClear(FRenderer);
-  const SDL_Rect Dest{0, 0, FTextureWidth, FTextureHeight};
-  SDL_RenderCopy(FRenderer, FTexture, nullptr, &Dest);
-  SDL_RenderPresent(FRenderer);
+void TSdlBackend::CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
+                               std::vector<TRect>& Shown) {
+  FWindowStale = false;
+  SDL_Surface* Window = SDL_GetWindowSurface(FWindow);
+  if (!Window) return;
+  const TRect Target{0, 0, Window->w, Window->h};
+  // A new window picture, or a picture of another size, takes everything once; what
+  // the surface does not cover shows the form's colour.
+  std::vector<TRect> Upload = Changed;
+  const TPoint Size{Surface.Width(), Surface.Height()};
+  if (Window != FCopyTarget || FCopiedSize != Size) {
+    SDL_FillRect(Window, nullptr, SDL_MapRGB(Window->format, 240, 240, 240));
+    Upload = {Surface.BoundsRect()};
+    Shown.push_back(Target);
+    FCopyTarget = Window;
+    FCopiedSize = Size;
+  }
+  auto* Pixels = static_cast<std::uint8_t*>(Window->pixels);
+  const int Bytes = Window->format->BytesPerPixel;
+  for (const TRect& R : Upload) {
+    const TRect Part = R.Intersect(Surface.BoundsRect()).Intersect(Target);
+    if (Part.IsEmpty()) continue;
+    SDL_ConvertPixels(Part.Width(), Part.Height(), SDL_PIXELFORMAT_RGB888, Surface.Row(Part.Top) + Part.Left,
+                      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)), Window->format->format,
+                      Pixels + static_cast<std::ptrdiff_t>(Part.Top) * Window->pitch + Part.Left * Bytes,
+                      Window->pitch);
+    Shown.push_back(Part);
+  }
+}
+
+void TSdlBackend::Show(const std::vector<TRect>& Rects) {
+  if (Rects.empty()) return;
+  std::vector<SDL_Rect> Out;
+  Out.reserve(Rects.size());
+  for (const TRect& R : Rects) Out.push_back({R.Left, R.Top, R.Width(), R.Height()});
+  // Fails harmlessly while the window's pixels wait to be fetched again after a size
+  // change; the repaint that follows shows everything.
+  if (SDL_UpdateWindowSurfaceRects(FWindow, Out.data(), static_cast<int>(Out.size())) != 0) return;
   if (FReportFirstFrame) {
     // The monotonic clock, not a duration: whoever started us read the same clock just
     // before, so the difference is the whole start-up, exec and dynamic loading included.
-    // The software renderer has synced with the display server by now.
+    // SDL has synced with the display server by now.
     FReportFirstFrame = false;
     timespec Now{};
     clock_gettime(CLOCK_MONOTONIC, &Now);
@@ -395,8 +433,16 @@ void TSdlBackend::Translate(const SDL_Event& E) {
           Out.Y = E.window.data2;
           FPending.push_back(Out);
           return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          FWindowStale = true;
+          Out.Kind = TInputEvent::TKind::Resize;
+          Out.X = E.window.data1;
+          Out.Y = E.window.data2;
+          FPending.push_back(Out);
+          return;
         case SDL_WINDOWEVENT_EXPOSED:
-          PresentTexture();
+          // The window's pixels hold the whole picture: show them again as they are.
+          SDL_UpdateWindowSurface(FWindow);
           return;
         default:
           return;

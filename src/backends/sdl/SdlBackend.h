@@ -1,5 +1,7 @@
 // The desktop backend: one real window (SDL2) that shows the screen surface and feeds
-// the user's mouse, keyboard, focus and close-box input to the window system.
+// the user's mouse, keyboard, focus, size and close-box input to the window system.
+// The surface draws straight into the window's own pixels where their format allows,
+// so a frame is shown without a copy; otherwise the changed parts are copied there.
 #pragma once
 
 #include <deque>
@@ -10,8 +12,7 @@
 #include "Backend.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
 
@@ -35,6 +36,7 @@ class TSdlBackend : public TBackend {
   bool WaitEvent(TInputEvent& Event) override;
   bool PollEvent(TInputEvent& Event) override;
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
+  bool LendPixels(TSurface& Surface, int Width, int Height) override;
   void ShowCursor(TCursor Cursor) override;
   std::uint32_t DoubleClickTime() const override;
 
@@ -43,16 +45,24 @@ class TSdlBackend : public TBackend {
   void Translate(const SDL_Event& E);
   void PushKey(TInputEvent::TKind Kind, const SDL_Event& E);
   void PushText(const char* Utf8, std::uint32_t Time);
-  void EnsureTexture(int Width, int Height);
-  void PresentTexture();
+  // Copies the changed parts of a surface that has pixels of its own into the window's.
+  void CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
+                    std::vector<TRect>& Shown);
+  void Show(const std::vector<TRect>& Rects);
   void CreateCursors();
   SDL_Cursor* CursorFor(TCursor Cursor) const;
 
   SDL_Window* FWindow = nullptr;
-  SDL_Renderer* FRenderer = nullptr;
-  SDL_Texture* FTexture = nullptr;
-  int FTextureWidth = 0;
-  int FTextureHeight = 0;
+  // The surface drawing into the window's pixels, and those pixels. SDL frees them the
+  // next time the window's surface is asked for after a size change, so they are
+  // handed over again (or taken back) at once when that happens.
+  TSurface* FLentTo = nullptr;
+  const std::uint32_t* FLentPixels = nullptr;
+  // The window's size changed: its pixels are to be fetched again.
+  bool FWindowStale = true;
+  // Where the copy path last put a whole picture, and that picture's size.
+  const SDL_Surface* FCopyTarget = nullptr;
+  TPoint FCopiedSize;
   // Shift/Ctrl/Alt as of the last key event taken from SDL's queue; mouse events carry
   // no modifiers of their own, and SDL's live state may already be ahead of them.
   TShiftState FModifiers;

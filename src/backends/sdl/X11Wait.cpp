@@ -27,4 +27,28 @@ bool WaitForX11Input(SDL_Window* Window) {
   return true;
 }
 
+void SetX11Background(SDL_Window* Window, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+  if (Window == nullptr) return;
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return;
+  Display* Dpy = Info.info.x11.display;
+  XWindowAttributes Attributes;
+  if (!XGetWindowAttributes(Dpy, Info.info.x11.window, &Attributes) || !Attributes.visual ||
+      Attributes.visual->c_class != TrueColor)
+    return;
+  // A true-colour pixel: each component scaled into its mask.
+  const auto Scale = [](unsigned long Mask, std::uint8_t Value) {
+    if (Mask == 0) return 0UL;
+    int Shift = 0;
+    while (((Mask >> Shift) & 1UL) == 0) ++Shift;
+    const unsigned long Max = Mask >> Shift;
+    return ((Value * Max + 127) / 255) << Shift;
+  };
+  const unsigned long Pixel = Scale(Attributes.visual->red_mask, Red) |
+                              Scale(Attributes.visual->green_mask, Green) |
+                              Scale(Attributes.visual->blue_mask, Blue);
+  XSetWindowBackground(Dpy, Info.info.x11.window, Pixel);
+}
+
 }  // namespace tk

@@ -2,9 +2,15 @@
 // can wait without SDL's own wait and the wake-up messages that SDL sends with it.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace tk {
+
+// Gives an X11 window a background colour, so that area it gains when it grows shows
+// that colour, not stale screen contents, until it is painted. Nothing elsewhere.
+void SetX11Background(SDL_Window* Window, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
 
 // Returns once the display connection of Window has something to read (or a signal
 // arrived); false at once when Window is not an X11 window, and nothing was waited for.
