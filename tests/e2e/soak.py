@@ -17,6 +17,7 @@ Prints operations, runs and resident sets; exits non-zero on any finding.
 """
 
 import argparse
+import collections
 import glob
 import os
 import random
@@ -52,9 +53,12 @@ class Input:
         self.proc = subprocess.Popen([path], env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True, bufsize=1)
         self.events = 0
+        self.recent = collections.deque(maxlen=80)  # shown with a finding
 
     def send(self, *words):
-        self.proc.stdin.write(" ".join(map(str, words)) + "\n")
+        line = " ".join(map(str, words))
+        self.recent.append(line)
+        self.proc.stdin.write(line + "\n")
         if words[0] in ("move", "button", "key"):
             self.events += 1
 
@@ -95,11 +99,15 @@ class Run:
         return self.proc.poll() is None
 
     def vm_rss_kb(self):
-        with open("/proc/%d/status" % self.proc.pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-        raise RuntimeError("no VmRSS")
+        """The resident set in KiB; None once the process is past reading it."""
+        try:
+            with open("/proc/%d/status" % self.proc.pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
 
     def sanitizer_reports(self):
         return [p for p in sorted(glob.glob(os.path.join(self.logs, "asan.*")) +
@@ -183,17 +191,28 @@ class Stream:
 
 
 def settle(inp, run):
-    """Waits until the window's pixels stop changing; returns (hash, size) or None."""
+    """Waits until the window's pixels stop changing; returns (hash, marked, size), or
+    None when they never do. An empty size means the window is gone."""
     last = None
     deadline = time.monotonic() + SETTLE_TIMEOUT
     while time.monotonic() < deadline and run.alive():
         hash_, marked, w, h = inp.ask("sum")
         now = (hash_, int(marked), (int(w), int(h)))
-        if now == last:
+        if now == last or now[2] == (0, 0):
             return now
         last = now
         time.sleep(0.15)
     return None
+
+
+def ending(run):
+    """The window is gone: the program must be on its way out (the leak check at the
+    exit takes a while, and its memory is no sign of a leak)."""
+    try:
+        run.proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Finding("the window went away but the program did not end")
+    return False
 
 
 def checkpoint(inp, run, artifacts, calibrate=False):
@@ -205,7 +224,12 @@ def checkpoint(inp, run, artifacts, calibrate=False):
         return False
     if shown is None:
         raise Finding("the window never stopped changing within %.0f s" % SETTLE_TIMEOUT)
-    run.rss = run.vm_rss_kb()
+    if shown[2] == (0, 0):
+        return ending(run)
+    rss = run.vm_rss_kb()
+    if rss is None or inp.ask("sync")[0] == "gone":
+        return ending(run)
+    run.rss = rss
     if run.warm_rss is None and time.monotonic() - run.started >= WARM_UP_SECONDS:
         run.warm_rss = run.rss
     elif run.warm_rss is not None and run.rss - run.warm_rss >= RSS_GROWTH_LIMIT_KB:
@@ -234,8 +258,8 @@ def checkpoint(inp, run, artifacts, calibrate=False):
         inp.ask("cover")
     repainted = wait_for(lambda: (lambda s: s if int(s[1]) == 0 else None)(inp.ask("sum")),
                          timeout=SETTLE_TIMEOUT, step=0.05)
-    if not run.alive():
-        return False
+    if not run.alive() or inp.ask("sync")[0] == "gone":
+        return ending(run)
     if repainted is None:
         Screenshot(inp.env).save_png(os.path.join(artifacts, "soak-not-repainted.png"))
         raise Finding("the window did not repaint after an expose")
@@ -303,6 +327,7 @@ def main():
     finally:
         if run is not None and finding is not None:
             print(run.describe(), flush=True)
+            print("--- the last input commands, oldest first:\n" + "\n".join(inp.recent), flush=True)
         for r in runs:
             r.stop()
         inp.close()
