@@ -30,7 +30,7 @@ from desktop_e2e import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_f
 
 VERBOSE = bool(os.environ.get("SOAK_VERBOSE"))  # a line per checkpoint
 WARM_UP_SECONDS = 10.0   # of a run, before its resident set is taken as the base
-CHECK_SECONDS = 10.0     # between checkpoints
+CHECK_SECONDS = 5.0      # between checkpoints
 RSS_GROWTH_LIMIT_KB = 1024
 SETTLE_TIMEOUT = 20.0    # the sanitized program may lag behind a burst of input
 MARGIN = 24              # pointer targets reach this far outside the client area
@@ -164,11 +164,11 @@ class Stream:
         kind = r.choices(("click", "drag", "right", "key", "move"), (30, 30, 8, 25, 7))[0]
         if kind in ("click", "drag", "right"):
             button = 3 if kind == "right" else 1
-            inp.send("move", *self.point(size))
+            start = self.point(size)
+            inp.send("move", *start)
             self.pause()
             inp.send("button", button, 1)
             if kind == "drag":
-                start = self.point(size)
                 end = self.point(size)
                 steps = r.randint(1, 8)
                 for i in range(1, steps + 1):
@@ -322,6 +322,10 @@ def main():
             status = run.proc.wait(timeout=60)
             if status != 0 or run.sanitizer_reports():
                 raise Finding("the program ended with status %d" % status)
+            if VERBOSE:
+                last = [c for c in inp.recent if c != "sync"][-12:]
+                print("  run %d ended normally; the last commands: %s" % (run.number, "; ".join(last)),
+                      flush=True)
     except Finding as error:
         finding = str(error)
     finally:
