@@ -58,8 +58,11 @@ int Coordinate(TByteReader& In, int Extent) {
 }
 
 int Extreme(TByteReader& In) {
-  static const int Values[] = {INT_MIN, -1000000, -1, 0, 1, 5, 24, 1000000, INT_MAX};
-  return In.Pick(3) == 0 ? Values[In.Pick(9)] : In.Pick(800) - 100;
+  // Around +/-32768 too: a point relative to a control standing there no longer fits
+  // 16 bits.
+  static const int Values[] = {INT_MIN, -1000000, -40000, -32769, -1, 0,      1,
+                               5,       24,       32768,  40000,  1000000, INT_MAX};
+  return In.Pick(3) == 0 ? Values[In.Pick(13)] : In.Pick(800) - 100;
 }
 
 bool NearLimits(const TControl* C) {
@@ -113,6 +116,105 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
   if (ButtonsUp && !H->Dragging() && !H->GhostRect().IsZero()) Fail("ghost left after the drag");
 }
 
+// The displacement a move drag must produce, checked against a model of the pointer
+// kept here, independent of the points the handle was given. From the event that
+// starts a drag to its left release, the pointer travels D (main form coordinates,
+// which differ from the handle's parent's by a constant). The handle then moves its
+// own left edge L to Snap(L + D.X) - 2 and the top likewise, or nowhere when D is zero,
+// and every attached control must move by exactly that vector, keeping its size.
+//
+// This is claimed only for a plain move: zone move, not locked, the same members and
+// the same handle bounds at the release as when the drag started, the release point
+// inside the parent's outer rectangle (the handle clamps the pointer there), and every
+// value involved well inside the 32-bit range (nothing saturates).
+class TDisplacementCheck {
+ public:
+  void Before(TForm1* Form, const TInputEvent& E) {
+    TStretchHandle* H = Form->StretchHandle1;
+    FWasDragging = H->Dragging();
+    FArmed = false;
+    if (E.Kind != TInputEvent::TKind::MouseUp || E.Button != TMouseButton::mbLeft || !FWasDragging) return;
+    FArmed = H->DragZone() == zoneMove && !H->Locked() && H->Parent() && Bounds(H) == FStartBounds &&
+             H->AttachedControls() == FStartMembers;
+    if (!FArmed) return;
+    FGridX = H->GridX();
+    FGridY = H->GridY();
+    FParent = H->Parent();
+    FBefore.clear();
+    for (TControl* C : H->AttachedControls()) FBefore.push_back(Bounds(C));
+  }
+
+  void After(TForm1* Form, const TInputEvent& E) {
+    TStretchHandle* H = Form->StretchHandle1;
+    const bool Mouse = E.Kind == TInputEvent::TKind::MouseMove || E.Kind == TInputEvent::TKind::MouseDown ||
+                       E.Kind == TInputEvent::TKind::MouseUp;
+    if (!FWasDragging && H->Dragging() && Mouse) {
+      FOrigin = {E.X, E.Y};
+      FStartBounds = Bounds(H);
+      FStartMembers = H->AttachedControls();
+    }
+    if (FArmed && !H->Dragging()) Check(H, E);
+    FArmed = false;
+  }
+
+ private:
+  using I64 = std::int64_t;
+  static constexpr I64 Far = 1000000000;
+
+  static TControlBounds Bounds(const TControl* C) { return {C->Left(), C->Top(), C->Width(), C->Height()}; }
+  static bool Near(I64 V) { return V > -Far && V < Far; }
+  static I64 Snap(I64 V, int Grid) { return V / Grid * Grid; }
+
+  void Check(TStretchHandle* H, const TInputEvent& E) const {
+    // A member that went away during the release, or a handle that left its parent,
+    // makes it another story.
+    if (H->AttachedControls() != FStartMembers || H->Parent() != FParent) return;
+    const TPoint PO = FParent->SurfaceOrigin();
+    const I64 RX = I64{E.X} - PO.X, RY = I64{E.Y} - PO.Y;
+    if (!Near(PO.X) || !Near(PO.Y) || RX < 0 || RY < 0 || RX > FParent->Width() || RY > FParent->Height())
+      return;
+    const I64 DX = I64{E.X} - FOrigin.X, DY = I64{E.Y} - FOrigin.Y;
+    const I64 L = FStartBounds.Left, T = FStartBounds.Top;
+    I64 VX = 0, VY = 0;
+    if (DX != 0 || DY != 0) {
+      VX = Snap(L + DX, FGridX) - 2 - L;
+      VY = Snap(T + DY, FGridY) - 2 - T;
+    }
+    if (!Near(L) || !Near(T) || !Near(L + VX) || !Near(T + VY)) return;
+    for (const TControlBounds& B : FBefore)
+      if (!Near(B.Left) || !Near(B.Top) || !Near(B.Left + VX) || !Near(B.Top + VY)) return;
+
+    const auto Moved = [&](const TControlBounds& Was, const TControlBounds& Now) {
+      return Now.Left == Was.Left + VX && Now.Top == Was.Top + VY && Now.Width == Was.Width &&
+             Now.Height == Was.Height;
+    };
+    bool Holds = Moved(FStartBounds, Bounds(H));
+    for (std::size_t I = 0; I < FBefore.size(); ++I) Holds = Holds && Moved(FBefore[I], Bounds(FStartMembers[I]));
+    if (Holds) return;
+    std::fprintf(stderr, "move drag from (%d,%d) to (%d,%d) in form coordinates, grid %dx%d: expected (%lld,%lld)\n",
+                 FOrigin.X, FOrigin.Y, E.X, E.Y, FGridX, FGridY, static_cast<long long>(VX),
+                 static_cast<long long>(VY));
+    std::fprintf(stderr, "  handle (%d,%d,%d,%d) -> (%d,%d,%d,%d)\n", FStartBounds.Left, FStartBounds.Top,
+                 FStartBounds.Width, FStartBounds.Height, H->Left(), H->Top(), H->Width(), H->Height());
+    for (std::size_t I = 0; I < FBefore.size(); ++I) {
+      const TControl* C = FStartMembers[I];
+      std::fprintf(stderr, "  %s (%d,%d,%d,%d) -> (%d,%d,%d,%d)\n", C->Name().c_str(), FBefore[I].Left,
+                   FBefore[I].Top, FBefore[I].Width, FBefore[I].Height, C->Left(), C->Top(), C->Width(),
+                   C->Height());
+    }
+    Fail("a move drag did not move every attached control by the snapped pointer travel");
+  }
+
+  bool FWasDragging = false;
+  bool FArmed = false;
+  TPoint FOrigin;
+  TControlBounds FStartBounds;
+  std::vector<TControl*> FStartMembers;
+  std::vector<TControlBounds> FBefore;
+  const TWinControl* FParent = nullptr;
+  int FGridX = 1;
+  int FGridY = 1;
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -129,10 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
 
+  TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
     E.Modifiers = Mods;
+    Displacement.Before(Form, E);
     Backend.Post(E);
     App.ProcessMessages();
+    Displacement.After(Form, E);
   };
   auto Sample = [&]() -> TControl* {
     return dynamic_cast<TControl*>(Form->FindComponent(SampleNames[In.Pick(10)]));
