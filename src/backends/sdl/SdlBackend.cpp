@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "DragCursor.h"
 #include "X11Wait.h"
 
 namespace tk {
@@ -94,37 +95,6 @@ std::uint32_t NextCodePoint(const unsigned char*& P) {
   if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0xFFFD;
   return Cp;
 }
-
-// The drag cursor has no system counterpart: an arrow carrying a small page.
-// 'X' black, '.' white, anything else transparent; the hot spot is the arrow's tip.
-constexpr std::array<const char*, 26> DragCursorPicture = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.....XXXXX",
-    "X..X..X",
-    "X.X X..X",
-    "XX  X..X",
-    "X    X..X",
-    "     X..X",
-    "      XX",
-    "         XXXXXXXXXXXXX",
-    "         X...........X",
-    "         X.XXXXXXX...X",
-    "         X...........X",
-    "         X.XXXXXXXXX.X",
-    "         X...........X",
-    "         X.XXXXX.....X",
-    "         X...........X",
-    "         XXXXXXXXXXXXX",
-};
 
 SDL_Cursor* CreateDragCursor() {
   constexpr int Size = 32;
