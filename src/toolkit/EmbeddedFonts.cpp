@@ -1,5 +1,7 @@
-// The browser's font source: DejaVu Sans compiled into the program and rasterised by
-// stb_truetype. Every family maps to it; bold and oblique are synthesised.
+// The browser's font source: the faces the desktop uses for the demo (DejaVu Sans, and
+// Liberation Sans where a font asks for Arial) compiled into the program and
+// rasterised by stb_truetype. Other families fall back to DejaVu Sans; bold and oblique
+// are synthesised.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>
@@ -12,6 +14,8 @@
 
 extern const unsigned char DejaVuSans[];
 extern const std::size_t DejaVuSansSize;
+extern const unsigned char LiberationSans[];
+extern const std::size_t LiberationSansSize;
 
 namespace tk::detail {
 
@@ -114,7 +118,12 @@ class TStbFace : public TFontFace {
 class TEmbeddedFonts : public TFontSource {
  public:
   TFontFace* Match(const std::string& Family, std::uint8_t) override {
-    return Family == FallbackFamily ? Fallback() : nullptr;
+    if (Family == FallbackFamily) return Fallback();
+    if (Family == "Liberation Sans") {
+      static TStbFace Face(LiberationSans, LiberationSansSize);
+      return &Face;
+    }
+    return nullptr;
   }
   TFontFace* Fallback() override {
     static TStbFace Face(DejaVuSans, DejaVuSansSize);

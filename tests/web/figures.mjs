@@ -49,13 +49,17 @@ try {
   const page = await browser.newPage();
   await page.goto(server.url, {waitUntil: 'load'});
   await page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  const [ox, oy] = await page.evaluate(() => {
+    const r = document.getElementById('form1').getBoundingClientRect();
+    return [r.left, r.top];
+  });
   // Pick Label1 and drag it about: every move is one pump of its own.
-  await page.mouse.move(26, 136);
+  await page.mouse.move(ox + 26, oy + 136);
   await page.mouse.down();
   await settle(page);
   const moves = [];
   for (let i = 1; i <= 60; ++i) {
-    await page.mouse.move(26 + (i % 30) * 3, 136 + (i % 20) * 2);
+    await page.mouse.move(ox + 26 + (i % 30) * 3, oy + 136 + (i % 20) * 2);
     await settle(page);
     moves.push(await page.evaluate(() => window.tkPumpMs));
   }

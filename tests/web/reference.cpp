@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "HeadlessBackend.h"
 #include "QuickRep.h"
@@ -23,14 +24,20 @@ namespace {
 
 using namespace tk;
 
+// Panels (the report page and its band among them) draw captions; their whole area
+// counts, which keeps the rule simple at the cost of not comparing their insides there.
 bool DrawsText(const TControl* C) {
   return dynamic_cast<const TLabel*>(C) || dynamic_cast<const TCustomEdit*>(C) ||
-         dynamic_cast<const TButton*>(C) || dynamic_cast<const report::TQRCustomLabel*>(C);
+         dynamic_cast<const TButton*>(C) || dynamic_cast<const TPanel*>(C) ||
+         dynamic_cast<const report::TQRCustomLabel*>(C);
 }
 
 void CollectText(const TControl* C, std::vector<TRect>& Out) {
   if (!C->Visible()) return;
-  if (DrawsText(C)) Out.push_back(C->SurfaceBounds());
+  if (DrawsText(C)) {
+    const TPoint O = C->SurfaceOrigin();
+    Out.push_back(TRect::FromBounds(O.X, O.Y, C->Width(), C->Height()));
+  }
   if (const auto* W = dynamic_cast<const TWinControl*>(C))
     for (int I = 0; I < W->ControlCount(); ++I) CollectText(W->Controls(I), Out);
 }

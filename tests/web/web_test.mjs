@@ -27,9 +27,11 @@ const VK_CONTROL = 17, VK_RIGHT = 39, VK_ESCAPE = 27;
 // The steps, shared by the page and the reference; 'dump' compares the two.
 const steps = [
   ['dump', 'start'],
-  ['move', 26, 136], ['down', 26, 136, 'left'], ['dump', 'pressed'],
-  ['move', 30, 141], ['move', 35, 146], ['move', 39, 151], ['move', 43, 156], ['up', 43, 156, 'left'],
-  ['dump', 'moved'],
+  // A press picks Label1; a second press on the selection and a drag in steps move it.
+  ['move', 26, 136], ['down', 26, 136, 'left'], ['dump', 'pressed'], ['up', 26, 136, 'left'],
+  ['down', 26, 136, 'left'],
+  ['move', 29, 140], ['move', 32, 144], ['move', 36, 148], ['move', 39, 152], ['move', 43, 156],
+  ['dump', 'dragging'], ['up', 43, 156, 'left'], ['dump', 'moved'],
   ['keydown', VK_CONTROL], ['keydown', VK_RIGHT], ['keyup', VK_RIGHT], ['keyup', VK_CONTROL],
   ['dump', 'nudged'],
   ['move', 30, 150], ['down', 30, 150, 'right'], ['up', 30, 150, 'right'], ['dump', 'popup'],
@@ -123,7 +125,10 @@ try {
   page.on('pageerror', e => errors.push(String(e)));
   page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
   await page.goto(server.url, {waitUntil: 'load'});
-  await page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  await page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).catch(async e => {
+    throw new Error('no frame on the canvas: ' + await page.evaluate(() => document.getElementById('status').textContent) +
+                    ' ' + errors.join(' | '));
+  });
 
   const title = await page.title();
   check(title === 'Form1', 'the page title is the form caption', JSON.stringify(title));
@@ -134,10 +139,15 @@ try {
   check(box[0] === W && box[1] === H && box[2] === W && box[3] === H && box[4] === 'pixelated',
         'the canvas is 788 x 437 CSS pixels, unsmoothed', box.join(' '));
 
+  // Surface points to page points: the canvas sits where the page's layout put it.
+  const [ox, oy] = await page.evaluate(() => {
+    const r = document.getElementById('form1').getBoundingClientRect();
+    return [r.left, r.top];
+  });
   const modifiers = {[VK_CONTROL]: 'Control', [VK_RIGHT]: 'ArrowRight', [VK_ESCAPE]: 'Escape'};
   const seen = {};
   for (const [verb, a, b, c] of steps) {
-    if (verb === 'move') await page.mouse.move(a, b);
+    if (verb === 'move') await page.mouse.move(ox + a, oy + b);
     else if (verb === 'down') await page.mouse.down({button: c});
     else if (verb === 'up') await page.mouse.up({button: c});
     else if (verb === 'keydown') await page.keyboard.down(modifiers[a]);
@@ -168,6 +178,8 @@ try {
   check(blackSquares(seen.pressed, grabSquares(...LABEL1)) === 8, 'pressing Label1 shows its eight grab squares');
   check(blackSquares(seen.start, grabSquares(...LABEL1)) === 0, 'no grab squares before the press');
 
+  const ghost = compare(seen.dragging, seen.pressed, []);
+  check(ghost.all > 40, 'while dragging, a ghost outline shows where Label1 will land', ghost.all + ' pixels changed');
   const moved = embedded.moved.label1;
   check(moved[0] === 16 && moved[1] === 144, 'the drag puts Label1 at (16, 144)', moved.join(','));
   const squaresMoved = grabSquares(16, 144, LABEL1[2], LABEL1[3]);
@@ -188,7 +200,7 @@ try {
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');
 
   // Quit: the button's client centre.
-  await page.mouse.move(qx + (qw >> 1), qy + (qh >> 1));
+  await page.mouse.move(ox + qx + (qw >> 1), oy + qy + (qh >> 1));
   await page.mouse.down();
   await page.mouse.up();
   await page.waitForFunction(() => document.body.dataset.ended === 'true', {timeout: 5000}).catch(() => {});

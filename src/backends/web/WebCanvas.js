@@ -85,9 +85,14 @@ mergeInto(LibraryManager.library, {
       TkCanvas.listen(c, 'pointerdown', function(e) {
         e.preventDefault();
         c.focus({preventScroll: true});
-        // The drag goes on outside the canvas, and its release comes back here.
-        c.setPointerCapture(e.pointerId);
         TkCanvas.pointer(e);
+        // The drag goes on outside the canvas, and its release comes back here. A
+        // pointer the page no longer knows (already released) cannot be captured.
+        try {
+          c.setPointerCapture(e.pointerId);
+        } catch (error) {
+          console.warn('no pointer capture: ' + error);
+        }
       });
       TkCanvas.listen(c, 'pointermove', TkCanvas.pointer);
       TkCanvas.listen(c, 'pointerup', TkCanvas.pointer);
