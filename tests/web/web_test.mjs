@@ -36,6 +36,9 @@ const steps = [
   ['dump', 'nudged'],
   ['move', 30, 150], ['down', 30, 150, 'right'], ['up', 30, 150, 'right'], ['dump', 'popup'],
   ['keydown', VK_ESCAPE], ['keyup', VK_ESCAPE], ['dump', 'closed'],
+  // A drag that leaves the canvas goes on, and its release outside still ends it.
+  ['move', 30, 150], ['down', 30, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
+  ['move', 200, 300], ['dump', 'outside'],
 ];
 
 let passed = 0, failed = 0;
@@ -145,7 +148,10 @@ try {
     return [r.left, r.top];
   });
   const modifiers = {[VK_CONTROL]: 'Control', [VK_RIGHT]: 'ArrowRight', [VK_ESCAPE]: 'Escape'};
-  const seen = {};
+  const seen = {}, cursors = {};
+  await page.evaluate(() => document.getElementById('form1').addEventListener('contextmenu', e => {
+    window.contextMenuSuppressed = e.defaultPrevented;
+  }));
   for (const [verb, a, b, c] of steps) {
     if (verb === 'move') await page.mouse.move(ox + a, oy + b);
     else if (verb === 'down') await page.mouse.down({button: c});
@@ -156,6 +162,21 @@ try {
     await settle(page);
     const img = await readCanvas(page);
     seen[a] = img;
+    cursors[a] = await page.evaluate(() => document.getElementById('form1').style.cursor);
+    if (a === 'closed') {
+      // The zones of the handle around Label1 and their cursors (hovering changes no pixel).
+      const [lx, ly, lw, lh] = embedded.closed.label1;
+      const fl = lx - 2, ft = ly - 2, fr = lx + lw + 1, fb = ly + lh + 1;
+      const zones = [[fl + 1, ft + 1, 'nwse-resize'], [fr - 1, fb - 1, 'nwse-resize'], [fr - 1, ft + 1, 'nesw-resize'],
+                     [fl + 1, fb - 1, 'nesw-resize'], [(fl + fr) >> 1, ft + 1, 'ns-resize'], [fl + 1, (ft + fb) >> 1, 'ew-resize'],
+                     [lx + 10, ly + 8, 'default']];
+      for (const [x, y, want] of zones) {
+        await page.mouse.move(ox + x, oy + y);
+        await settle(page);
+        const got = await page.evaluate(() => document.getElementById('form1').style.cursor);
+        check(got === want, `the pointer at ${x},${y} on the handle shows the ${want} cursor`, got);
+      }
+    }
     savePpm('web-' + a, img);
     const exact = compare(img, embedded[a].pixels, []);
     check(exact.all === 0, a + ': the canvas is the headless screen with the same text',
@@ -195,6 +216,14 @@ try {
   check(menu.all > 500, 'a right-click on the selection opens the popup menu', menu.all + ' pixels changed');
   check(compare(seen.closed, seen.nudged, []).all === 0, 'Escape closes the popup menu and restores the form');
 
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'form1',
+        'the canvas took the keyboard focus on the press');
+  check(await page.evaluate(() => window.contextMenuSuppressed) === true, "the browser's context menu is suppressed");
+  check(/^url\("data:image\/png;base64,/.test(cursors.dragging), 'a moving drag shows the drawn drag cursor',
+        cursors.dragging.slice(0, 40));
+  const outside = embedded.outside.label1;
+  check(outside[0] < 16 && compare(seen.outside, seen.closed, []).all > 0,
+        'a drag that leaves the canvas goes on and its release ends it', outside.join(','));
   const idle = await page.evaluate(() => window.tkFrames);
   await new Promise(r => setTimeout(r, 300));
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');

@@ -12,7 +12,7 @@
 extern "C" {
 void tk_canvas_open(const char* Caption, int Width, int Height);
 void tk_canvas_caption(const char* Caption);
-void tk_canvas_put(const std::uint32_t* Pixels, int Stride, int Left, int Top, int Width, int Height);
+void tk_canvas_put(const std::uint32_t* Rgba, int Left, int Top, int Width, int Height);
 void tk_canvas_cursor(const char* Css);
 void tk_canvas_drag_cursor(const std::uint32_t* Rgba, int Width, int Height);
 void tk_canvas_ended();
@@ -84,7 +84,18 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
   for (const TRect& R : Changed) {
     const TRect Part = R.Intersect(Surface.BoundsRect());
     if (Part.IsEmpty()) continue;
-    tk_canvas_put(Surface.Pixels(), Surface.Width(), Part.Left, Part.Top, Part.Width(), Part.Height());
+    // The canvas takes RGBA bytes; converting here, in compiled code, spares the page a
+    // loop over every pixel (the first frame is the whole surface).
+    FUpload.resize(static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height()));
+    std::uint32_t* Out = FUpload.data();
+    for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
+      const std::uint32_t* In = Surface.Row(Y) + Part.Left;
+      for (int X = 0; X < Part.Width(); ++X) {
+        const std::uint32_t P = In[X];  // 0x00RRGGBB
+        *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
+      }
+    }
+    tk_canvas_put(FUpload.data(), Part.Left, Part.Top, Part.Width(), Part.Height());
   }
 }
 

@@ -4,9 +4,11 @@
 // paint once; the changed rectangles go to the canvas.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Backend.h"
 
@@ -44,6 +46,7 @@ class TWebBackend : public TBackend {
 
  private:
   std::deque<TInputEvent> FQueue;
+  std::vector<std::uint32_t> FUpload;  // one changed rectangle as RGBA, for the canvas
   bool FEnded = false;
   bool FDragCursorMade = false;
 };

@@ -143,21 +143,10 @@ mergeInto(LibraryManager.library, {
   },
 
   tk_canvas_put__deps: ['$TkCanvas'],
-  tk_canvas_put: function(pixels, stride, left, top, width, height) {
-    var image = TkCanvas.context.createImageData(width, height);
-    var out = image.data;
-    // Surface pixels are 0x00RRGGBB words: bytes B, G, R, unused.
-    var bytes = HEAPU8, o = 0;
-    for (var y = 0; y < height; ++y) {
-      var i = pixels + ((top + y) * stride + left) * 4;
-      for (var x = 0; x < width; ++x, i += 4, o += 4) {
-        out[o] = bytes[i + 2];
-        out[o + 1] = bytes[i + 1];
-        out[o + 2] = bytes[i];
-        out[o + 3] = 255;
-      }
-    }
-    TkCanvas.context.putImageData(image, left, top);
+  tk_canvas_put: function(rgba, left, top, width, height) {
+    // A view of the program's memory: the bytes are copied by putImageData itself.
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    TkCanvas.context.putImageData(new ImageData(bytes, width, height), left, top);
     // For tests and figures: when the first frame arrived, and how many uploads since.
     if (!window.tkFirstFrame) window.tkFirstFrame = performance.now();
     window.tkFrames = (window.tkFrames || 0) + 1;
