@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {execFileSync} from 'node:child_process';
-import {launchBrowser, serve, settle, readCanvas} from './harness.mjs';
+import {decodePng, launchBrowser, serve, settle, readCanvas} from './harness.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -239,6 +239,33 @@ try {
   check(ended && status[2] === true && /has ended/.test(status[1]), 'Quit ends the program and the page says so',
         JSON.stringify(status));
   check(errors.length === 0, 'no script errors', errors.join(' | '));
+
+  // At two device pixels per CSS pixel the form keeps its size, and every surface pixel
+  // becomes a 2 x 2 block of the same colour: scaled by a whole factor, not smoothed.
+  const sharp = await browser.newPage();
+  await sharp.setViewport({width: 900, height: 600, deviceScaleFactor: 2});
+  await sharp.goto(server.url, {waitUntil: 'load'});
+  await sharp.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  const r = await sharp.evaluate(() => {
+    const b = document.getElementById('form1').getBoundingClientRect();
+    return [b.left, b.top, b.width, b.height];
+  });
+  check(r[2] === W && r[3] === H, 'at device pixel ratio 2 the canvas is still 788 x 437 CSS pixels', r.join(' '));
+  const surface = await readCanvas(sharp);
+  const shot = decodePng(Buffer.from(await sharp.screenshot({clip: {x: r[0], y: r[1], width: W, height: H},
+                                                             encoding: 'binary'})));
+  let blurred = 0;
+  for (let y = 0; y < H && shot.height === 2 * H; ++y)
+    for (let x = 0; x < W; ++x) {
+      const want = pixel(surface, x, y);
+      for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) {
+        const i = ((2 * y + dy) * shot.width + 2 * x + dx) * 4;
+        if (shot.rgba[i] !== want[0] || shot.rgba[i + 1] !== want[1] || shot.rgba[i + 2] !== want[2]) ++blurred;
+      }
+    }
+  check(shot.width === 2 * W && shot.height === 2 * H && blurred === 0,
+        'at device pixel ratio 2 each surface pixel is a crisp 2 x 2 block',
+        `${shot.width} x ${shot.height} device pixels, ${blurred} differ`);
 } finally {
   await browser.close();
   server.close();
