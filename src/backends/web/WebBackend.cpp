@@ -25,6 +25,9 @@ namespace {
 
 TWebBackend* Instance = nullptr;
 
+// Input kinds as the page numbers them (WebCanvas.js).
+enum TWebInput : int { wiMove, wiDown, wiUp, wiKeyDown, wiKeyUp, wiChar, wiFocusLost };
+
 // The page's key codes are the platform's virtual keys; these are the ones the
 // controls know, and 0 drops the rest.
 std::uint16_t VirtualKeyOf(int Code) {
@@ -138,28 +141,29 @@ EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int C
   tk::TInputEvent E;
   E.X = X;
   E.Y = Y;
-  E.Modifiers = tk::TShiftState::FromBits(static_cast<std::uint8_t>(Modifiers & (int{tk::ssShift} | int{tk::ssCtrl} | int{tk::ssAlt})));
+  const int Held = Modifiers & (int{tk::ssShift} | int{tk::ssCtrl} | int{tk::ssAlt});
+  E.Modifiers = tk::TShiftState::FromBits(static_cast<std::uint8_t>(Held));
   switch (Kind) {
-    case 0: E.Kind = TKind::MouseMove; break;
-    case 1:
-    case 2:
-      E.Kind = Kind == 1 ? TKind::MouseDown : TKind::MouseUp;
+    case tk::wiMove: E.Kind = TKind::MouseMove; break;
+    case tk::wiDown:
+    case tk::wiUp:
+      E.Kind = Kind == tk::wiDown ? TKind::MouseDown : TKind::MouseUp;
       if (Button < 0 || Button > 2) return;
       E.Button = static_cast<tk::TMouseButton>(Button);
       break;
-    case 3:
-    case 4:
-      E.Kind = Kind == 3 ? TKind::KeyDown : TKind::KeyUp;
+    case tk::wiKeyDown:
+    case tk::wiKeyUp:
+      E.Kind = Kind == tk::wiKeyDown ? TKind::KeyDown : TKind::KeyUp;
       E.Key = tk::VirtualKeyOf(Code);
       if (E.Key == 0) return;
       break;
-    case 5:
+    case tk::wiChar:
       // Surrogates and out-of-range values are no characters.
       if (Char < 0x20 || Char > 0x10FFFF || (Char >= 0xD800 && Char <= 0xDFFF)) return;
       E.Kind = TKind::Char;
       E.Char = static_cast<std::uint32_t>(Char);
       break;
-    case 6: E.Kind = TKind::FocusLost; break;
+    case tk::wiFocusLost: E.Kind = TKind::FocusLost; break;
     default: return;
   }
   tk::Instance->Post(E);

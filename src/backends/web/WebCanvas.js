@@ -4,6 +4,8 @@
 // user does nothing: no timers, no animation frames.
 mergeInto(LibraryManager.library, {
   $TkCanvas: {
+    // Input kinds, as the program's tk_web_input numbers them.
+    MOVE: 0, DOWN: 1, UP: 2, KEY_DOWN: 3, KEY_UP: 4, CHAR: 5, FOCUS_LOST: 6,
     canvas: null,
     context: null,
     width: 0,
@@ -14,7 +16,6 @@ mergeInto(LibraryManager.library, {
     last: null,
     listeners: [],
     dragCursorUrl: '',
-    cursorName: 'default',
 
     // A whole number of device pixels per surface pixel: crisp at any ratio.
     fit: function() {
@@ -53,14 +54,14 @@ mergeInto(LibraryManager.library, {
     pointer: function(e) {
       var p = TkCanvas.point(e), m = TkCanvas.modifiers(e);
       if (!TkCanvas.last || TkCanvas.last[0] !== p[0] || TkCanvas.last[1] !== p[1]) {
-        TkCanvas.post(0, p[0], p[1], 0, 0, 0, m);
+        TkCanvas.post(TkCanvas.MOVE, p[0], p[1], 0, 0, 0, m);
         TkCanvas.last = p;
       }
       // Page button bits (1 left, 2 right, 4 middle) to the program's buttons.
       var bits = [[1, 0], [2, 1], [4, 2]];
       for (var i = 0; i < bits.length; ++i) {
         var was = (TkCanvas.buttons & bits[i][0]) !== 0, is = (e.buttons & bits[i][0]) !== 0;
-        if (was !== is) TkCanvas.post(is ? 1 : 2, p[0], p[1], bits[i][1], 0, 0, m);
+        if (was !== is) TkCanvas.post(is ? TkCanvas.DOWN : TkCanvas.UP, p[0], p[1], bits[i][1], 0, 0, m);
       }
       TkCanvas.buttons = e.buttons;
     },
@@ -105,17 +106,17 @@ mergeInto(LibraryManager.library, {
       TkCanvas.listen(c, 'contextmenu', function(e) { e.preventDefault(); });
       TkCanvas.listen(c, 'keydown', function(e) {
         var m = TkCanvas.modifiers(e);
-        TkCanvas.post(3, 0, 0, 0, e.keyCode, 0, m);
+        TkCanvas.post(TkCanvas.KEY_DOWN, 0, 0, 0, e.keyCode, 0, m);
         var typed = e.key.length > 0 && e.key.codePointAt(0) >= 0x20 &&
                     e.key.length === String.fromCodePoint(e.key.codePointAt(0)).length;
-        if (typed && !e.ctrlKey && !e.metaKey && !e.altKey) TkCanvas.post(5, 0, 0, 0, 0, e.key.codePointAt(0), m);
+        if (typed && !e.ctrlKey && !e.metaKey && !e.altKey) TkCanvas.post(TkCanvas.CHAR, 0, 0, 0, 0, e.key.codePointAt(0), m);
         // Arrows, Tab, Space and typing are the form's; the browser's own shortcuts stay.
         if (!e.metaKey && (!e.ctrlKey || (e.keyCode >= 33 && e.keyCode <= 40))) e.preventDefault();
       });
       TkCanvas.listen(c, 'keyup', function(e) {
-        TkCanvas.post(4, 0, 0, 0, e.keyCode, 0, TkCanvas.modifiers(e));
+        TkCanvas.post(TkCanvas.KEY_UP, 0, 0, 0, e.keyCode, 0, TkCanvas.modifiers(e));
       });
-      TkCanvas.listen(c, 'blur', function() { TkCanvas.post(6, 0, 0, 0, 0, 0, 0); });
+      TkCanvas.listen(c, 'blur', function() { TkCanvas.post(TkCanvas.FOCUS_LOST, 0, 0, 0, 0, 0, 0); });
     },
   },
 
@@ -144,6 +145,7 @@ mergeInto(LibraryManager.library, {
 
   tk_canvas_put__deps: ['$TkCanvas'],
   tk_canvas_put: function(rgba, left, top, width, height) {
+    if (!TkCanvas.context) return;  // before the form is shown
     // A view of the program's memory: the bytes are copied by putImageData itself.
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     TkCanvas.context.putImageData(new ImageData(bytes, width, height), left, top);
@@ -166,9 +168,8 @@ mergeInto(LibraryManager.library, {
 
   tk_canvas_cursor__deps: ['$TkCanvas'],
   tk_canvas_cursor: function(css) {
+    if (!TkCanvas.canvas) return;  // before the form is shown
     var name = UTF8ToString(css);
-    TkCanvas.cursorName = name;
-    TkCanvas.canvas.dataset.cursor = name;
     TkCanvas.canvas.style.cursor = name === 'drag' ? TkCanvas.dragCursorUrl : name;
   },
 
