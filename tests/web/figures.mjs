@@ -1,6 +1,7 @@
 // Figures of the demo in the browser, each against its goal where it has one:
 //   - bundle size: Project1.wasm and Project1.js, raw and gzip (.wasm goal < 1.5 MB raw);
-//   - navigation to the first frame on the canvas (goal 300 ms; median of RUNS loads);
+//   - navigation to the first frame on the canvas (goal 300 ms; median of RUNS loads),
+//     and the part of it from the program's start (code fetched and compiled) on;
 //   - handling one pointer move during a drag of Label1 (dispatch, paint, upload);
 //   - the WebAssembly heap (linear memory) after the drag;
 //   - script time over 5 s idle (goal 0 ms), from the browser's own counters.
@@ -34,17 +35,19 @@ for (const file of ['Project1.wasm', 'Project1.js']) {
 const server = await serve(args.bundle);
 const browser = await launchBrowser();
 try {
-  const firsts = [];
+  const firsts = [], starts = [];
   for (let i = 0; i < runs; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.goto(server.url, {waitUntil: 'load'});
     await page.waitForFunction(() => window.tkFirstFrame > 0, {timeout: 15000});
     firsts.push(await page.evaluate(() => window.tkFirstFrame));
+    starts.push(await page.evaluate(() => window.tkFirstFrame - window.tkProgramStart));
     await context.close();
   }
   figure('navigation to first frame', `${median(firsts).toFixed(1)} ms median of ${runs} (` +
          firsts.map(t => t.toFixed(0)).join(', ') + ')', '300 ms', median(firsts) <= 300);
+  figure('  of which the program, from its start to the first frame', `${median(starts).toFixed(1)} ms median`);
 
   const page = await browser.newPage();
   await page.goto(server.url, {waitUntil: 'load'});
