@@ -3,7 +3,8 @@
 //   move X Y | down X Y left|right | up X Y left|right | keydown VK | keyup VK | dump NAME
 // Each dump writes NAME.rgba (width x height RGBA bytes) into the output directory and
 // prints "NAME Label1=left,top,width,height text=l,t,r,b;..." where text lists the
-// rectangles of the controls and overlays that draw text.
+// rectangles of the controls and overlays that draw text. First of all it prints
+// "font NAME HEIGHT ascent,descent width" for the demo's fonts, measuring "Label1".
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -66,6 +67,20 @@ void Dump(const std::string& Dir, const std::string& Name) {
   std::cout << "\n";
 }
 
+void PrintFonts() {
+  for (const char* Name : {"System", "Arial"})
+    for (int Height : {-13, -16}) {
+      TFont Font;
+      Font.SetName(Name);
+      Font.SetHeight(Height);
+      const TTextMetrics M = GetTextMetrics(Font);
+      TCanvas Canvas;
+      Canvas.Font().Assign(Font);
+      std::cout << "font " << Name << " " << Height << " " << M.Ascent << "," << M.Descent << " "
+                << Canvas.TextWidth("Label1") << "\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +97,7 @@ int main(int argc, char** argv) {
     THeadlessBackend Backend;
     TApplication App(Backend);
     RegisterDemoClasses();
+    PrintFonts();
     App.CreateForm(Form1);
     App.ProcessMessages();
     std::uint8_t Held = 0;

@@ -55,8 +55,13 @@ function reference(exe, name) {
   const file = path.join(dir, 'steps.txt');
   fs.writeFileSync(file, steps.map(s => s.join(' ')).join('\n') + '\n');
   const out = execFileSync(exe, [file, dir], {encoding: 'utf8'});
-  const states = {};
+  const states = {fonts: {}};
   for (const line of out.trim().split('\n')) {
+    if (line.startsWith('font ')) {
+      const [, name, height, cell, width] = line.split(' ');
+      states.fonts[name + ' ' + height] = {cell, width: Number(width)};
+      continue;
+    }
     const [state, size, label, text] = line.split(' ');
     states[state] = {
       size, label1: label.slice('Label1='.length).split(',').map(Number),
@@ -119,6 +124,14 @@ function savePpm(name, img) {
 
 const embedded = reference(args['reference-embedded'], 'reference-embedded');
 const desktop = reference(args.reference, 'reference-desktop');
+// The same layout code measures both: the cell is the same, widths differ by hinting only.
+for (const [font, want] of Object.entries(desktop.fonts)) {
+  const got = embedded.fonts[font];
+  check(got && got.cell === want.cell && Math.abs(got.width - want.width) <= 1,
+        `${font}: the browser's text has the desktop's ascent and descent, and its width within a pixel`,
+        `browser ${got && got.cell} ${got && got.width}, desktop ${want.cell} ${want.width}`);
+}
+
 const server = await serve(args.bundle);
 const browser = await launchBrowser();
 let ended = false;
