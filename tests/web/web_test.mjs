@@ -134,7 +134,6 @@ for (const [font, want] of Object.entries(desktop.fonts)) {
 
 const server = await serve(args.bundle);
 const browser = await launchBrowser();
-let ended = false;
 try {
   const page = await browser.newPage();
   const errors = [];
@@ -248,8 +247,7 @@ try {
   await page.waitForFunction(() => document.body.dataset.ended === 'true', {timeout: 5000}).catch(() => {});
   const status = await page.evaluate(() => [document.body.dataset.ended, document.getElementById('status').textContent,
                                             document.getElementById('form1').hidden]);
-  ended = status[0] === 'true';
-  check(ended && status[2] === true && /has ended/.test(status[1]), 'Quit ends the program and the page says so',
+  check(status[0] === 'true' && status[2] === true && /has ended/.test(status[1]), 'Quit ends the program and the page says so',
         JSON.stringify(status));
   check(errors.length === 0, 'no script errors', errors.join(' | '));
 
