@@ -106,10 +106,12 @@ class TApplication : public TComponent {
   }
 
   TForm* MainForm() const { return FMainForm; }
-  // Shows the main form and dispatches input until Terminate (or, headless, until the
-  // queue runs dry).
+  // Shows the main form and dispatches input until Terminate, or until the backend has
+  // no input to wait for (headless: the queue ran dry; in a browser, which owns the
+  // event loop: at once, after the first frame).
   void Run();
-  // Dispatches every queued event, then paints the damage and presents the screen.
+  // Dispatches every queued event, then paints the damage and presents the screen. A
+  // host that owns the event loop calls it whenever input has arrived.
   void ProcessMessages();
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }

@@ -42,7 +42,8 @@ class TSurface {
   std::vector<TRect> TakeChanged();
   bool HasChanges() const { return !FChanged.empty(); }
 
-  // Writes a PNG file (libpng); throws Exception when the file cannot be written.
+  // Writes a PNG file (libpng); throws Exception when the file cannot be written. Not
+  // in the browser build, which has no libpng.
   void SavePng(const std::string& Path) const;
   // Byte-exact copy of the pixels, for before/after comparisons.
   std::vector<std::uint32_t> Snapshot() const { return {Pixels(), Pixels() + PixelCount()}; }

@@ -1,7 +1,10 @@
 #include "LayoutLexer.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "LayoutReader.h"
@@ -12,6 +15,22 @@ namespace tk::layout {
 void Fail(TPos P, const std::string& Reason) { throw ELayoutError(P.Line, P.Column, Reason); }
 
 namespace {
+
+// The whole of Digits as a double; false when it is out of range.
+bool ParseReal(std::string_view Digits, double& V) {
+#if defined(__cpp_lib_to_chars)
+  const auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), V);
+  return Ec == std::errc() && Ptr == Digits.data() + Digits.size();
+#else
+  // A C++ library without floating-point from_chars (the browser build's): strtod reads
+  // the same syntax there, where the C locale is the only one.
+  const std::string Text(Digits);
+  char* End = nullptr;
+  errno = 0;
+  V = std::strtod(Text.c_str(), &End);
+  return errno != ERANGE && End == Text.c_str() + Text.size();
+#endif
+}
 
 bool IsIdentStart(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
@@ -145,9 +164,7 @@ TToken TLexer::ScanReal(TToken& T, std::size_t Start) {
   if (IsIdentChar(Cur()) || Cur() == '.') Fail(FPos, "expected a separator after the number, found " + Printable(Cur()));
   const std::string_view Digits = FText.substr(Start, FAt - Start);
   double V = 0;
-  const auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), V);
-  if (Ec != std::errc() || Ptr != Digits.data() + Digits.size() || !std::isfinite(V))
-    Fail(T.Pos, "number out of range");
+  if (!ParseReal(Digits, V) || !std::isfinite(V)) Fail(T.Pos, "number out of range");
   T.Kind = TTok::Real;
   T.Real = V;
   return std::move(T);

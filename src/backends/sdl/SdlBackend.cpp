@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "DragCursor.h"
 #include "Utf8.h"
 #include "X11Wait.h"
 
@@ -71,36 +72,6 @@ std::uint16_t VirtualKeyOf(SDL_Keycode Key) {
   }
 }
 
-// The drag cursor has no system counterpart: an arrow carrying a small page.
-// 'X' black, '.' white, anything else transparent; the hot spot is the arrow's tip.
-constexpr std::array<const char*, 26> DragCursorPicture = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.....XXXXX",
-    "X..X..X",
-    "X.X X..X",
-    "XX  X..X",
-    "X    X..X",
-    "     X..X",
-    "      XX",
-    "         XXXXXXXXXXXXX",
-    "         X...........X",
-    "         X.XXXXXXX...X",
-    "         X...........X",
-    "         X.XXXXXXXXX.X",
-    "         X...........X",
-    "         X.XXXXX.....X",
-    "         X...........X",
-    "         XXXXXXXXXXXXX",
-};
 
 SDL_Cursor* CreateDragCursor() {
   constexpr int Size = 32;

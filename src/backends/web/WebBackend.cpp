@@ -1,0 +1,176 @@
+#include "WebBackend.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "DragCursor.h"
+#include "Forms.h"
+
+// The page's side, in WebCanvas.js.
+extern "C" {
+void tk_canvas_open(const char* Caption, int Width, int Height);
+void tk_canvas_caption(const char* Caption);
+void tk_canvas_put(const std::uint32_t* Rgba, int Left, int Top, int Width, int Height);
+void tk_canvas_cursor(const char* Css);
+void tk_canvas_drag_cursor(const std::uint32_t* Rgba, int Width, int Height);
+void tk_canvas_ended();
+void tk_page_status(const char* Message);
+}
+
+namespace tk {
+
+namespace {
+
+TWebBackend* Instance = nullptr;
+
+// Input kinds as the page numbers them (WebCanvas.js).
+enum TWebInput : int { wiMove, wiDown, wiUp, wiKeyDown, wiKeyUp, wiChar, wiFocusLost };
+
+// The page's key codes are the platform's virtual keys; these are the ones the
+// controls know, and 0 drops the rest.
+std::uint16_t VirtualKeyOf(int Code) {
+  if ((Code >= 'A' && Code <= 'Z') || (Code >= '0' && Code <= '9')) return static_cast<std::uint16_t>(Code);
+  switch (Code) {
+    case VK_BACK: case VK_TAB: case VK_RETURN: case VK_SHIFT: case VK_CONTROL: case VK_MENU:
+    case VK_ESCAPE: case VK_SPACE: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DELETE: case VK_F4:
+      return static_cast<std::uint16_t>(Code);
+    default:
+      return 0;
+  }
+}
+
+const char* CssCursor(TCursor Cursor) {
+  switch (Cursor) {
+    case crIBeam: return "text";
+    case crSizeNESW: return "nesw-resize";
+    case crSizeNS: return "ns-resize";
+    case crSizeNWSE: return "nwse-resize";
+    case crSizeWE: return "ew-resize";
+    case crNoDrop: return "not-allowed";
+    case crDrag: return "drag";  // the page's drawn cursor
+    default: return "default";
+  }
+}
+
+}  // namespace
+
+TWebBackend::TWebBackend() { Instance = this; }
+
+TWebBackend::~TWebBackend() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void TWebBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight, TPoint) {
+  tk_canvas_open(Caption.c_str(), std::max(ClientWidth, 1), std::max(ClientHeight, 1));
+}
+
+void TWebBackend::SetCaption(const std::string& Caption) { tk_canvas_caption(Caption.c_str()); }
+
+void TWebBackend::HideMainWindow() {
+  if (FEnded) return;
+  FEnded = true;
+  FQueue.clear();
+  tk_canvas_ended();
+}
+
+bool TWebBackend::PollEvent(TInputEvent& Event) {
+  if (FQueue.empty()) return false;
+  Event = FQueue.front();
+  FQueue.pop_front();
+  return true;
+}
+
+void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
+  for (const TRect& R : Changed) {
+    const TRect Part = R.Intersect(Surface.BoundsRect());
+    if (Part.IsEmpty()) continue;
+    // The canvas takes RGBA bytes; converting here, in compiled code, spares the page a
+    // loop over every pixel (the first frame is the whole surface).
+    FUpload.resize(static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height()));
+    std::uint32_t* Out = FUpload.data();
+    for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
+      const std::uint32_t* In = Surface.Row(Y) + Part.Left;
+      for (int X = 0; X < Part.Width(); ++X) {
+        const std::uint32_t P = In[X];  // 0x00RRGGBB
+        *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
+      }
+    }
+    tk_canvas_put(FUpload.data(), Part.Left, Part.Top, Part.Width(), Part.Height());
+  }
+}
+
+void TWebBackend::ShowCursor(TCursor Cursor) {
+  if (Cursor == crDrag && !FDragCursorMade) {
+    // 'X' black, '.' white, else transparent, as RGBA bytes in memory order.
+    constexpr int Size = 32;
+    std::vector<std::uint32_t> Rgba(Size * Size, 0);
+    for (std::size_t Y = 0; Y < DragCursorPicture.size(); ++Y) {
+      const char* Line = DragCursorPicture[Y];
+      for (std::size_t X = 0; Line[X] != '\0' && X < Size; ++X) {
+        if (Line[X] == 'X') Rgba[Y * Size + X] = 0xFF000000u;
+        if (Line[X] == '.') Rgba[Y * Size + X] = 0xFFFFFFFFu;
+      }
+    }
+    tk_canvas_drag_cursor(Rgba.data(), Size, Size);
+    FDragCursorMade = true;
+  }
+  tk_canvas_cursor(CssCursor(Cursor));
+}
+
+void TWebBackend::ShowFailure(const std::string& Message) { tk_page_status(Message.c_str()); }
+
+void TWebBackend::Pump() {
+  if (FEnded || Application == nullptr) return;
+  Application->ProcessMessages();
+  if (!Application->Terminated()) return;
+  HideMainWindow();
+  if (OnEnded) OnEnded();
+}
+
+}  // namespace tk
+
+// Entry points for the page's event handlers.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int Code, int Char, int Modifiers) {
+  using TKind = tk::TInputEvent::TKind;
+  if (tk::Instance == nullptr) return;
+  tk::TInputEvent E;
+  E.X = X;
+  E.Y = Y;
+  const int Held = Modifiers & (int{tk::ssShift} | int{tk::ssCtrl} | int{tk::ssAlt});
+  E.Modifiers = tk::TShiftState::FromBits(static_cast<std::uint8_t>(Held));
+  switch (Kind) {
+    case tk::wiMove: E.Kind = TKind::MouseMove; break;
+    case tk::wiDown:
+    case tk::wiUp:
+      E.Kind = Kind == tk::wiDown ? TKind::MouseDown : TKind::MouseUp;
+      if (Button < 0 || Button > 2) return;
+      E.Button = static_cast<tk::TMouseButton>(Button);
+      break;
+    case tk::wiKeyDown:
+    case tk::wiKeyUp:
+      E.Kind = Kind == tk::wiKeyDown ? TKind::KeyDown : TKind::KeyUp;
+      E.Key = tk::VirtualKeyOf(Code);
+      if (E.Key == 0) return;
+      break;
+    case tk::wiChar:
+      // Surrogates and out-of-range values are no characters.
+      if (Char < 0x20 || Char > 0x10FFFF || (Char >= 0xD800 && Char <= 0xDFFF)) return;
+      E.Kind = TKind::Char;
+      E.Char = static_cast<std::uint32_t>(Char);
+      break;
+    case tk::wiFocusLost: E.Kind = TKind::FocusLost; break;
+    default: return;
+  }
+  tk::Instance->Post(E);
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_pump() {
+  if (tk::Instance != nullptr) tk::Instance->Pump();
+}
+
+}

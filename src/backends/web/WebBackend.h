@@ -1,0 +1,54 @@
+// The browser backend: the form's client area is a <canvas> on the page. The browser
+// owns the event loop, so nothing here blocks: the page's event handlers queue input
+// and schedule one pump, which lets the application dispatch everything queued and
+// paint once; the changed rectangles go to the canvas.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+
+namespace tk {
+
+class TWebBackend : public TBackend {
+ public:
+  TWebBackend();
+  ~TWebBackend() override;
+  TWebBackend(const TWebBackend&) = delete;
+  TWebBackend& operator=(const TWebBackend&) = delete;
+
+  void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
+                      TPoint ScreenOrigin) override;
+  void SetCaption(const std::string& Caption) override;
+  // The program has ended: the page says so and stops listening.
+  void HideMainWindow() override;
+  // Never waits: there is nothing more until the page's next event, so this is the
+  // same as PollEvent, and a Run of the application returns once the queue is empty.
+  bool WaitEvent(TInputEvent& Event) override { return PollEvent(Event); }
+  bool PollEvent(TInputEvent& Event) override;
+  void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
+  void ShowCursor(TCursor Cursor) override;
+
+  // Puts a message where the page shows the program's state.
+  static void ShowFailure(const std::string& Message);
+
+  // Input from the page, and its pump: the application takes the queue and paints.
+  void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+  void Pump();
+
+  // Runs once the application has terminated (Quit, the close box), after the page was
+  // told; the program frees its application here.
+  std::function<void()> OnEnded;
+
+ private:
+  std::deque<TInputEvent> FQueue;
+  std::vector<std::uint32_t> FUpload;  // one changed rectangle as RGBA, for the canvas
+  bool FEnded = false;
+  bool FDragCursorMade = false;
+};
+
+}  // namespace tk

@@ -1,0 +1,285 @@
+// The browser test: the WebAssembly bundle in headless Chromium (Debian's), driven by
+// puppeteer-core like a user: the form appears, Label1 is picked, dragged, nudged and
+// right-clicked, and Quit ends the program. After each step the canvas is compared
+// with the headless screen's rendering after the same input: pixel for pixel with the
+// page's own text rasteriser, and outside the text with the desktop's.
+//   node web_test.mjs --bundle DIR --reference EXE --reference-embedded EXE --artifacts DIR
+// Prints one PASS/FAIL line per check and ends with "N passed, M failed".
+import fs from 'node:fs';
+import path from 'node:path';
+import {execFileSync} from 'node:child_process';
+import {decodePng, launchBrowser, serve, settle, readCanvas} from './harness.mjs';
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const need of ['bundle', 'reference', 'reference-embedded', 'artifacts'])
+  if (!args[need]) throw new Error('missing --' + need);
+fs.mkdirSync(args.artifacts, {recursive: true});
+
+const W = 788, H = 437;
+const FACE = [240, 240, 240];
+const MEMO_POINT = [18, 64], PAGE_POINT = [532, 314];
+const QUIT_BUTTON = [334, 386, 89, 33];
+const LABEL1 = [8, 128, 44, 16];
+const AROUND_LABEL1 = [0, 114, 210, 108];
+const VK_CONTROL = 17, VK_RIGHT = 39, VK_ESCAPE = 27;
+
+// The steps, shared by the page and the reference; 'dump' compares the two.
+const steps = [
+  ['dump', 'start'],
+  // A press picks Label1; a second press on the selection and a drag in steps move it.
+  ['move', 26, 136], ['down', 26, 136, 'left'], ['dump', 'pressed'], ['up', 26, 136, 'left'],
+  ['down', 26, 136, 'left'],
+  ['move', 29, 140], ['move', 32, 144], ['move', 36, 148], ['move', 39, 152], ['move', 43, 156],
+  ['dump', 'dragging'], ['up', 43, 156, 'left'], ['dump', 'moved'],
+  ['keydown', VK_CONTROL], ['keydown', VK_RIGHT], ['keyup', VK_RIGHT], ['keyup', VK_CONTROL],
+  ['dump', 'nudged'],
+  ['move', 30, 150], ['down', 30, 150, 'right'], ['up', 30, 150, 'right'], ['dump', 'popup'],
+  ['keydown', VK_ESCAPE], ['keyup', VK_ESCAPE], ['dump', 'closed'],
+  // A drag that leaves the canvas goes on, and its release outside still ends it.
+  ['move', 30, 150], ['down', 30, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
+  ['move', 200, 300], ['dump', 'outside'],
+];
+
+let passed = 0, failed = 0;
+function check(ok, what, detail) {
+  console.log((ok ? 'PASS' : 'FAIL') + ': ' + what + (detail ? ' (' + detail + ')' : ''));
+  if (ok) ++passed; else ++failed;
+  return ok;
+}
+
+// The headless screen after the same steps: images and the rectangles that hold text.
+function reference(exe, name) {
+  const dir = path.join(args.artifacts, name);
+  fs.mkdirSync(dir, {recursive: true});
+  const file = path.join(dir, 'steps.txt');
+  fs.writeFileSync(file, steps.map(s => s.join(' ')).join('\n') + '\n');
+  const out = execFileSync(exe, [file, dir], {encoding: 'utf8'});
+  const states = {fonts: {}};
+  for (const line of out.trim().split('\n')) {
+    if (line.startsWith('font ')) {
+      const [, name, height, cell, width] = line.split(' ');
+      states.fonts[name + ' ' + height] = {cell, width: Number(width)};
+      continue;
+    }
+    const [state, size, label, text] = line.split(' ');
+    states[state] = {
+      size, label1: label.slice('Label1='.length).split(',').map(Number),
+      text: text.slice('text='.length).split(';').filter(Boolean).map(r => r.split(',').map(Number)),
+      pixels: fs.readFileSync(path.join(dir, state + '.rgba')),
+    };
+  }
+  return states;
+}
+
+const pixel = (img, x, y) => { const i = (y * W + x) * 4; return [img[i], img[i + 1], img[i + 2]]; };
+const near = (c, e, t = 8) => c.every((v, i) => Math.abs(v - e[i]) <= t);
+const isDark = c => Math.max(...c) < 110;
+function grabSquares(left, top, width, height) {
+  const fl = left - 2, ft = top - 2, fr = left + width + 2, fb = top + height + 2;
+  const hw = (width + 4) >> 1, hh = (height + 4) >> 1;
+  return [[fl, ft], [fr - 5, ft], [fr - 5, fb - 5], [fl, fb - 5],
+          [fl + hw - 2, ft], [fl + hw - 2, fb - 5], [fl, ft + hh - 2], [fr - 5, ft + hh - 2]];
+}
+const inSquares = (x, y, squares) => squares.some(([sx, sy]) => sx <= x && x < sx + 5 && sy <= y && y < sy + 5);
+function blackSquares(img, squares) {
+  return squares.filter(([sx, sy]) => {
+    for (let y = sy; y < sy + 5; ++y) for (let x = sx; x < sx + 5; ++x) if (!near(pixel(img, x, y), [0, 0, 0])) return false;
+    return true;
+  }).length;
+}
+// Pixels of the bare form around Label1 that are not the face colour, outside the
+// label at place keep and its squares.
+function strayPixels(img, keep, squares) {
+  const [left, top, width, height] = AROUND_LABEL1;
+  let n = 0;
+  for (let y = top; y < top + height; ++y)
+    for (let x = left; x < left + width; ++x) {
+      const inLabel = keep[0] <= x && x < keep[0] + LABEL1[2] && keep[1] <= y && y < keep[1] + LABEL1[3];
+      if (!inLabel && !inSquares(x, y, squares) && !near(pixel(img, x, y), FACE)) ++n;
+    }
+  return n;
+}
+// Differing pixels, and those of them outside every rectangle of text.
+function compare(a, b, text) {
+  let all = 0, outside = 0, first = null;
+  for (let y = 0; y < H; ++y)
+    for (let x = 0; x < W; ++x) {
+      const i = (y * W + x) * 4;
+      if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) continue;
+      ++all;
+      if (!text.some(([l, t, r, bt]) => l <= x && x < r && t <= y && y < bt)) {
+        ++outside;
+        if (!first) first = [x, y];
+      }
+    }
+  return {all, outside, first};
+}
+function savePpm(name, img) {
+  const head = Buffer.from(`P6\n${W} ${H}\n255\n`);
+  const body = Buffer.alloc(W * H * 3);
+  for (let i = 0, o = 0; i < W * H * 4; i += 4) { body[o++] = img[i]; body[o++] = img[i + 1]; body[o++] = img[i + 2]; }
+  fs.writeFileSync(path.join(args.artifacts, name + '.ppm'), Buffer.concat([head, body]));
+}
+
+const embedded = reference(args['reference-embedded'], 'reference-embedded');
+const desktop = reference(args.reference, 'reference-desktop');
+// The same layout code measures both: the cell is the same, widths differ by hinting only.
+for (const [font, want] of Object.entries(desktop.fonts)) {
+  const got = embedded.fonts[font];
+  check(got && got.cell === want.cell && Math.abs(got.width - want.width) <= 1,
+        `${font}: the browser's text has the desktop's ascent and descent, and its width within a pixel`,
+        `browser ${got && got.cell} ${got && got.width}, desktop ${want.cell} ${want.width}`);
+}
+
+const server = await serve(args.bundle);
+const browser = await launchBrowser();
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', e => errors.push(String(e)));
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(server.url, {waitUntil: 'load'});
+  await page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).catch(async e => {
+    throw new Error('no frame on the canvas: ' + await page.evaluate(() => document.getElementById('status').textContent) +
+                    ' ' + errors.join(' | '));
+  });
+
+  const title = await page.title();
+  check(title === 'Form1', 'the page title is the form caption', JSON.stringify(title));
+  const box = await page.evaluate(() => {
+    const c = document.getElementById('form1'), r = c.getBoundingClientRect();
+    return [c.width, c.height, r.width, r.height, getComputedStyle(c).imageRendering];
+  });
+  check(box[0] === W && box[1] === H && box[2] === W && box[3] === H && box[4] === 'pixelated',
+        'the canvas is 788 x 437 CSS pixels, unsmoothed', box.join(' '));
+
+  // Surface points to page points: the canvas sits where the page's layout put it.
+  const [ox, oy] = await page.evaluate(() => {
+    const r = document.getElementById('form1').getBoundingClientRect();
+    return [r.left, r.top];
+  });
+  const modifiers = {[VK_CONTROL]: 'Control', [VK_RIGHT]: 'ArrowRight', [VK_ESCAPE]: 'Escape'};
+  const seen = {}, cursors = {};
+  await page.evaluate(() => document.getElementById('form1').addEventListener('contextmenu', e => {
+    window.contextMenuSuppressed = e.defaultPrevented;
+  }));
+  for (const [verb, a, b, c] of steps) {
+    if (verb === 'move') await page.mouse.move(ox + a, oy + b);
+    else if (verb === 'down') await page.mouse.down({button: c});
+    else if (verb === 'up') await page.mouse.up({button: c});
+    else if (verb === 'keydown') await page.keyboard.down(modifiers[a]);
+    else if (verb === 'keyup') await page.keyboard.up(modifiers[a]);
+    if (verb !== 'dump') continue;
+    await settle(page);
+    const img = await readCanvas(page);
+    seen[a] = img;
+    cursors[a] = await page.evaluate(() => document.getElementById('form1').style.cursor);
+    if (a === 'closed') {
+      // The zones of the handle around Label1 and their cursors (hovering changes no pixel).
+      const [lx, ly, lw, lh] = embedded.closed.label1;
+      const fl = lx - 2, ft = ly - 2, fr = lx + lw + 1, fb = ly + lh + 1;
+      const zones = [[fl + 1, ft + 1, 'nwse-resize'], [fr - 1, fb - 1, 'nwse-resize'], [fr - 1, ft + 1, 'nesw-resize'],
+                     [fl + 1, fb - 1, 'nesw-resize'], [(fl + fr) >> 1, ft + 1, 'ns-resize'], [fl + 1, (ft + fb) >> 1, 'ew-resize'],
+                     [lx + 10, ly + 8, 'default']];
+      for (const [x, y, want] of zones) {
+        await page.mouse.move(ox + x, oy + y);
+        await settle(page);
+        const got = await page.evaluate(() => document.getElementById('form1').style.cursor);
+        check(got === want, `the pointer at ${x},${y} on the handle shows the ${want} cursor`, got);
+      }
+    }
+    savePpm('web-' + a, img);
+    const exact = compare(img, embedded[a].pixels, []);
+    check(exact.all === 0, a + ': the canvas is the headless screen with the same text',
+          exact.all + ' pixels differ' + (exact.first ? ', first at ' + exact.first : ''));
+    const text = desktop[a].text.concat(embedded[a].text);
+    const loose = compare(img, desktop[a].pixels, text);
+    check(loose.outside === 0, a + ': the canvas is the desktop headless screen outside the text',
+          loose.outside + ' of ' + loose.all + ' differing pixels outside text' +
+          (loose.first ? ', first at ' + loose.first : ''));
+  }
+
+  const start = seen.start;
+  check(near(pixel(start, ...MEMO_POINT), [255, 255, 255]), 'the memo field is drawn');
+  check(near(pixel(start, ...PAGE_POINT), [255, 255, 255]), 'the report page is drawn');
+  const [qx, qy, qw, qh] = QUIT_BUTTON;
+  check(isDark(pixel(start, qx + qw - 1, qy + (qh >> 1))) && isDark(pixel(start, qx + (qw >> 1), qy + qh - 1)),
+        'the Quit button has its dark right and bottom edges');
+  check(!near(pixel(start, ...MEMO_POINT), FACE) && near(pixel(start, 4, 432), FACE), 'the form background is drawn');
+
+  check(blackSquares(seen.pressed, grabSquares(...LABEL1)) === 8, 'pressing Label1 shows its eight grab squares');
+  check(blackSquares(seen.start, grabSquares(...LABEL1)) === 0, 'no grab squares before the press');
+
+  const ghost = compare(seen.dragging, seen.pressed, []);
+  check(ghost.all > 40, 'while dragging, a ghost outline shows where Label1 will land', ghost.all + ' pixels changed');
+  const moved = embedded.moved.label1;
+  check(moved[0] === 16 && moved[1] === 144, 'the drag puts Label1 at (16, 144)', moved.join(','));
+  const squaresMoved = grabSquares(16, 144, LABEL1[2], LABEL1[3]);
+  check(blackSquares(seen.moved, squaresMoved) === 8, 'the squares follow Label1 to (16, 144)');
+  const stray = strayPixels(seen.moved, [16, 144], squaresMoved);
+  check(stray === 0, 'no ghost outline or trace is left around Label1', stray + ' stray pixels');
+
+  const nudged = embedded.nudged.label1;
+  check(nudged[0] === 17 && nudged[1] === 144, 'Control+Right moves the selection by one pixel', nudged.join(','));
+  check(blackSquares(seen.nudged, grabSquares(17, 144, LABEL1[2], LABEL1[3])) === 8, 'the squares moved one pixel right');
+
+  const menu = compare(seen.popup, seen.nudged, []);
+  check(menu.all > 500, 'a right-click on the selection opens the popup menu', menu.all + ' pixels changed');
+  check(compare(seen.closed, seen.nudged, []).all === 0, 'Escape closes the popup menu and restores the form');
+
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === 'form1',
+        'the canvas took the keyboard focus on the press');
+  check(await page.evaluate(() => window.contextMenuSuppressed) === true, "the browser's context menu is suppressed");
+  check(/^url\("data:image\/png;base64,/.test(cursors.dragging), 'a moving drag shows the drawn drag cursor',
+        cursors.dragging.slice(0, 40));
+  const outside = embedded.outside.label1;
+  check(outside[0] < 16 && compare(seen.outside, seen.closed, []).all > 0,
+        'a drag that leaves the canvas goes on and its release ends it', outside.join(','));
+  const idle = await page.evaluate(() => window.tkFrames);
+  await new Promise(r => setTimeout(r, 300));
+  check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');
+
+  // Quit: the button's client centre.
+  await page.mouse.move(ox + qx + (qw >> 1), oy + qy + (qh >> 1));
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.waitForFunction(() => document.body.dataset.ended === 'true', {timeout: 5000}).catch(() => {});
+  const status = await page.evaluate(() => [document.body.dataset.ended, document.getElementById('status').textContent,
+                                            document.getElementById('form1').hidden]);
+  check(status[0] === 'true' && status[2] === true && /has ended/.test(status[1]), 'Quit ends the program and the page says so',
+        JSON.stringify(status));
+  check(errors.length === 0, 'no script errors', errors.join(' | '));
+
+  // At two device pixels per CSS pixel the form keeps its size, and every surface pixel
+  // becomes a 2 x 2 block of the same colour: scaled by a whole factor, not smoothed.
+  const sharp = await browser.newPage();
+  await sharp.setViewport({width: 900, height: 600, deviceScaleFactor: 2});
+  await sharp.goto(server.url, {waitUntil: 'load'});
+  await sharp.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  const r = await sharp.evaluate(() => {
+    const b = document.getElementById('form1').getBoundingClientRect();
+    return [b.left, b.top, b.width, b.height];
+  });
+  check(r[2] === W && r[3] === H, 'at device pixel ratio 2 the canvas is still 788 x 437 CSS pixels', r.join(' '));
+  const surface = await readCanvas(sharp);
+  const shot = decodePng(Buffer.from(await sharp.screenshot({clip: {x: r[0], y: r[1], width: W, height: H},
+                                                             encoding: 'binary'})));
+  let blurred = 0;
+  for (let y = 0; y < H && shot.height === 2 * H; ++y)
+    for (let x = 0; x < W; ++x) {
+      const want = pixel(surface, x, y);
+      for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) {
+        const i = ((2 * y + dy) * shot.width + 2 * x + dx) * 4;
+        if (shot.rgba[i] !== want[0] || shot.rgba[i + 1] !== want[1] || shot.rgba[i + 2] !== want[2]) ++blurred;
+      }
+    }
+  check(shot.width === 2 * W && shot.height === 2 * H && blurred === 0,
+        'at device pixel ratio 2 each surface pixel is a crisp 2 x 2 block',
+        `${shot.width} x ${shot.height} device pixels, ${blurred} differ`);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);
