@@ -252,13 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class TPainterKind { Graphic, Windowed };
 enum class TPainterHome { FormAtTheBack, Panel1AtTheBack };
-enum class TVictim { Label1, Panel1, Itself };
+enum class TPaintVictim { Label1, Panel1, Itself };
 
 struct TPaintReentryCase {
   const char* Name;
   TPainterKind Kind;
   TPainterHome Home;
-  TVictim Victim;
+  TPaintVictim Victim;
   friend void PrintTo(const TPaintReentryCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
@@ -307,16 +307,16 @@ TEST_P(PaintReentryTable, ProgramStaysWholeAndUsable) {
   *Action = [&](TControl* Self) {
     ++Fired;
     switch (C.Victim) {
-      case TVictim::Label1:
+      case TPaintVictim::Label1:
         delete Form->Label1;
         Form->Label1 = nullptr;
         break;
-      case TVictim::Panel1:
+      case TPaintVictim::Panel1:
         delete Form->Panel1;
         Form->Panel1 = nullptr;
         Form->Edit1 = nullptr;
         break;
-      case TVictim::Itself:
+      case TPaintVictim::Itself:
         delete Self;
         break;
     }
@@ -339,13 +339,13 @@ TEST_P(PaintReentryTable, ProgramStaysWholeAndUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PaintReentryTable,
     ::testing::Values(
-        TPaintReentryCase{"GraphicDestroysGraphicSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Label1},
-        TPaintReentryCase{"GraphicDestroysWindowedSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Panel1},
-        TPaintReentryCase{"WindowedDestroysWindowedSibling", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TVictim::Panel1},
-        TPaintReentryCase{"GraphicDestroysItself", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TVictim::Itself},
-        TPaintReentryCase{"WindowedDestroysItself", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TVictim::Itself},
-        TPaintReentryCase{"GraphicDestroysItsParent", TPainterKind::Graphic, TPainterHome::Panel1AtTheBack, TVictim::Panel1},
-        TPaintReentryCase{"WindowedDestroysItsParent", TPainterKind::Windowed, TPainterHome::Panel1AtTheBack, TVictim::Panel1}),
+        TPaintReentryCase{"GraphicDestroysGraphicSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TPaintVictim::Label1},
+        TPaintReentryCase{"GraphicDestroysWindowedSibling", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TPaintVictim::Panel1},
+        TPaintReentryCase{"WindowedDestroysWindowedSibling", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TPaintVictim::Panel1},
+        TPaintReentryCase{"GraphicDestroysItself", TPainterKind::Graphic, TPainterHome::FormAtTheBack, TPaintVictim::Itself},
+        TPaintReentryCase{"WindowedDestroysItself", TPainterKind::Windowed, TPainterHome::FormAtTheBack, TPaintVictim::Itself},
+        TPaintReentryCase{"GraphicDestroysItsParent", TPainterKind::Graphic, TPainterHome::Panel1AtTheBack, TPaintVictim::Panel1},
+        TPaintReentryCase{"WindowedDestroysItsParent", TPainterKind::Windowed, TPainterHome::Panel1AtTheBack, TPaintVictim::Panel1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // ---------------------------------------------------------------- re-entrant members
 //
