@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <unordered_set>
+#include <utility>
 #include <string>
 
 #include "ClassRegistry.h"
@@ -222,18 +225,89 @@ void TStretchHandle::FitToAttached() {
 
 void TStretchHandle::BringAttachedToFront() {
   if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> OrderBefore = OrderBeforeChange();
   const std::vector<TControl*> Members = FAttachedControls;
   for (TControl* C : Members) C->BringToFront();
+  ReportOrder(OrderBefore);
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
 
 void TStretchHandle::SendAttachedToBack() {
   if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> OrderBefore = OrderBeforeChange();
   const std::vector<TControl*> Members = FAttachedControls;
   for (TControl* C : Members) C->SendToBack();
+  ReportOrder(OrderBefore);
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
+}
+
+void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
+  DetachAll();
+  if (!AParent) return;
+  tk::TWinControl* Form = AParent;
+  while (Form->Parent()) Form = Form->Parent();
+  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  std::unordered_set<const TControl*> Seen;
+  const auto Take = [&](tk::TComponent* Component) {
+    auto* C = dynamic_cast<TControl*>(Component);
+    if (C && C->Parent() == AParent && !tk::InheritsFrom<TStretchHandle>(C) && Seen.insert(C).second)
+      Picked.emplace_back(C, C->AliveToken());
+  };
+  for (int I = 0; I < Form->ComponentCount(); ++I) Take(Form->Components(I));
+  for (int I = 0; I < AParent->ControlCount(); ++I) Take(AParent->Controls(I));
+  // Moving the focus runs the old control's handlers, which may destroy controls.
+  for (const auto& [C, Alive] : Picked)
+    if (!Alive.expired()) AttachControl(C);
+}
+
+std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
+  std::vector<TBoundsChange> Changes;
+  if (!FObserver) return Changes;
+  Changes.reserve(FAttachedControls.size());
+  for (TControl* C : FAttachedControls)
+    Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
+  return Changes;
+}
+
+void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
+  if (!FObserver || Changes.empty()) return;
+  // A member destroyed on the way has left the index; it is not reported.
+  std::erase_if(Changes, [this](TBoundsChange& Change) {
+    if (!FAttachedIndex.contains(Change.Control)) return true;
+    const TControl* C = Change.Control;
+    Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
+    return Change.After == Change.Before;
+  });
+  if (!Changes.empty()) FObserver->BoundsChanged(*this, Changes);
+}
+
+std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
+  std::vector<TControl*> Order;
+  const tk::TWinControl* P = Parent();
+  if (!FObserver || !P) return Order;
+  Order.reserve(static_cast<std::size_t>(P->ControlCount()));
+  for (int I = 0; I < P->ControlCount(); ++I) Order.push_back(P->Controls(I));
+  return Order;
+}
+
+void TStretchHandle::ReportOrder(const std::vector<TControl*>& Before) {
+  tk::TWinControl* P = Parent();
+  if (!FObserver || !P || Before.empty()) return;
+  std::vector<TControl*> After;
+  After.reserve(static_cast<std::size_t>(P->ControlCount()));
+  for (int I = 0; I < P->ControlCount(); ++I) After.push_back(P->Controls(I));
+  if (After != Before) FObserver->OrderChanged(*this, *P, FAttachedControls, Before, After);
+}
+
+bool TStretchHandle::CancelDrag() {
+  if (!FDragging) return false;
+  AbandonDrag();
+  FDragCancelled = true;
+  if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
+  tk::SetCursor(tk::Screen->Cursors(Cursor()));
+  return true;
 }
 
 // ---------------------------------------------------------------------------------
@@ -245,6 +319,7 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     SetVisible(false);
     tk::TCustomControl::SetBounds(ALeft, ATop, IdleSize, IdleSize);
   } else if (!FLocked) {
+    std::vector<TBoundsChange> Changes = BoundsBeforeChange();
     const std::int64_t L = Left(), T = Top(), W = Width(), H = Height();
     // A control's SetBounds may do anything its class likes; walk a stable copy.
     const std::vector<TControl*> Members = FAttachedControls;
@@ -253,6 +328,7 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
                    ClampToInt(C->Width() - W + AWidth), ClampToInt(C->Height() - H + AHeight));
     }
     tk::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    ReportBounds(Changes);
   }
   if (!Visible()) SetVisible(WasVisible);
 }
@@ -396,6 +472,7 @@ void TStretchHandle::ClampPointer(int& X, int& Y) const {
 }
 
 void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  FDragCancelled = false;
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
   if (IsOverAttached(P)) {
     if (Button == tk::TMouseButton::mbLeft && !FLocked) {
@@ -413,7 +490,8 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
 
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
-  if (LeftHeld && !FDragging && !FLocked) {
+  if (!LeftHeld) FDragCancelled = false;
+  if (LeftHeld && !FDragging && !FLocked && !FDragCancelled) {
     // The button came down elsewhere (the press that attached us): the drag starts
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
     FDragOrigin = {X, Y};
@@ -440,6 +518,11 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  if (FDragCancelled && Button == tk::TMouseButton::mbLeft) {
+    // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
+    FDragCancelled = false;
+    return;
+  }
   if (!FDragging || Button != tk::TMouseButton::mbLeft) {
     ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
                       ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
@@ -581,6 +664,9 @@ void TStretchHandle::KeyStep(int DLeft, int DTop, int DWidth, int DHeight) {
 }
 
 void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
+  if (Key == tk::VK_ESCAPE) CancelDrag();
+  // Control+Shift+arrow moves and then resizes: one step for whoever records them.
+  if (FObserver) FObserver->BeginStep();
   if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
@@ -599,6 +685,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
       default: break;
     }
   }
+  if (FObserver) FObserver->EndStep();
   tk::TCustomControl::KeyDown(Key, Shift);
 }
 

@@ -56,6 +56,32 @@ struct TControlBounds {
 // Press or release, for passing a mouse button event on to whatever lies beneath.
 enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
 
+class TStretchHandle;
+
+// One attached control's bounds before and after a change made through the handle.
+struct TBoundsChange {
+  tk::TControl* Control = nullptr;
+  TControlBounds Before;
+  TControlBounds After;
+};
+
+// Told of every change the handle makes to the layout, right after it is made, so an
+// edit history can record it. A handle without an observer pays nothing for this.
+// Changes reported between BeginStep and EndStep come from one user action (a key that
+// both moves and resizes) and belong together.
+class THandleObserver {
+ public:
+  virtual ~THandleObserver() = default;
+  virtual void BeginStep() {}
+  virtual void EndStep() {}
+  // The attached controls whose bounds changed, in attached order.
+  virtual void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) = 0;
+  // Moved (the attached set) was restacked within Parent; Before and After are
+  // Parent's children from back to front.
+  virtual void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
+                            const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) = 0;
+};
+
 class TStretchHandle : public tk::TCustomControl {
  public:
   explicit TStretchHandle(tk::TComponent* AOwner);
@@ -69,6 +95,19 @@ class TStretchHandle : public tk::TCustomControl {
   void BringAttachedToFront();
   void SendAttachedToBack();
   bool HasAttached() const { return !FAttachedControls.empty(); }
+  // A new selection of every control whose parent is AParent, except stretch handles:
+  // first those that AParent's form owns, in creation order, then any others in
+  // stacking order. Like DetachAll followed by AttachControl of each.
+  void SelectAll(tk::TWinControl* AParent);
+  // Ends a drag in progress as if it had never started: the ghost goes, nothing moves,
+  // the pointer is let go and the release that follows changes nothing. False when no
+  // drag was in progress.
+  bool CancelDrag();
+
+  // Told of each change made through the handle; none by default. The observer must
+  // outlive its registration (set none before destroying it).
+  THandleObserver* Observer() const { return FObserver; }
+  void SetObserver(THandleObserver* Value) { FObserver = Value; }
 
   // Every change of the handle's bounds passes here and is carried over to the attached
   // controls, unless Locked.
@@ -144,10 +183,20 @@ class TStretchHandle : public tk::TCustomControl {
   // Encloses the attached set again without moving it (after a member went away).
   void FitToAttached();
   static GridValues CheckedGrid(const char* AName, int Value);
+  // The attached controls' bounds, ready to report once a change is made; empty when
+  // nobody observes.
+  std::vector<TBoundsChange> BoundsBeforeChange() const;
+  void ReportBounds(std::vector<TBoundsChange>& Changes);
+  std::vector<tk::TControl*> OrderBeforeChange() const;
+  void ReportOrder(const std::vector<tk::TControl*>& Before);
 
   tk::TPoint FDragOrigin;
   std::uint8_t FDragZone = zoneMove;
   bool FDragging = false;
+  // A drag was cancelled while the button is still down: the release is swallowed and
+  // no new drag starts until it comes.
+  bool FDragCancelled = false;
+  THandleObserver* FObserver = nullptr;
   TControlBounds FGhostRect;
   bool FLocked = false;
   tk::TColor FColor = 0;

@@ -53,6 +53,11 @@ class TForm : public TCustomControl {
   int TextHeight() const { return FTextHeight; }
   void SetTextHeight(int Value) { FTextHeight = Value; }
   TWinControl* ActiveControl() const;
+  // When true, key presses reach the form's own key handling (KeyDown, OnKeyDown and
+  // the others) before the focused control; a handler that zeroes the key keeps it
+  // from the control.
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnClose;
@@ -71,6 +76,7 @@ class TForm : public TCustomControl {
   int FTextHeight = 16;
   bool FClosed = false;
   bool FShown = false;
+  bool FKeyPreview = false;
 };
 
 class TApplication : public TComponent {

@@ -109,6 +109,7 @@ class TWindowSystem {
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
   void DispatchMouse(const TInputEvent& Event);
   void DispatchKey(const TInputEvent& Event);
+  bool PreviewKey(const TInputEvent& Event);
   bool NavigateFocus(TWinControl* From, bool Backward);
 
   TSurface FScreen;
