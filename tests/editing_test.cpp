@@ -405,5 +405,63 @@ TEST_F(EditingTest, PlainLettersStillReachTheMemo) {
   EXPECT_NE(Form->Memo1->Text().find("az"), std::string::npos) << Form->Memo1->Text();
 }
 
+// ---------------------------------------------------------------- the handle's menu
+
+class HandleMenuTest : public EditingTest {
+ protected:
+  TRect OpenMenu() {
+    ClickOn(Form->Label1, 20, 8, TMouseButton::mbRight);
+    EXPECT_TRUE(Form->PopupMenu1->IsOpen());
+    return WindowSystem().TopOverlay()->Bounds();
+  }
+  // Rows of equal height below a 3-pixel top (border and inset).
+  static TPoint Row(const TRect& Menu, int Index) {
+    const int RowHeight = (Menu.Height() - 6) / 3;
+    return {Menu.Left + 30, Menu.Top + 3 + Index * RowHeight + RowHeight / 2};
+  }
+  int InkInGutter(const TRect& Menu, int Index) {
+    const int RowHeight = (Menu.Height() - 6) / 3;
+    const TRect Gutter = TRect::FromBounds(Menu.Left + 3, Menu.Top + 3 + Index * RowHeight, 14, RowHeight);
+    return tk::test::CountPixels(Screen.Surface(), Gutter, ColorToRGB(clWindowText));
+  }
+};
+
+TEST_F(HandleMenuTest, TestComesFirstThenTwoCheckItemsOfEqualHeight) {
+  const TRect Menu = OpenMenu();
+  EXPECT_EQ((Menu.Height() - 6) % 3, 0);
+  // Hovering each row in turn highlights exactly that row's band of the menu.
+  for (int I = 0; I < 3; ++I) {
+    Screen.MoveTo(Row(Menu, I).X, Row(Menu, I).Y);
+    const int RowHeight = (Menu.Height() - 6) / 3;
+    const TRect Band = TRect::FromBounds(Menu.Left + 3, Menu.Top + 3 + I * RowHeight, Menu.Width() - 6, RowHeight);
+    EXPECT_GT(tk::test::CountPixels(Screen.Surface(), Band, ColorToRGB(clHighlight)), Band.Width() * RowHeight / 2) << I;
+  }
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(InkInGutter(Menu, I), 0) << I;  // nothing checked yet
+}
+
+TEST_F(HandleMenuTest, ClickingACheckItemTogglesThePropertyAndItsMark) {
+  struct TCase {
+    int Row;
+    bool (handles::TStretchHandle::*Get)() const;
+    TMenuItem* TForm1::*Item;
+  };
+  for (const TCase& C : {TCase{1, &handles::TStretchHandle::SnapToControls, &TForm1::SnapToControls1},
+                         TCase{2, &handles::TStretchHandle::ShowBounds, &TForm1::ShowSize1}}) {
+    SCOPED_TRACE(C.Row);
+    for (const bool Expected : {true, false}) {
+      TRect Menu = OpenMenu();
+      Screen.Click(Row(Menu, C.Row).X, Row(Menu, C.Row).Y);
+      EXPECT_FALSE(Form->PopupMenu1->IsOpen());
+      EXPECT_EQ((Form->StretchHandle1->*C.Get)(), Expected);
+      EXPECT_EQ((Form->*C.Item)->Checked(), Expected);
+      Menu = OpenMenu();
+      Screen.MoveTo(Menu.Left - 5, Menu.Top - 5);  // no row highlighted
+      EXPECT_EQ(InkInGutter(Menu, C.Row) > 0, Expected);
+      EXPECT_EQ(InkInGutter(Menu, 0), 0);
+      Screen.Key(VK_ESCAPE);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace demo::test

@@ -42,12 +42,16 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                     FormMouseUp(S, B, Sh, X, Y);
                   }));
   RegisterHandler("FormCreate", TNotifyEvent([this](TObject* S) { FormCreate(S); }));
+  RegisterHandler("SnapToControls1Click", TNotifyEvent([this](TObject* S) { SnapToControls1Click(S); }));
+  RegisterHandler("ShowSize1Click", TNotifyEvent([this](TObject* S) { ShowSize1Click(S); }));
   try {
     ReadLayout(*this, Form1Layout,
                {"TForm1",
                 {
                     LayoutMember("PopupMenu1", PopupMenu1),
                     LayoutMember("test1", test1),
+                    LayoutMember("SnapToControls1", SnapToControls1),
+                    LayoutMember("ShowSize1", ShowSize1),
                     LayoutMember("StretchHandle1", StretchHandle1),
                     LayoutMember("Label1", Label1),
                     LayoutMember("Memo1", Memo1),
@@ -170,6 +174,18 @@ void TForm1::Button4Click(TObject*) {
 }
 
 void TForm1::Button5Click(TObject*) { Close(); }
+
+// ---------------------------------------------------------------- the handle's menu
+
+void TForm1::SnapToControls1Click(TObject*) {
+  StretchHandle1->SetSnapToControls(!StretchHandle1->SnapToControls());
+  SnapToControls1->SetChecked(StretchHandle1->SnapToControls());
+}
+
+void TForm1::ShowSize1Click(TObject*) {
+  StretchHandle1->SetShowBounds(!StretchHandle1->ShowBounds());
+  ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+}
 
 // ---------------------------------------------------------------- editor keys
 

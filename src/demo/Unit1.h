@@ -21,6 +21,8 @@ class TForm1 : public tk::TForm {
   // Set by the layout as it creates the component of each name.
   tk::TPopupMenu* PopupMenu1 = nullptr;
   tk::TMenuItem* test1 = nullptr;
+  tk::TMenuItem* SnapToControls1 = nullptr;
+  tk::TMenuItem* ShowSize1 = nullptr;
   handles::TStretchHandle* StretchHandle1 = nullptr;
   tk::TLabel* Label1 = nullptr;
   tk::TMemo* Memo1 = nullptr;
@@ -47,6 +49,8 @@ class TForm1 : public tk::TForm {
   void FormMouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
   void FormMouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
   void FormCreate(tk::TObject* Sender);
+  void SnapToControls1Click(tk::TObject* Sender);
+  void ShowSize1Click(tk::TObject* Sender);
   // The layout editor's keys, previewed from whichever control has the focus.
   void FormKeyDown(tk::TObject* Sender, std::uint16_t& Key, tk::TShiftState Shift);
 
