@@ -307,6 +307,52 @@ def label1_drag(env, window, at, checks, artifacts):
                  "%d stray pixels%s" % (len(stray), ", first at client %d,%d" % stray[0] if stray else ""))
 
 
+def escape_and_undo(env, window, at, checks, artifacts):
+    """After label1_drag: Control+Z puts Label1 back at its first place, selected; then a
+    drag of it cancelled with Escape shows a ghost, takes it off and moves nothing."""
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    home = LABEL1[:2]
+    old_squares, new_squares = grab_squares(*LABEL1), grab_squares(*LABEL1_MOVED, *LABEL1[2:])
+
+    def at_home(s):
+        return len(black_squares(s, at, old_squares)) == 8 and not stray_pixels(s, at, home, old_squares)
+
+    xdotool(env, "key", "ctrl+z")
+    undone = settled(at_home)
+    shot = undone or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-undo.png"))
+    stray = stray_pixels(shot, at, home, old_squares)
+    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 16,144",
+                 "squares at %s; %d stray pixels; squares at the moved place %s" % (
+                     black_squares(shot, at, old_squares), len(stray), black_squares(shot, at, new_squares)))
+
+    xdotool(env, "mousemove", "--window", window, *map(str, LABEL1_GRAB))
+    time.sleep(0.1)
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    for i in range(1, 6):
+        point = tuple(a + (b - a) * i // 5 for a, b in zip(LABEL1_GRAB, LABEL1_DROP))
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+        time.sleep(0.05)
+    ghost = settled(lambda s: ghost_outline(s, at, *LABEL1_MOVED)[0] >= 20)
+    xdotool(env, "key", "Escape")
+    gone = settled(at_home)
+    shot = gone or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-escape.png"))
+    checks.check(ghost is not None and gone is not None,
+                 "Escape during a drag of Label1 takes its ghost off the screen",
+                 "ghost shown: %s; %d stray pixels after Escape" % (
+                     ghost is not None, len(stray_pixels(shot, at, home, old_squares))))
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.3)
+    shot = Screenshot(env)
+    checks.check(at_home(shot), "the release after Escape leaves Label1 where it was, selected",
+                 "squares at %s; %d stray pixels" % (
+                     black_squares(shot, at, old_squares), len(stray_pixels(shot, at, home, old_squares))))
+
+
 def pointer_shape(probe, env):
     """(width, height, hot x, hot y) of the cursor the server shows."""
     out = subprocess.run([probe], env=env, capture_output=True, text=True, timeout=WAIT).stdout
@@ -456,6 +502,7 @@ def run(args, checks):
                              form_shape + corner + corner_shape))
 
         label1_drag(env, window, at, checks, args.artifacts)
+        escape_and_undo(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.
         xdotool(env, "mousemove", str(ox + BARE_FORM_POINT[0]), str(oy + BARE_FORM_POINT[1]))
