@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <string>
@@ -479,6 +480,7 @@ void TStretchHandle::ClampPointer(int& X, int& Y) const {
 
 void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
   FDragCancelled = false;
+  FSnapIndexBuilt = false;  // the siblings may have moved since the last drag
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
   if (IsOverAttached(P)) {
     if (Button == tk::TMouseButton::mbLeft && !FLocked) {
@@ -502,6 +504,7 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
     FDragOrigin = {X, Y};
     FDragging = true;
+    FSnapIndexBuilt = false;
   } else {
     if (!LeftHeld) tk::ReleaseCapture();
     const TZoneHit Hit = ZoneAt(X, Y);
@@ -839,8 +842,20 @@ void TStretchHandle::KeyStep(int DLeft, int DTop, int DWidth, int DHeight) {
 
 void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
   if (Key == tk::VK_ESCAPE) CancelDrag();
-  // Control+Shift+arrow moves and then resizes: one step for whoever records them.
-  if (FObserver) FObserver->BeginStep();
+  // Control+Shift+arrow moves and then resizes: one step for whoever records them, even
+  // if a control's own SetBounds throws half way.
+  struct TStepScope {
+    THandleObserver* Observer;
+    explicit TStepScope(THandleObserver* O) : Observer(O) {
+      if (Observer) Observer->BeginStep();
+    }
+    ~TStepScope() {
+      if (Observer) Observer->EndStep();
+    }
+    TStepScope(const TStepScope&) = delete;
+    TStepScope& operator=(const TStepScope&) = delete;
+  };
+  std::optional<TStepScope> Step(std::in_place, FObserver);
   if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
@@ -859,7 +874,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
       default: break;
     }
   }
-  if (FObserver) FObserver->EndStep();
+  Step.reset();
   tk::TCustomControl::KeyDown(Key, Shift);
 }
 
