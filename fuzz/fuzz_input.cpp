@@ -263,8 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       case 16:
       case 17: {
         // The editor's keys and the handle's menu items, and the history's promises.
-        const auto Chord = [&](std::uint8_t Bits, std::uint16_t Key) {
-          Mods = TShiftState::FromBits(Bits);
+        const auto Chord = [&](int Bits, std::uint16_t Key) {
+          Mods = TShiftState::FromBits(static_cast<std::uint8_t>(Bits));
           TInputEvent E{TInputEvent::TKind::KeyDown};
           E.Key = Key;
           Post(E);
@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         switch (In.Pick(8)) {
           case 0: Chord(ssCtrl, 'Z'); break;
           case 1: Chord(ssCtrl, 'Y'); break;
-          case 2: Chord(ssCtrl | ssShift, 'Z'); break;
+          case 2: Chord(std::uint8_t{ssCtrl} | std::uint8_t{ssShift}, 'Z'); break;
           case 3: Chord(ssCtrl, 'A'); break;
           case 4: Chord(0, VK_ESCAPE); break;
           case 5: {

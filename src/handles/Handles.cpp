@@ -1,3 +1,14 @@
+// The stretch handle.
+//
+// Sections:
+//   Construction, window, messages
+//   The attached set        attach, detach, restack, select all, reporting changes,
+//                           cancelling a drag
+//   Bounds and grid
+//   Grab squares and hit test
+//   Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
+//   Keyboard and pass-through
+//   Layout description
 #include "Handles.h"
 
 #include <algorithm>
@@ -418,7 +429,7 @@ bool TStretchHandle::IsOverAttached(const TPoint& P) const {
 }
 
 // ---------------------------------------------------------------------------------
-// Pointer: zones, drag, ghost
+// Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
 
 // The zone test, as a table: each row that matches overrides the rows before it, so on
 // a small handle the later rows win. Edges are the client rectangle's, taken at 0 and
