@@ -1,5 +1,6 @@
-// Speed of the handle with many controls selected: pointer moves during a drag, the
-// release of a drag, rubber-band selection, repainting and keyboard nudges. Forms of N
+// Speed of the handle with many controls selected: pointer moves during a drag (also
+// snapping to many siblings), the release of a drag, undoing a drag, rubber-band
+// selection, repainting and keyboard nudges. Forms of N
 // labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band.
 #include <benchmark/benchmark.h>
 
@@ -145,8 +146,51 @@ void BM_RepaintGhostArea(benchmark::State& State) {
   B.Post(TInputEvent::TKind::MouseUp, 60, 170);
 }
 
+// A move drag of Label1 alone with SnapToControls on, among N siblings whose lines it
+// keeps coming near: each move looks the nearest line up in the sorted index.
+void BM_SnapDragPointerMove(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.Form->StretchHandle1->SetSnapToControls(true);
+  B.Post(TInputEvent::TKind::MouseMove, 20, 136);
+  B.Post(TInputEvent::TKind::MouseDown, 20, 136);  // Label1: attached, captured
+  B.Post(TInputEvent::TKind::MouseMove, 30, 140);
+  B.Post(TInputEvent::TKind::MouseMove, 31, 141);  // the index is built by now
+  int I = 0;
+  for (auto _ : State) {
+    ++I;
+    B.Post(TInputEvent::TKind::MouseMove, 60 + (I & 15), 280 + (I & 7));
+  }
+  B.Post(TInputEvent::TKind::MouseUp, 60, 280);
+  State.counters["siblings"] = static_cast<double>(B.Form->ControlCount());
+}
+
+// Control+Z after a drag of N selected controls: every control put back, the N of them
+// selected again, the window repainted.
+void BM_UndoDrag(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.SelectAllByBand();
+  B.FinishBand();
+  const TControl* First = B.Form->StretchHandle1->AttachedControls().front();
+  const int X = First->Left() + 1, Y = First->Top() + 1;
+  B.Post(TInputEvent::TKind::MouseMove, X, Y);
+  B.Post(TInputEvent::TKind::MouseDown, X, Y);
+  B.Post(TInputEvent::TKind::MouseMove, X, Y + 16);
+  B.Post(TInputEvent::TKind::MouseUp, X, Y + 16);
+  B.Post(TInputEvent::TKind::MouseMove, X + 1, Y + 16);
+  for (auto _ : State) {
+    B.Post(TInputEvent::TKind::KeyDown, 0, 0, 'Z', TShiftState(ssCtrl));
+    State.PauseTiming();
+    B.Post(TInputEvent::TKind::KeyDown, 0, 0, 'Y', TShiftState(ssCtrl));
+    State.ResumeTiming();
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+  State.counters["steps"] = static_cast<double>(B.Form->History()->UndoCount());
+}
+
 }  // namespace
 
+BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoDrag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragRelease)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandSelect)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

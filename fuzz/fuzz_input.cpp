@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "HandleHistory.h"
 #include "Handles.h"
 #include "HeadlessBackend.h"
 #include "Unit1.h"
@@ -215,6 +216,34 @@ class TDisplacementCheck {
   int FGridX = 1;
   int FGridY = 1;
 };
+// The layout the editor's history answers for: every control's bounds, and each
+// container's children in stacking order (the handle left out: attaching raises it).
+struct TLayoutShot {
+  std::vector<TControl*> Controls;
+  std::vector<TRect> Bounds;
+  std::vector<std::vector<TControl*>> Orders;
+  friend bool operator==(const TLayoutShot&, const TLayoutShot&) = default;
+};
+
+TLayoutShot ShootLayout(TForm1* Form) {
+  TLayoutShot Shot;
+  std::vector<TWinControl*> Containers{Form};
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Form->Components(I));
+    if (!C || InheritsFrom<TStretchHandle>(C)) continue;
+    Shot.Controls.push_back(C);
+    Shot.Bounds.push_back(C->BoundsRect());
+    if (auto* W = dynamic_cast<TWinControl*>(C)) Containers.push_back(W);
+  }
+  for (TWinControl* W : Containers) {
+    std::vector<TControl*> Order;
+    for (int I = 0; I < W->ControlCount(); ++I)
+      if (!InheritsFrom<TStretchHandle>(W->Controls(I))) Order.push_back(W->Controls(I));
+    Shot.Orders.push_back(std::move(Order));
+  }
+  return Shot;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -230,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TShiftState Mods;
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
+  const TLayoutShot Initial = ShootLayout(Form);
 
   TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
@@ -246,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
     bool CheckGroup = false;
     TStretchHandle* H = Form->StretchHandle1;
-    const int Op = In.Pick(16);
+    const int Op = In.Pick(18);
     if (Trace)
       std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
                    H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
@@ -335,6 +365,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       case 14:
         H->SetSnapToGrid(In.Pick(2) == 1);
         break;
+      case 16:
+      case 17: {
+        // The editor's keys and the handle's menu items, and the history's promises.
+        const auto Chord = [&](int Bits, std::uint16_t Key) {
+          Mods = TShiftState::FromBits(static_cast<std::uint8_t>(Bits));
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = Key;
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+          Mods = {};
+        };
+        handles::THandleHistory* History = Form->History();
+        switch (In.Pick(8)) {
+          case 0: Chord(ssCtrl, 'Z'); break;
+          case 1: Chord(ssCtrl, 'Y'); break;
+          case 2: Chord(std::uint8_t{ssCtrl} | std::uint8_t{ssShift}, 'Z'); break;
+          case 3: Chord(ssCtrl, 'A'); break;
+          case 4: Chord(0, VK_ESCAPE); break;
+          case 5: {
+            TMenuItem* Item = In.Pick(2) ? Form->SnapToControls1 : Form->ShowSize1;
+            Item->Click();
+            break;
+          }
+          case 6: {
+            // An undo followed by a redo gives back the same bounds and order.
+            const TLayoutShot Before = ShootLayout(Form);
+            const std::size_t Redos = History->RedoCount();
+            Chord(ssCtrl, 'Z');
+            if (History->RedoCount() != Redos + 1) break;  // locked, dragging, banding, or nothing to undo
+            Chord(ssCtrl, 'Y');
+            if (!(ShootLayout(Form) == Before)) Fail("undo then redo changed the layout");
+            break;
+          }
+          default: {
+            // Undoing everything gives back the layout the form started with. A control
+            // destroyed on the way takes its place among its siblings along; the
+            // stacking order is compared only while none was.
+            H->SetLocked(false);
+            for (std::size_t Guard = History->UndoCount() + 2; Guard > 0 && History->CanUndo(); --Guard)
+              Chord(ssCtrl, 'Z');
+            if (History->CanUndo()) break;  // a drag or a band took the keys
+            const TLayoutShot Now = ShootLayout(Form);
+            for (std::size_t I = 0; I < Now.Controls.size(); ++I)
+              for (std::size_t J = 0; J < Initial.Controls.size(); ++J)
+                if (Initial.Controls[J] == Now.Controls[I] && Initial.Bounds[J] != Now.Bounds[I])
+                  Fail("undoing everything did not restore a control's bounds");
+            if (Now.Controls == Initial.Controls && Now.Orders != Initial.Orders)
+              Fail("undoing everything did not restore the stacking order");
+            break;
+          }
+        }
+        break;
+      }
       default:
         H->SetLocked(In.Pick(2) == 1);
         break;

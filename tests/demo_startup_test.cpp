@@ -29,7 +29,7 @@ struct TExpectedComponent {
   int TabOrder;        // -1: not checked (the layout sets none)
 };
 
-TEST_F(DemoStartupTest, LayoutCreatesTheSeventeenComponentsInOrderWithTheirPlaces) {
+TEST_F(DemoStartupTest, LayoutCreatesTheNineteenComponentsInOrderWithTheirPlaces) {
   const std::vector<TExpectedComponent> Expected = {
       {"Label1", "TLabel", "", TRect::FromBounds(8, 128, 44, 16), "Label1", -1},
       {"Shape1", "TShape", "", TRect::FromBounds(80, 224, 169, 41), "", -1},
@@ -48,6 +48,8 @@ TEST_F(DemoStartupTest, LayoutCreatesTheSeventeenComponentsInOrderWithTheirPlace
       {"QRDBText1", "TQRDBText", "QRBand1", TRect::FromBounds(24, 56, 70, 17), "", -1},
       {"PopupMenu1", "TPopupMenu", nullptr, {}, "", -1},
       {"test1", "TMenuItem", nullptr, {}, "test", -1},
+      {"SnapToControls1", "TMenuItem", nullptr, {}, "", -1},
+      {"ShowSize1", "TMenuItem", nullptr, {}, "", -1},
   };
   ASSERT_EQ(Form->ComponentCount(), static_cast<int>(Expected.size()));
   for (int I = 0; I < Form->ComponentCount(); ++I) {
@@ -71,7 +73,12 @@ TEST_F(DemoStartupTest, LayoutCreatesTheSeventeenComponentsInOrderWithTheirPlace
     }
   }
   EXPECT_EQ(Form->test1->Caption(), "test");
-  EXPECT_EQ(Form->PopupMenu1->Items(), (std::vector<TMenuItem*>{Form->test1}));
+  EXPECT_EQ(Form->PopupMenu1->Items(),
+            (std::vector<TMenuItem*>{Form->test1, Form->SnapToControls1, Form->ShowSize1}));
+  EXPECT_EQ(Form->SnapToControls1->Caption(), "Snap to controls");
+  EXPECT_EQ(Form->ShowSize1->Caption(), "Show size");
+  EXPECT_FALSE(Form->SnapToControls1->Checked());
+  EXPECT_FALSE(Form->ShowSize1->Checked());
   EXPECT_EQ(Form->StretchHandle1->PopupMenu(), Form->PopupMenu1);
   EXPECT_EQ(Form->Memo1->Lines(), (std::vector<std::string>{"Memo1"}));
   EXPECT_EQ(ColorToRGB(Form->Shape1->Brush().Color()), ColorToRGB(clMenu));

@@ -440,6 +440,7 @@ TEST_F(HandleLayoutTest, EveryPublishedNameIsKnown) {
   const tk::TClassInfo* Info = TClassRegistry::Instance().Find("TStretchHandle");
   ASSERT_NE(Info, nullptr);
   for (const char* Name : {"Color", "SecondaryColor", "Locked", "GridX", "GridY", "SnapToGrid", "DragCursor",
+                           "SnapToControls", "SnapDistance", "ShowBounds",
                            "Enabled", "Visible", "Hint", "ParentShowHint", "ShowHint", "PopupMenu", "OnClick",
                            "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnKeyDown", "OnKeyUp",
                            "OnKeyPress", "Left", "Top", "Width", "Height", "Cursor", "Tag", "HelpType",
@@ -463,6 +464,18 @@ TEST_F(HandleLayoutTest, HelpPropertiesReachTheHandle) {
   delete H;
   for (const char* Body : {"HelpType = htNone", "HelpType = 1", "HelpContext = \"x\"", "HelpKeyword = 3",
                            "HelpContext = 2147483648"}) {
+    EXPECT_THROW(Read(Body), ELayoutError) << Body;
+    EXPECT_EQ(Form->FindComponent("H1"), nullptr) << Body;
+  }
+}
+
+TEST_F(HandleLayoutTest, SnappingAndReadoutPropertiesReachTheHandle) {
+  TStretchHandle* H = Read("SnapToControls = true SnapDistance = 12 ShowBounds = true");
+  EXPECT_TRUE(H->SnapToControls());
+  EXPECT_EQ(H->SnapDistance(), 12);
+  EXPECT_TRUE(H->ShowBounds());
+  delete H;
+  for (const char* Body : {"SnapDistance = 0", "SnapDistance = 33"}) {
     EXPECT_THROW(Read(Body), ELayoutError) << Body;
     EXPECT_EQ(Form->FindComponent("H1"), nullptr) << Body;
   }

@@ -207,6 +207,14 @@ TForm1 Form1 {
     TMenuItem test1 {
       Caption = "test"
     }
+    TMenuItem SnapToControls1 {
+      Caption = "Snap to controls"
+      OnClick = SnapToControls1Click
+    }
+    TMenuItem ShowSize1 {
+      Caption = "Show size"
+      OnClick = ShowSize1Click
+    }
   }
 }
 )layout";

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ClassRegistry.h"
+#include "EditorKeys.h"
 #include "Form1Layout.h"
 #include "LayoutReader.h"
 #include "Platform.h"
@@ -41,12 +42,16 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                     FormMouseUp(S, B, Sh, X, Y);
                   }));
   RegisterHandler("FormCreate", TNotifyEvent([this](TObject* S) { FormCreate(S); }));
+  RegisterHandler("SnapToControls1Click", TNotifyEvent([this](TObject* S) { SnapToControls1Click(S); }));
+  RegisterHandler("ShowSize1Click", TNotifyEvent([this](TObject* S) { ShowSize1Click(S); }));
   try {
     ReadLayout(*this, Form1Layout,
                {"TForm1",
                 {
                     LayoutMember("PopupMenu1", PopupMenu1),
                     LayoutMember("test1", test1),
+                    LayoutMember("SnapToControls1", SnapToControls1),
+                    LayoutMember("ShowSize1", ShowSize1),
                     LayoutMember("StretchHandle1", StretchHandle1),
                     LayoutMember("Label1", Label1),
                     LayoutMember("Memo1", Memo1),
@@ -87,6 +92,7 @@ void TForm1::Button1MouseDown(TObject* Sender, TMouseButton, TShiftState, int, i
 }
 
 void TForm1::FormClick(TObject*) {
+  if (BandCancelled) return;
   StretchHandle1->DetachAll();
   StretchHandle1->SetLocked(false);
   Button4->SetCaption("Lock");
@@ -97,11 +103,16 @@ void TForm1::FormClick(TObject*) {
 // The band is an outline drawn in an inverting pen mode straight onto the form's
 // surface, so drawing the same rectangle again removes it without repainting anything.
 //
-//   state    entered by                     left by
-//   idle     creation, a release on form    a press on the form
-//   banding  a press on the form            a release on the form
+//   state      entered by                     left by
+//   idle       creation, a release on form    a press on the form
+//   banding    a press on the form            a release on the form; Escape
+//   cancelled  Escape while banding           a press or a release on the form
+//
+// Cancelled swallows the click and the release that end the band: the selection stays
+// as it was before the band.
 
 void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  BandCancelled = false;
   Banding = true;
   BandOrigin = {X, Y};
   BandEnd = {X, Y};
@@ -119,6 +130,7 @@ void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
 }
 
 void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  BandCancelled = false;
   if (!Banding) return;
   // Erases with the release point as the corner: when the last move reported another
   // point, its outline stays until the form repaints there.
@@ -129,6 +141,12 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
     if (C && IsInsideBand(BandOrigin.X, BandOrigin.Y, X, Y, C) && !InheritsFrom<handles::TStretchHandle>(C))
       StretchHandle1->AttachControl(C);
   }
+}
+
+void TForm1::CancelBand() {
+  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
+  Banding = false;
+  BandCancelled = true;
 }
 
 bool TForm1::IsInsideBand(int x1, int y1, int x2, int y2, const TControl* C) {
@@ -161,6 +179,32 @@ void TForm1::Button4Click(TObject*) {
 
 void TForm1::Button5Click(TObject*) { Close(); }
 
+// ---------------------------------------------------------------- the handle's menu
+
+void TForm1::SnapToControls1Click(TObject*) {
+  StretchHandle1->SetSnapToControls(!StretchHandle1->SnapToControls());
+  SnapToControls1->SetChecked(StretchHandle1->SnapToControls());
+}
+
+void TForm1::ShowSize1Click(TObject*) {
+  StretchHandle1->SetShowBounds(!StretchHandle1->ShowBounds());
+  ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+}
+
+// ---------------------------------------------------------------- editor keys
+
+void TForm1::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState Shift) {
+  if (!handles::IsEditorKey(Key, Shift)) return;
+  if (Banding) {
+    // The band's outline is drawn straight on the screen: anything else now would
+    // repaint under it. The key only ends the band.
+    CancelBand();
+    Key = 0;
+    return;
+  }
+  if (handles::HandleEditorKey(*StretchHandle1, FHistory.get(), *this, Key, Shift)) Key = 0;
+}
+
 void TForm1::FormCreate(TObject*) {
   // The report controls do not offer their press event to the layout.
   const TMouseEvent Select = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
@@ -169,4 +213,9 @@ void TForm1::FormCreate(TObject*) {
   QRBand1->OnMouseDown = Select;
   QRLabel1->OnMouseDown = Select;
   QRDBText1->OnMouseDown = Select;
+  // The editor's keys work whichever control has the focus.
+  FHistory = std::make_unique<handles::THandleHistory>(nullptr);
+  FHistory->SetHandle(StretchHandle1);
+  SetKeyPreview(true);
+  OnKeyDown = [this](TObject* S, std::uint16_t& Key, TShiftState Sh) { FormKeyDown(S, Key, Sh); };
 }

@@ -2,8 +2,12 @@
 // presses, rubber bands and the four command buttons into selection commands.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "HandleHistory.h"
 #include "Handles.h"
 #include "Menus.h"
 #include "QuickRep.h"
@@ -17,6 +21,8 @@ class TForm1 : public tk::TForm {
   // Set by the layout as it creates the component of each name.
   tk::TPopupMenu* PopupMenu1 = nullptr;
   tk::TMenuItem* test1 = nullptr;
+  tk::TMenuItem* SnapToControls1 = nullptr;
+  tk::TMenuItem* ShowSize1 = nullptr;
   handles::TStretchHandle* StretchHandle1 = nullptr;
   tk::TLabel* Label1 = nullptr;
   tk::TMemo* Memo1 = nullptr;
@@ -43,6 +49,13 @@ class TForm1 : public tk::TForm {
   void FormMouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
   void FormMouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y);
   void FormCreate(tk::TObject* Sender);
+  void SnapToControls1Click(tk::TObject* Sender);
+  void ShowSize1Click(tk::TObject* Sender);
+  // The layout editor's keys, previewed from whichever control has the focus.
+  void FormKeyDown(tk::TObject* Sender, std::uint16_t& Key, tk::TShiftState Shift);
+
+  // Undo and redo of what the handle changed.
+  handles::THandleHistory* History() const { return FHistory.get(); }
 
  private:
   // Whether C's own rectangle (relative to its parent, compared as it is) lies inside
@@ -51,9 +64,17 @@ class TForm1 : public tk::TForm {
   // The band outline between P1 and P2 on the form's own surface, in pen mode Mode.
   void DrawBandRect(tk::TPoint P1, tk::TPoint P2, tk::TPenMode Mode);
 
+  // Takes the band's outline off and ends it; the release still to come selects nothing.
+  void CancelBand();
+
   bool Banding = false;
   tk::TPoint BandOrigin;
   tk::TPoint BandEnd;
+  // A band was cancelled and its button is still down: the click and the release that
+  // end it do nothing.
+  bool BandCancelled = false;
+  // Not owned by the form: the layout's components stay exactly the layout's.
+  std::unique_ptr<handles::THandleHistory> FHistory;
 };
 
 // The program's one main form, set as soon as the instance exists.

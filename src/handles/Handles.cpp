@@ -1,15 +1,30 @@
+// The stretch handle.
+//
+// Sections:
+//   Construction, window, messages
+//   The attached set        attach, detach, restack, select all, reporting changes,
+//                           cancelling a drag
+//   Bounds and grid
+//   Grab squares and hit test
+//   Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
+//   Keyboard and pass-through
+//   Layout description
 #include "Handles.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <unordered_set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "ClassRegistry.h"
 #include "Forms.h"
 #include "Platform.h"
+#include "WindowSystem.h"
 
 namespace handles {
 
@@ -17,6 +32,7 @@ using tk::ClampToInt;
 using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
+using tk::TSurface;
 
 namespace {
 
@@ -167,8 +183,12 @@ void TStretchHandle::AbandonDrag() {
   if (!FGhostRect.IsZero() && Parent()) {
     TScreenDC DC;
     tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
+    DrawGhostExtras(DC.Get());
   }
   FGhostRect = {};
+  FGuideRects.clear();
+  FReadoutShown = false;
+  FSnapIndexBuilt = false;
   if (!FDragging) return;
   FDragging = false;
   tk::TControl::SetCursor(tk::crDefault);
@@ -230,21 +250,96 @@ void TStretchHandle::FitToAttached() {
 
 void TStretchHandle::BringAttachedToFront() {
   if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> OrderBefore = OrderBeforeChange();
   // Restacking repaints each member, and a member's repaint may destroy members or us.
   const std::weak_ptr<void> Alive = AliveToken();
   tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->BringToFront(); });
   if (Alive.expired()) return;
+  ReportOrder(OrderBefore);
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
 
 void TStretchHandle::SendAttachedToBack() {
   if (!HasAttached() || FLocked) return;
+  const std::vector<TControl*> OrderBefore = OrderBeforeChange();
   const std::weak_ptr<void> Alive = AliveToken();
   tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->SendToBack(); });
   if (Alive.expired()) return;
+  ReportOrder(OrderBefore);
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
+}
+
+void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
+  DetachAll();
+  if (!AParent) return;
+  tk::TWinControl* Form = AParent;
+  while (Form->Parent()) Form = Form->Parent();
+  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  std::unordered_set<const TControl*> Seen;
+  const auto Take = [&](tk::TComponent* Component) {
+    auto* C = dynamic_cast<TControl*>(Component);
+    if (C && C->Parent() == AParent && !tk::InheritsFrom<TStretchHandle>(C) && Seen.insert(C).second)
+      Picked.emplace_back(C, C->AliveToken());
+  };
+  for (int I = 0; I < Form->ComponentCount(); ++I) Take(Form->Components(I));
+  for (int I = 0; I < AParent->ControlCount(); ++I) Take(AParent->Controls(I));
+  // Moving the focus runs the old control's handlers, which may destroy controls.
+  for (const auto& [C, Alive] : Picked)
+    if (!Alive.expired()) AttachControl(C);
+}
+
+std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
+  std::vector<TBoundsChange> Changes;
+  if (!FObserver) return Changes;
+  Changes.reserve(FAttachedControls.size());
+  for (TControl* C : FAttachedControls)
+    Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
+  return Changes;
+}
+
+void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
+  if (!FObserver || Changes.empty()) return;
+  // A member destroyed on the way has left the index; it is not reported.
+  std::erase_if(Changes, [this](TBoundsChange& Change) {
+    if (!FAttachedIndex.contains(Change.Control)) return true;
+    const TControl* C = Change.Control;
+    Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
+    return Change.After == Change.Before;
+  });
+  if (!Changes.empty()) FObserver->BoundsChanged(*this, Changes);
+}
+
+std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
+  std::vector<TControl*> Order;
+  const tk::TWinControl* P = Parent();
+  if (!FObserver || !P) return Order;
+  Order.reserve(static_cast<std::size_t>(P->ControlCount()));
+  for (int I = 0; I < P->ControlCount(); ++I) Order.push_back(P->Controls(I));
+  return Order;
+}
+
+void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
+  tk::TWinControl* P = Parent();
+  if (!FObserver || !P || Before.empty()) return;
+  std::vector<TControl*> After;
+  After.reserve(static_cast<std::size_t>(P->ControlCount()));
+  for (int I = 0; I < P->ControlCount(); ++I) After.push_back(P->Controls(I));
+  // A child destroyed by the restack is no longer among the children: it is not
+  // reported, so the observer never reaches it.
+  const std::unordered_set<const TControl*> Present(After.begin(), After.end());
+  std::erase_if(Before, [&Present](const TControl* C) { return !Present.contains(C); });
+  if (After != Before) FObserver->OrderChanged(*this, *P, FAttachedControls, Before, After);
+}
+
+bool TStretchHandle::CancelDrag() {
+  if (!FDragging) return false;
+  AbandonDrag();
+  FDragCancelled = true;
+  if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
+  tk::SetCursor(tk::Screen->Cursors(Cursor()));
+  return true;
 }
 
 // ---------------------------------------------------------------------------------
@@ -256,6 +351,7 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     SetVisible(false);
     tk::TCustomControl::SetBounds(ALeft, ATop, IdleSize, IdleSize);
   } else if (!FLocked) {
+    std::vector<TBoundsChange> Changes = BoundsBeforeChange();
     const std::int64_t L = Left(), T = Top(), W = Width(), H = Height();
     // A control's SetBounds may do anything its class likes, destroying other members,
     // itself or this handle among it. The walk reads nothing of the handle, so the
@@ -275,6 +371,7 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     } else {
       return;  // the last one went: the handle left, as DetachAll leaves it
     }
+    ReportBounds(Changes);
   }
   if (!Visible()) SetVisible(WasVisible);
 }
@@ -357,7 +454,7 @@ bool TStretchHandle::IsOverAttached(const TPoint& P) const {
 }
 
 // ---------------------------------------------------------------------------------
-// Pointer: zones, drag, ghost
+// Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
 
 // The zone test, as a table: each row that matches overrides the rows before it, so on
 // a small handle the later rows win. Edges are the client rectangle's, taken at 0 and
@@ -418,6 +515,8 @@ void TStretchHandle::ClampPointer(int& X, int& Y) const {
 }
 
 void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  FDragCancelled = false;
+  FSnapIndexBuilt = false;  // the siblings may have moved since the last drag
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
   if (IsOverAttached(P)) {
     if (Button == tk::TMouseButton::mbLeft && !FLocked) {
@@ -435,11 +534,13 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
 
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
-  if (LeftHeld && !FDragging && !FLocked) {
+  if (!LeftHeld) FDragCancelled = false;
+  if (LeftHeld && !FDragging && !FLocked && !FDragCancelled) {
     // The button came down elsewhere (the press that attached us): the drag starts
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
     FDragOrigin = {X, Y};
     FDragging = true;
+    FSnapIndexBuilt = false;
   } else {
     if (!LeftHeld) tk::ReleaseCapture();
     const TZoneHit Hit = ZoneAt(X, Y);
@@ -464,6 +565,11 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  if (FDragCancelled && Button == tk::TMouseButton::mbLeft) {
+    // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
+    FDragCancelled = false;
+    return;
+  }
   if (!FDragging || Button != tk::TMouseButton::mbLeft) {
     ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
                       ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
@@ -477,6 +583,7 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
       if (Alive.expired()) return;  // a member's SetBounds destroyed us
     }
     DrawGhostFrame(0, 0, false);
+    FSnapIndexBuilt = false;
     if (Visible() && Enabled()) SetFocus();
     FDragging = false;
     tk::TControl::SetCursor(tk::crDefault);
@@ -501,14 +608,61 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
 //   zoneRight        L                 T                 Sx(W+dx)-3        H
 //
 // then width and height below 5 become 5 (left and top are not adjusted).
-TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const {
+//
+// With SnapToControls, an edge (for a move: the selection's edges and centre) that
+// comes within SnapDistance of another control's line takes that line's value in place
+// of Sx/Sy on its axis; the selection is the handle less its margins.
+TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const { return ComputeDragBounds(X, Y, nullptr); }
+
+TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const {
   using I64 = std::int64_t;
   const I64 L = Left(), T = Top(), W = Width(), H = Height();
   const I64 DX = I64{X} - FDragOrigin.X, DY = I64{Y} - FDragOrigin.Y;
-  const auto SnappedLeft = [&] { return I64{SnapX(ClampToInt(L + DX))} - LeadMargin; };
-  const auto SnappedTop = [&] { return I64{SnapY(ClampToInt(T + DY))} - LeadMargin; };
-  const auto SnappedWidth = [&] { return I64{SnapX(ClampToInt(W + DX))} - TrailMargin; };
-  const auto SnappedHeight = [&] { return I64{SnapY(ClampToInt(H + DY))} - TrailMargin; };
+
+  // Which edges move on each axis: the leading one, the trailing one, or (a move) both.
+  const bool Move = FDragZone == zoneMove || FDragZone > zoneRight;
+  const bool LeadX = Move || FDragZone == zoneTopLeft || FDragZone == zoneBottomLeft || FDragZone == zoneLeft;
+  const bool TrailX = Move || FDragZone == zoneTopRight || FDragZone == zoneBottomRight || FDragZone == zoneRight;
+  const bool LeadY = Move || FDragZone == zoneTopLeft || FDragZone == zoneTopRight || FDragZone == zoneTop;
+  const bool TrailY = Move || FDragZone == zoneBottomLeft || FDragZone == zoneBottomRight || FDragZone == zoneBottom;
+  TSnapIndex::TMatch MX, MY;
+  I64 OffsetX[3] = {0, 0, 0}, OffsetY[3] = {0, 0, 0};  // feature -> its distance from the lead edge
+  bool TrailMatchX = false, TrailMatchY = false;
+  if (FSnapToControls && Parent() && (LeadX || TrailX || LeadY || TrailY)) {
+    const TSnapIndex& Index = SnapTargets();
+    const I64 SW = std::max<I64>(W - LeadMargin - TrailMargin, 0);
+    const I64 SH = std::max<I64>(H - LeadMargin - TrailMargin, 0);
+    const I64 SL = L + DX + LeadMargin, ST = T + DY + LeadMargin;
+    if (Move) {
+      const I64 FX[3] = {SL, SL + SW / 2, SL + SW}, FY[3] = {ST, ST + SH / 2, ST + SH};
+      MX = Index.NearestX(FX, FSnapDistance);
+      MY = Index.NearestY(FY, FSnapDistance);
+      OffsetX[1] = SW / 2, OffsetX[2] = SW, OffsetY[1] = SH / 2, OffsetY[2] = SH;
+    } else {
+      const I64 EX = LeadX ? SL : L + W + DX - TrailMargin;
+      const I64 EY = LeadY ? ST : T + H + DY - TrailMargin;
+      if (LeadX || TrailX) MX = Index.NearestX({&EX, 1}, FSnapDistance);
+      if (LeadY || TrailY) MY = Index.NearestY({&EY, 1}, FSnapDistance);
+      TrailMatchX = TrailX && MX.Found;
+      TrailMatchY = TrailY && MY.Found;
+    }
+  }
+  const auto SnappedLeft = [&] {
+    if (MX.Found) return MX.Line.Value - OffsetX[MX.Feature] - LeadMargin;
+    return I64{SnapX(ClampToInt(L + DX))} - LeadMargin;
+  };
+  const auto SnappedTop = [&] {
+    if (MY.Found) return MY.Line.Value - OffsetY[MY.Feature] - LeadMargin;
+    return I64{SnapY(ClampToInt(T + DY))} - LeadMargin;
+  };
+  const auto SnappedWidth = [&] {
+    if (TrailMatchX) return MX.Line.Value + TrailMargin - L;
+    return I64{SnapX(ClampToInt(W + DX))} - TrailMargin;
+  };
+  const auto SnappedHeight = [&] {
+    if (TrailMatchY) return MY.Line.Value + TrailMargin - T;
+    return I64{SnapY(ClampToInt(H + DY))} - TrailMargin;
+  };
 
   I64 NL = L, NT = T, NW = W, NH = H;
   // A left or top edge drag keeps the opposite edge where it is.
@@ -554,7 +708,65 @@ TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const {
   }
   NW = std::max<I64>(NW, MinDragSize);
   NH = std::max<I64>(NH, MinDragSize);
+  if (Guides && (MX.Found || MY.Found)) {
+    // A guide runs along the matched line over both the selection and the line's
+    // controls; one that the minimum size pushed off its line is not shown.
+    const I64 SL = NL + LeadMargin, ST = NT + LeadMargin;
+    const I64 SR = NL + NW - TrailMargin, SB = NT + NH - TrailMargin;
+    const auto Add = [Guides](const TSnapIndex::TMatch& M, bool Vertical, I64 Lead, I64 Trail, bool Last, I64 Lo,
+                              I64 Hi) {
+      const I64 Edge = M.Line.Value;
+      const I64 Offset = Last ? Trail - Edge : Lead + (Trail - Lead) / 2 - Edge;
+      const bool OnLine = M.Feature == 0 && !Last ? Lead == Edge : Offset == 0;
+      if (!OnLine) return;
+      // A right or bottom edge lies just beyond the last pixel: the line is drawn on it.
+      Guides->push_back({Vertical, Last ? Edge - 1 : Edge, std::min(Lo, M.Line.Lo), std::max(Hi, M.Line.Hi)});
+    };
+    const auto LastOf = [Move](const TSnapIndex::TMatch& M, bool TrailMatch) {
+      return Move ? M.Feature == 2 : TrailMatch;
+    };
+    if (MX.Found) {
+      const bool Last = LastOf(MX, TrailMatchX);
+      if (Move && MX.Feature == 1) {
+        if (SL + (SR - SL) / 2 == MX.Line.Value)
+          Guides->push_back({true, MX.Line.Value, std::min(ST, MX.Line.Lo), std::max(SB, MX.Line.Hi)});
+      } else {
+        Add(MX, true, SL, SR, Last, ST, SB);
+      }
+    }
+    if (MY.Found) {
+      const bool Last = LastOf(MY, TrailMatchY);
+      if (Move && MY.Feature == 1) {
+        if (ST + (SB - ST) / 2 == MY.Line.Value)
+          Guides->push_back({false, MY.Line.Value, std::min(SL, MY.Line.Lo), std::max(SR, MY.Line.Hi)});
+      } else {
+        Add(MY, false, ST, SB, Last, SL, SR);
+      }
+    }
+  }
   return {ClampToInt(NL), ClampToInt(NT), ClampToInt(NW), ClampToInt(NH)};
+}
+
+const TSnapIndex& TStretchHandle::SnapTargets() const {
+  if (FSnapIndexBuilt) return FSnapIndex;
+  FSnapIndex.Clear();
+  if (const tk::TWinControl* P = Parent()) {
+    for (int I = 0; I < P->ControlCount(); ++I) {
+      const TControl* C = P->Controls(I);
+      if (!C->Visible() || tk::InheritsFrom<TStretchHandle>(C) || FAttachedIndex.contains(C)) continue;
+      FSnapIndex.Add(C->BoundsRect());
+    }
+  }
+  FSnapIndex.Finish();
+  FSnapIndexBuilt = true;
+  return FSnapIndex;
+}
+
+void TStretchHandle::SetSnapDistance(int Value) {
+  if (Value < SnapDistanceMin || Value > SnapDistanceMax)
+    throw ESnapRange("SnapDistance must lie between " + std::to_string(SnapDistanceMin) + " and " +
+                     std::to_string(SnapDistanceMax) + ", not " + std::to_string(Value));
+  FSnapDistance = Value;
 }
 
 TRect TStretchHandle::GhostScreenRect(const TControlBounds& B) const {
@@ -581,17 +793,79 @@ void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
     if (P) tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
     FGhostRect = {};
   }
+  DrawGhostExtras(DC.Get());
+  FGuideRects.clear();
+  FReadoutShown = false;
   if (DrawNew) {
     // Without a parent there is nowhere to show it, and GhostRect must not claim one.
     if (P) {
-      const TControlBounds R = ComputeDragBounds(X, Y);
-      tk::DrawFocusRect(DC.Get(), GhostScreenRect(R));
+      std::vector<TGuide> Guides;
+      const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
+      const TRect Ghost = GhostScreenRect(R);
+      tk::DrawFocusRect(DC.Get(), Ghost);
       FGhostRect = R;
+      for (const TGuide& G : Guides) {
+        // The part inside the ghost's span is the ghost's own edge: drawn twice it
+        // would vanish.
+        const TPoint O = P->ClientToScreen({0, 0});
+        const std::int64_t At = G.At + (G.Vertical ? O.X : O.Y);
+        const std::int64_t Lo = G.Lo + (G.Vertical ? O.Y : O.X), Hi = G.Hi + (G.Vertical ? O.Y : O.X);
+        const std::int64_t InLo = G.Vertical ? Ghost.Top : Ghost.Left;
+        const std::int64_t InHi = G.Vertical ? Ghost.Bottom : Ghost.Right;
+        for (const auto& [A, B] : {std::pair{Lo, std::min(Hi, InLo)}, std::pair{std::max(Lo, InHi), Hi}}) {
+          if (A >= B) continue;
+          FGuideRects.push_back(G.Vertical ? RectFrom64(At, A, At + 1, B) : RectFrom64(A, At, B, At + 1));
+        }
+      }
+      if (FShowBounds) RenderReadout(R);
+      DrawGhostExtras(DC.Get());
     }
   } else {
     if (P) P->Repaint();
     Repaint();
   }
+}
+
+void TStretchHandle::DrawGhostExtras(tk::TCanvas* DC) const {
+  for (const TRect& G : FGuideRects) tk::DrawFocusRect(DC, G);
+  if (FReadoutShown) DC->XorImage(FReadoutAt.X, FReadoutAt.Y, FReadout);
+}
+
+// The readout is text on an inverted box: its image is white where the screen is to be
+// inverted and dark where the letters leave it as it is, so drawing it twice restores
+// every pixel.
+void TStretchHandle::RenderReadout(const TControlBounds& B) {
+  constexpr int Pad = 3;
+  constexpr int Gap = 4;
+  const std::int64_t SL = std::int64_t{B.Left} + LeadMargin, ST = std::int64_t{B.Top} + LeadMargin;
+  const std::int64_t SW = std::int64_t{B.Width} - LeadMargin - TrailMargin;
+  const std::int64_t SH = std::int64_t{B.Height} - LeadMargin - TrailMargin;
+  const std::string Text = std::to_string(SL) + ", " + std::to_string(ST) + "   " + std::to_string(SW) +
+                           " \xC3\x97 " + std::to_string(SH);
+  tk::TCanvas Canvas;
+  tk::TFont Font;
+  Canvas.Font().Assign(Font);
+  const int TW = Canvas.TextWidth(Text);
+  const int TH = std::max(1, tk::GetTextMetrics(Font).Height);
+  FReadout.Resize(TW + 2 * Pad, TH + 2 * Pad);
+  for (int Y = 0; Y < FReadout.Height(); ++Y)
+    std::fill(FReadout.Row(Y), FReadout.Row(Y) + FReadout.Width(), 0xFFFFFFu);
+  Canvas.SetDeviceContext({&FReadout, {0, 0}, {FReadout.BoundsRect()}});
+  Canvas.Brush().SetStyle(tk::TBrushStyle::bsClear);
+  Canvas.Font().SetColor(tk::clBlack);
+  Canvas.TextOut(Pad, Pad, Text);
+  Canvas.ClearDeviceContext();
+  // Below the ghost's left end, or above it where the screen ends; always on it.
+  const TRect Ghost = GhostScreenRect(B);
+  const TSurface& Screen = tk::WindowSystem().Screen();
+  const TPoint Origin = tk::WindowSystem().ScreenOrigin();
+  std::int64_t X = Ghost.Left, Y = std::int64_t{Ghost.Bottom} + Gap;
+  if (Y + FReadout.Height() > std::int64_t{Origin.Y} + Screen.Height())
+    Y = std::int64_t{Ghost.Top} - Gap - FReadout.Height();
+  X = std::clamp<std::int64_t>(X, Origin.X, std::max<std::int64_t>(Origin.X, std::int64_t{Origin.X} + Screen.Width() - FReadout.Width()));
+  Y = std::clamp<std::int64_t>(Y, Origin.Y, std::max<std::int64_t>(Origin.Y, std::int64_t{Origin.Y} + Screen.Height() - FReadout.Height()));
+  FReadoutAt = {ClampToInt(X), ClampToInt(Y)};
+  FReadoutShown = true;
 }
 
 // ---------------------------------------------------------------------------------
@@ -619,6 +893,21 @@ void TStretchHandle::KeyStep(int DLeft, int DTop, int DWidth, int DHeight) {
 void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
   // Each step goes through the members' SetBounds, which may destroy this handle.
   const std::weak_ptr<void> Alive = AliveToken();
+  if (Key == tk::VK_ESCAPE) CancelDrag();
+  // Control+Shift+arrow moves and then resizes: one step for whoever records them, even
+  // if a control's own SetBounds throws half way.
+  struct TStepScope {
+    THandleObserver* Observer;
+    explicit TStepScope(THandleObserver* O) : Observer(O) {
+      if (Observer) Observer->BeginStep();
+    }
+    ~TStepScope() {
+      if (Observer) Observer->EndStep();
+    }
+    TStepScope(const TStepScope&) = delete;
+    TStepScope& operator=(const TStepScope&) = delete;
+  };
+  std::optional<TStepScope> Step(std::in_place, FObserver);
   if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
@@ -638,6 +927,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
       default: break;
     }
   }
+  Step.reset();
   if (Alive.expired()) return;
   tk::TCustomControl::KeyDown(Key, Shift);
 }
@@ -693,6 +983,10 @@ void RegisterHandlesClasses() {
           Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(ClampToInt(V)); }),
           Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(ClampToInt(V)); }),
           Bool<TStretchHandle>("SnapToGrid", &TStretchHandle::SetSnapToGrid),
+          Bool<TStretchHandle>("SnapToControls", &TStretchHandle::SetSnapToControls),
+          Int<TStretchHandle>("SnapDistance",
+                              [](TStretchHandle& H, std::int64_t V) { H.SetSnapDistance(ClampToInt(V)); }),
+          Bool<TStretchHandle>("ShowBounds", &TStretchHandle::SetShowBounds),
           Int<TStretchHandle>(
               "DragCursor", [](TStretchHandle& H, std::int64_t V) { H.SetDragCursor(static_cast<tk::TCursor>(V)); },
               Int16Min, Int16Max, tk::CursorSymbols()),

@@ -9,6 +9,8 @@
 
 #include "Controls.h"
 #include "Geometry.h"
+#include "Graphics.h"
+#include "SnapIndex.h"
 #include "Types.h"
 
 namespace handles {
@@ -30,6 +32,15 @@ class EGridRange : public tk::Exception {
  public:
   using tk::Exception::Exception;
 };
+
+// Raised when a snap distance outside SnapDistanceMin..SnapDistanceMax is written.
+class ESnapRange : public tk::Exception {
+ public:
+  using tk::Exception::Exception;
+};
+constexpr int SnapDistanceMin = 1;
+constexpr int SnapDistanceMax = 32;
+constexpr int DefaultSnapDistance = 5;
 
 // Which part of the handle a drag acts on.
 constexpr std::uint8_t zoneMove = 0;
@@ -56,6 +67,32 @@ struct TControlBounds {
 // Press or release, for passing a mouse button event on to whatever lies beneath.
 enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
 
+class TStretchHandle;
+
+// One attached control's bounds before and after a change made through the handle.
+struct TBoundsChange {
+  tk::TControl* Control = nullptr;
+  TControlBounds Before;
+  TControlBounds After;
+};
+
+// Told of every change the handle makes to the layout, right after it is made, so an
+// edit history can record it. A handle without an observer pays nothing for this.
+// Changes reported between BeginStep and EndStep come from one user action (a key that
+// both moves and resizes) and belong together.
+class THandleObserver {
+ public:
+  virtual ~THandleObserver() = default;
+  virtual void BeginStep() {}
+  virtual void EndStep() {}
+  // The attached controls whose bounds changed, in attached order.
+  virtual void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) = 0;
+  // Moved (the attached set) was restacked within Parent; Before and After are
+  // Parent's children from back to front.
+  virtual void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
+                            const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) = 0;
+};
+
 class TStretchHandle : public tk::TCustomControl {
  public:
   explicit TStretchHandle(tk::TComponent* AOwner);
@@ -69,6 +106,19 @@ class TStretchHandle : public tk::TCustomControl {
   void BringAttachedToFront();
   void SendAttachedToBack();
   bool HasAttached() const { return !FAttachedControls.empty(); }
+  // A new selection of every control whose parent is AParent, except stretch handles:
+  // first those that AParent's form owns, in creation order, then any others in
+  // stacking order. Like DetachAll followed by AttachControl of each.
+  void SelectAll(tk::TWinControl* AParent);
+  // Ends a drag in progress as if it had never started: the ghost goes, nothing moves,
+  // the pointer is let go and the release that follows changes nothing. False when no
+  // drag was in progress.
+  bool CancelDrag();
+
+  // Told of each change made through the handle; none by default. The observer must
+  // outlive its registration (set none before destroying it).
+  THandleObserver* Observer() const { return FObserver; }
+  void SetObserver(THandleObserver* Value) { FObserver = Value; }
 
   // Every change of the handle's bounds passes here and is carried over to the attached
   // controls, unless Locked.
@@ -97,6 +147,23 @@ class TStretchHandle : public tk::TCustomControl {
   void SetGridY(int Value);
   bool SnapToGrid() const { return FGridX > 1 || FGridY > 1; }
   void SetSnapToGrid(bool Value);
+  // Snapping to other controls: a move compares the selection's left edge, centre and
+  // right edge (the union of the attached controls, moved by the pointer's travel
+  // without the grid) with the left edges, centres and right edges of the other visible
+  // controls of the same parent, and the top, middle and bottom alike. The nearest pair
+  // within SnapDistance places the selection exactly there on that axis instead of the
+  // grid; ties go to the earlier feature of the selection (left, centre, right; top,
+  // middle, bottom), then to the lower value. A resize snaps only the edges that move.
+  // A centre is the left edge plus half the width, rounded down. Off by default.
+  bool SnapToControls() const { return FSnapToControls; }
+  void SetSnapToControls(bool Value) { FSnapToControls = Value; }
+  int SnapDistance() const { return FSnapDistance; }
+  // Throws ESnapRange outside SnapDistanceMin..SnapDistanceMax.
+  void SetSnapDistance(int Value);
+  // While dragging, a small label beside the ghost shows the would-be Left, Top and
+  // Width x Height of the attached control (of the union when several). Off by default.
+  bool ShowBounds() const { return FShowBounds; }
+  void SetShowBounds(bool Value) { FShowBounds = Value; }
 
   // Read-only views of the drag state and the attached set.
   const tk::TPoint& DragOrigin() const { return FDragOrigin; }
@@ -119,6 +186,15 @@ class TStretchHandle : public tk::TCustomControl {
 
   // The handle bounds that a drag from DragOrigin to (X, Y) in DragZone produces.
   TControlBounds ComputeDragBounds(int X, int Y) const;
+  // The same, with the snaps to other controls in effect (parent client coordinates:
+  // a guide's column or row and the span it covers).
+  struct TGuide {
+    bool Vertical = false;
+    std::int64_t At = 0;
+    std::int64_t Lo = 0;
+    std::int64_t Hi = 0;
+  };
+  TControlBounds ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const;
   // Removes the ghost on the screen, then draws the one for (X, Y) or, when DrawNew is
   // false, repaints the parent and the handle.
   void DrawGhostFrame(int X, int Y, bool DrawNew);
@@ -144,10 +220,36 @@ class TStretchHandle : public tk::TCustomControl {
   // Encloses the attached set again without moving it (after a member went away).
   void FitToAttached();
   static GridValues CheckedGrid(const char* AName, int Value);
+  // The other controls' lines, built on the first snapping move of a drag.
+  const TSnapIndex& SnapTargets() const;
+  // The guides and the readout that go with the ghost, drawn and erased together with
+  // it by inverting; drawing the same again takes them off.
+  void DrawGhostExtras(tk::TCanvas* DC) const;
+  void RenderReadout(const TControlBounds& B);
+  // The attached controls' bounds, ready to report once a change is made; empty when
+  // nobody observes.
+  std::vector<TBoundsChange> BoundsBeforeChange() const;
+  void ReportBounds(std::vector<TBoundsChange>& Changes);
+  std::vector<tk::TControl*> OrderBeforeChange() const;
+  void ReportOrder(std::vector<tk::TControl*> Before);
 
   tk::TPoint FDragOrigin;
   std::uint8_t FDragZone = zoneMove;
   bool FDragging = false;
+  // A drag was cancelled while the button is still down: the release is swallowed and
+  // no new drag starts until it comes.
+  bool FDragCancelled = false;
+  THandleObserver* FObserver = nullptr;
+  bool FSnapToControls = false;
+  int FSnapDistance = DefaultSnapDistance;
+  bool FShowBounds = false;
+  mutable TSnapIndex FSnapIndex;
+  mutable bool FSnapIndexBuilt = false;
+  // Shown with the ghost (screen coordinates): guide lines, the readout's image.
+  std::vector<tk::TRect> FGuideRects;
+  tk::TSurface FReadout;
+  tk::TPoint FReadoutAt;
+  bool FReadoutShown = false;
   TControlBounds FGhostRect;
   bool FLocked = false;
   tk::TColor FColor = 0;

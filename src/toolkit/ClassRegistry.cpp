@@ -242,6 +242,7 @@ void RegisterCoreClasses(TClassRegistry& R) {
           Reference<TForm, TWinControl>("ActiveControl", &TForm::SetActiveControl),
           Bool<TForm>("OldCreateOrder", &TForm::SetOldCreateOrder),
           Bool<TForm>("Scaled", &TForm::SetScaled),
+          Bool<TForm>("KeyPreview", &TForm::SetKeyPreview),
           Int<TForm>("PixelsPerInch", [](TForm& F, std::int64_t V) { F.SetPixelsPerInch(static_cast<int>(V)); }, 1,
                      10000),
           Int<TForm>("TextHeight", [](TForm& F, std::int64_t V) { F.SetTextHeight(static_cast<int>(V)); }, 0, 10000),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <unordered_set>
 
 #include "Forms.h"
 #include "Menus.h"
@@ -474,6 +475,26 @@ void TWinControl::Restack(TControl* AControl, bool ToFront) {
   else
     MoveIn(FGraphicControls, AControl);
   AControl->Invalidate();
+}
+
+bool TWinControl::SetStackingOrder(const std::vector<TControl*>& Order) {
+  if (Order.size() != FGraphicControls.size() + FWinControls.size()) return false;
+  std::unordered_set<const TControl*> Seen;
+  Seen.reserve(Order.size());
+  std::vector<TControl*> Graphic;
+  std::vector<TWinControl*> Windows;
+  for (TControl* C : Order) {
+    if (!C || C->Parent() != this || !Seen.insert(C).second) return false;
+    if (auto* W = dynamic_cast<TWinControl*>(C))
+      Windows.push_back(W);
+    else
+      Graphic.push_back(C);
+  }
+  if (Graphic == FGraphicControls && Windows == FWinControls) return true;
+  FGraphicControls = std::move(Graphic);
+  FWinControls = std::move(Windows);
+  Invalidate();
+  return true;
 }
 
 HWND TWinControl::Handle() {

@@ -258,6 +258,10 @@ class TWinControl : public TControl {
   TControl* Controls(int Index) const;
   // The front-most visible, enabled non-windowed child under P (client coordinates).
   TControl* ControlAtPos(TPoint P) const;
+  // Restacks the children to Order, back to front; the non-windowed ones stay below
+  // the windowed ones whatever Order says. Order must hold each child exactly once;
+  // any other list changes nothing and gives false.
+  bool SetStackingOrder(const std::vector<TControl*>& Order);
 
   // The window, created on first use.
   HWND Handle();

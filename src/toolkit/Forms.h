@@ -60,6 +60,11 @@ class TForm : public TCustomControl {
   // Names the control that takes the focus when the form is shown, and gives it the
   // focus now if the form is showing. It must lie on this form.
   void SetActiveControl(TWinControl* Value);
+  // When true, key presses reach the form's own key handling (KeyDown, OnKeyDown and
+  // the others) before the focused control; a handler that zeroes the key keeps it
+  // from the control.
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnClose;
@@ -80,6 +85,7 @@ class TForm : public TCustomControl {
   bool FClosed = false;
   bool FShown = false;
   TWinControl* FActiveControl = nullptr;
+  bool FKeyPreview = false;
 };
 
 class TApplication : public TComponent {

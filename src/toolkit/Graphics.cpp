@@ -272,6 +272,16 @@ void TCanvas::DrawFocusRect(const TRect& R) {
     });
 }
 
+void TCanvas::XorImage(int X, int Y, const TSurface& Source) {
+  TDrawScope Scope(*this);
+  if (FDC.Surface == nullptr) return;
+  TPainter P(FDC);
+  const TRect Dest = P.ToSurface(TRect::FromBounds(X, Y, Source.Width(), Source.Height()));
+  P.Each(Dest, [&Source, &Dest](std::uint32_t& Px, int PX, int PY) {
+    Px ^= Source.Row(PY - Dest.Top)[PX - Dest.Left] & 0xFFFFFFu;
+  });
+}
+
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   TDrawScope Scope(*this);
   if (FDC.Surface == nullptr) return;

@@ -176,6 +176,9 @@ class TCanvas {
   // The dotted inverting focus rectangle: every other pixel of the outline inverted,
   // right and bottom excluded; drawing it twice restores the surface.
   void DrawFocusRect(const TRect& R);
+  // Combines Source into the canvas at (X, Y) by exclusive or: white inverts, black
+  // leaves as it is, and drawing the same image twice restores every pixel.
+  void XorImage(int X, int Y, const TSurface& Source);
   // Text with the font, top-left of the text cell at (X, Y); with a solid brush the
   // cell is filled first.
   void TextOut(int X, int Y, const std::string& Text);

@@ -50,8 +50,10 @@ class TMenuOverlay : public TOverlay {
         C.Brush().SetColor(clHighlight);
         C.FillRect(Row.Intersect(Inside));
       }
+      const TColor Ink = !Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText;
+      if (Item->Checked()) PaintCheck(C, Row, Ink);
       C.Font().Assign(Font);
-      C.Font().SetColor(!Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText);
+      C.Font().SetColor(Ink);
       C.Brush().SetStyle(TBrushStyle::bsClear);
       C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, Row.Top + ItemPaddingY,
                  Item->Caption());
@@ -93,6 +95,17 @@ class TMenuOverlay : public TOverlay {
 
  private:
   friend class TPopupMenu;
+
+  // A tick in the row's left gutter, two pixels thick, centred on the row.
+  static void PaintCheck(TCanvas& C, const TRect& Row, TColor Ink) {
+    const int X = Row.Left + 4;
+    const int Y = Row.Top + (Row.Height() - 7) / 2;
+    C.Brush().SetStyle(TBrushStyle::bsSolid);
+    C.Brush().SetColor(Ink);
+    // Down three pixels from the left, then up four to the right.
+    for (int I = 0; I < 3; ++I) C.FillRect(TRect::FromBounds(X + I, Y + 2 + I, 1, 3));
+    for (int I = 0; I < 4; ++I) C.FillRect(TRect::FromBounds(X + 3 + I, Y + 3 - I, 1, 3));
+  }
 
   int Count() const { return FMenu ? static_cast<int>(FMenu->FItems.size()) : 0; }
   TRect RowRect(int Index) const {
@@ -137,6 +150,14 @@ class TMenuOverlay : public TOverlay {
   int FRowHeight;
   int FHot = -1;
 };
+
+void TMenuItem::SetChecked(bool Value) {
+  if (Value == FChecked) return;
+  FChecked = Value;
+  // A menu open now shows the change at once.
+  TWindowSystem& WS = WindowSystem();
+  if (WS.HasOverlay()) WS.Invalidate(WS.TopOverlay()->Bounds());
+}
 
 void TMenuItem::Click() {
   if (FEnabled && OnClick) OnClick(this);

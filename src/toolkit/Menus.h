@@ -19,6 +19,9 @@ class TMenuItem : public TComponent {
   void SetCaption(const std::string& Value) { FCaption = Value; }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
+  // A check item shows a check mark beside its caption while Checked.
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool Value);
   // Chooses the item: raises OnClick when it is enabled.
   virtual void Click();
 
@@ -27,6 +30,7 @@ class TMenuItem : public TComponent {
  private:
   std::string FCaption;
   bool FEnabled = true;
+  bool FChecked = false;
 };
 
 // A menu opened on demand. Items are listed in the order added; an item that is

@@ -62,6 +62,7 @@ void RegisterStdClasses(TClassRegistry& R) {
                         {
                             String<TMenuItem>("Caption", &TMenuItem::SetCaption),
                             Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled),
+                            Bool<TMenuItem>("Checked", &TMenuItem::SetChecked),
                             Event("OnClick", &TMenuItem::OnClick),
                         });
 }

@@ -425,6 +425,8 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
     if (Top->HandleInput(Event)) return;
   }
 
+  if (PreviewKey(Event)) return;
+
   TWinControl* Target = FFocus;
   if (!Target || !Target->CanFocus()) Target = FDesktopForm;
   if (!Target) return;
@@ -463,6 +465,36 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
       break;
     default:
       break;
+  }
+}
+
+// A form that previews keys sees them before the focused control, so its commands work
+// whichever control has the focus; a key its handler zeroes goes no further. A form
+// that has the focus itself, or no focused control, gets the key as usual instead.
+bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  TForm* Form = FDesktopForm;
+  if (!Form || !Form->KeyPreview() || !FFocus || FFocus == Form || !FFocus->CanFocus()) return false;
+  TWinControl& Preview = *Form;
+  const std::weak_ptr<void> Alive = Form->AliveToken();
+  switch (Event.Kind) {
+    case K::KeyDown:
+    case K::KeyUp: {
+      std::uint16_t Key = Event.Key;
+      if (Event.Kind == K::KeyDown)
+        Preview.KeyDown(Key, Event.Modifiers);
+      else
+        Preview.KeyUp(Key, Event.Modifiers);
+      return Alive.expired() || Key == 0;
+    }
+    case K::Char: {
+      if (!IsTypedCharacter(Event.Char)) return false;
+      char32_t Ch = Event.Char;
+      Preview.KeyPress(Ch);
+      return Alive.expired() || Ch == 0;
+    }
+    default:
+      return false;
   }
 }
 

@@ -130,6 +130,7 @@ class TWindowSystem {
   TControl* MouseReceiver(TControl* Target, TPoint Local) const;
   bool IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const;
   void DispatchKey(const TInputEvent& Event);
+  bool PreviewKey(const TInputEvent& Event);
   bool NavigateFocus(TWinControl* From, bool Backward);
   // Whether the control or one of its parents is being destroyed: it takes no focus.
   static bool Leaving(const TControl* Control);

@@ -364,6 +364,8 @@ def keyboard_alone(env, window, at, checks, artifacts):
     checks.check(dots0 == (0, 0) and dots1[0] > 30 and dots1[1] == 0 and dots2[0] == 0 and dots2[1] > 30,
                  "Tab moves the dotted focus rectangle from Front to Back",
                  "dots on Front/Back: before %s, one Tab %s, two %s" % (dots0, dots1, dots2))
+
+
 def window_sizes(env, window, at, checks, artifacts):
     """The window is sizeable: a larger one shows more bare form, and Label1 (selected
     by the drag before) can be dragged into the new area; a smaller one clips; back at
@@ -421,6 +423,52 @@ def window_sizes(env, window, at, checks, artifacts):
     checks.check(back is not None and near(shot.pixel(*at(PAGE_POINT)), (255, 255, 255)),
                  "back at 788 x 437 the report page clipped before is drawn again",
                  "geometry %s; client %d,%d is %s" % ((back,) + PAGE_POINT + (shot.pixel(*at(PAGE_POINT)),)))
+
+
+def escape_and_undo(env, window, at, checks, artifacts):
+    """After label1_drag: Control+Z puts Label1 back at its first place, selected; then a
+    drag of it cancelled with Escape shows a ghost, takes it off and moves nothing."""
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    home = LABEL1[:2]
+    old_squares, new_squares = grab_squares(*LABEL1), grab_squares(*LABEL1_MOVED, *LABEL1[2:])
+
+    def at_home(s):
+        return len(black_squares(s, at, old_squares)) == 8 and not stray_pixels(s, at, home, old_squares)
+
+    xdotool(env, "key", "ctrl+z")
+    undone = settled(at_home)
+    shot = undone or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-undo.png"))
+    stray = stray_pixels(shot, at, home, old_squares)
+    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 16,144",
+                 "squares at %s; %d stray pixels; squares at the moved place %s" % (
+                     black_squares(shot, at, old_squares), len(stray), black_squares(shot, at, new_squares)))
+
+    xdotool(env, "mousemove", "--window", window, *map(str, LABEL1_GRAB))
+    time.sleep(0.1)
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    for i in range(1, 6):
+        point = tuple(a + (b - a) * i // 5 for a, b in zip(LABEL1_GRAB, LABEL1_DROP))
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+        time.sleep(0.05)
+    ghost = settled(lambda s: ghost_outline(s, at, *LABEL1_MOVED)[0] >= 20)
+    xdotool(env, "key", "Escape")
+    gone = settled(at_home)
+    shot = gone or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-escape.png"))
+    checks.check(ghost is not None and gone is not None,
+                 "Escape during a drag of Label1 takes its ghost off the screen",
+                 "ghost shown: %s; %d stray pixels after Escape" % (
+                     ghost is not None, len(stray_pixels(shot, at, home, old_squares))))
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.3)
+    shot = Screenshot(env)
+    checks.check(at_home(shot), "the release after Escape leaves Label1 where it was, selected",
+                 "squares at %s; %d stray pixels" % (
+                     black_squares(shot, at, old_squares), len(stray_pixels(shot, at, home, old_squares))))
 
 
 def pointer_shape(probe, env):
@@ -574,6 +622,7 @@ def run(args, checks):
                              form_shape + corner + corner_shape))
 
         label1_drag(env, window, at, checks, args.artifacts)
+        escape_and_undo(env, window, at, checks, args.artifacts)
         window_sizes(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.
