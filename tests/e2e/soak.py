@@ -7,12 +7,16 @@ right-clicks, Shift and Control combinations and keys. Command buttons can be pi
 and dragged, so a click may land on Quit wherever it stands: an exit with status 0 is a
 legitimate end, and a fresh program takes over. Any other end is a finding.
 
+Runs alternate between the sanitized program and, when given, a plain build of it: the
+sanitizers' own bookkeeping (quarantine, allocation stacks) keeps growing the resident
+set, so memory is judged on the plain runs only.
+
 Checked at every checkpoint and at the end: no sanitizer report, the program alive,
-its resident set (VmRSS) grown by less than 1 MiB since the warm-up of the same run,
-and the window repainting: a window of a marker colour laid over it and removed must
+its resident set (VmRSS) grown by less than 1 MiB since the warm-up of the same run
+(plain runs), and the window repainting: a window of a marker colour laid over it and removed must
 leave it showing exactly what it showed before.
 
-Usage: soak.py --program PATH --input PATH --artifacts DIR SECONDS [SEED]
+Usage: soak.py --program PATH [--plain-program PATH] --input PATH --artifacts DIR SECONDS [SEED]
 Prints operations, runs and resident sets; exits non-zero on any finding.
 """
 
@@ -78,8 +82,9 @@ class Input:
 class Run:
     """One start of the program, with its own sanitizer log directory."""
 
-    def __init__(self, number, program, env, artifacts):
+    def __init__(self, number, program, sanitized, env, artifacts):
         self.number = number
+        self.sanitized = sanitized
         self.logs = os.path.join(artifacts, "run-%d" % number)
         os.makedirs(self.logs, exist_ok=True)
         env = dict(env,
@@ -230,7 +235,7 @@ def checkpoint(inp, run, artifacts, calibrate=False):
     if rss is None or inp.ask("sync")[0] == "gone":
         return ending(run)
     run.rss = rss
-    if run.warm_rss is None and time.monotonic() - run.started >= WARM_UP_SECONDS:
+    if not run.sanitized and run.warm_rss is None and time.monotonic() - run.started >= WARM_UP_SECONDS:
         run.warm_rss = run.rss
     elif run.warm_rss is not None and run.rss - run.warm_rss >= RSS_GROWTH_LIMIT_KB:
         raise Finding("resident set grew from %d to %d KiB after the warm-up" % (run.warm_rss, run.rss))
@@ -275,6 +280,7 @@ def checkpoint(inp, run, artifacts, calibrate=False):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
+    parser.add_argument("--plain-program")
     parser.add_argument("--input", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("seconds", type=float)
@@ -297,7 +303,9 @@ def main():
     deadline = time.monotonic() + args.seconds
     try:
         while True:
-            run = Run(len(runs) + 1, args.program, env, args.artifacts)
+            sanitized = not args.plain_program or len(runs) % 2 == 0
+            run = Run(len(runs) + 1, args.program if sanitized else args.plain_program, sanitized, env,
+                      args.artifacts)
             runs.append(run)
             if run.window is None:
                 raise Finding("the program opened no window")
@@ -339,8 +347,8 @@ def main():
         xvfb.wait(timeout=10)
 
     for r in runs:
-        print("run %d: %d operations, VmRSS %s KiB after warm-up, %s KiB at the end" % (
-            r.number, r.operations, r.warm_rss if r.warm_rss is not None else "-",
+        print("run %d (%s): %d operations, VmRSS %s KiB after warm-up, %s KiB at the end" % (
+            r.number, "sanitized" if r.sanitized else "plain", r.operations, r.warm_rss if r.warm_rss is not None else "-",
             r.rss if r.rss is not None else "-"))
     print("soak: %d operations (%d input events) in %d runs, seed %d" % (operations, inp.events, len(runs), seed))
     if finding:
