@@ -367,8 +367,8 @@ def keyboard_alone(env, window, at, checks, artifacts):
 
 
 def window_sizes(env, window, at, checks, artifacts):
-    """The window is sizeable: a larger one shows more bare form, and Label1 (selected
-    by the drag before) can be dragged into the new area; a smaller one clips; back at
+    """The window is sizeable: a larger one shows more bare form, and Label1 (selected,
+    back at its first place after escape_and_undo) can be dragged into the new area; a smaller one clips; back at
     the first size, what was clipped is drawn again. Xvfb has no window manager, so
     xdotool sizes the window itself."""
     def resized(width, height):
@@ -388,8 +388,8 @@ def window_sizes(env, window, at, checks, artifacts):
                  "a window sized to 1000 x 600 shows bare form in the area it gained",
                  "geometry %s; %s" % (grown, [(p, shot.pixel(*at(p))) for p in bare]))
 
-    # Label1 (selected, at 16,144) dragged by its handle into the new area.
-    start = (LABEL1_MOVED[0] + 20, LABEL1_MOVED[1] + 10)
+    # Label1 (selected, at its first place) dragged by its handle into the new area.
+    start = (LABEL1[0] + 20, LABEL1[1] + 10)
     end = (start[0] + 880, start[1] + 360)
     move(start)
     xdotool(env, "mousedown", "1")
@@ -398,7 +398,7 @@ def window_sizes(env, window, at, checks, artifacts):
         move(tuple(a + (b - a) * i // 8 for a, b in zip(start, end)))
         time.sleep(0.05)
     xdotool(env, "mouseup", "1")
-    area = (LABEL1_MOVED[0] + 880 - 8, LABEL1_MOVED[1] + 360 - 8, 44 + 16, 16 + 16)
+    area = (LABEL1[0] + 880 - 8, LABEL1[1] + 360 - 8, LABEL1[2] + 16, LABEL1[3] + 16)
 
     def caption_pixels(s):
         return sum(1 for c in s.region(*at(area[:2]), *area[2:]) if is_dark(c))
