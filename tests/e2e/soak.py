@@ -268,7 +268,13 @@ def checkpoint(inp, run, artifacts, calibrate=False):
     if repainted is None:
         Screenshot(inp.env).save_png(os.path.join(artifacts, "soak-not-repainted.png"))
         raise Finding("the window did not repaint after an expose")
-    if repainted[0] != shown[0]:
+    # The marker can go before the program has drawn: the server fills an exposed area
+    # with the window's background first. The program must bring back what it showed.
+    final = repainted if repainted[0] == shown[0] else wait_for(
+        lambda: (lambda s: s if s[0] == shown[0] else None)(inp.ask("sum")), timeout=SETTLE_TIMEOUT, step=0.05)
+    if not run.alive() or inp.ask("sync")[0] == "gone":
+        return ending(run)
+    if final is None:
         after = Screenshot(inp.env)
         before.save_png(os.path.join(artifacts, "soak-before-expose.png"))
         after.save_png(os.path.join(artifacts, "soak-after-expose.png"))
