@@ -235,12 +235,13 @@ class TStretchHandle : public tk::TCustomControl {
   //   other button's release         drag             drag             passed on beneath
   //   focus lost (the window's)      drag             drag             the next left
   //                                                                    release on us ends it
-  //   hide                           drag             none             ghost erased,
-  //                                                                    nothing moves
+  //   hide                           drag or          none             ghost erased,
+  //                                  cancelled                         nothing moves
   //   detach (DetachAll, the last    drag             none             as hide
   //     member or the parent gone)
   //   cancel (CancelDrag, Escape)    drag             cancelled        ghost erased, capture
   //                                                                    let go; nothing moves
+  //   move, left held                cancelled        cancelled        zone test, cursor
   //   left release                   cancelled        none             swallowed: nothing
   //                                                                    moves or hears of it
   //   press, or move with left up    cancelled        none (then as    a cancelled drag
