@@ -124,6 +124,29 @@ TEST_F(EditingTest, EscapeDuringAResizeMovesNothing) {
   ExpectClean();
 }
 
+// The cancelled drag's release never reaches the handle (it comes outside the window);
+// picking another control then must start a drag as usual, not wait for that release.
+TEST_F(EditingTest, AfterEscapeAndAReleaseElsewhereTheNextControlDrags) {
+  ClickOn(Form->Label1, 20, 8);
+  const TPoint From = At(Form->Label1, 4, 4);
+  Screen.PressAt(From.X, From.Y);
+  Screen.MoveTo(From.X + 30, From.Y + 40);
+  Screen.MoveTo(From.X + 60, From.Y + 80);
+  ASSERT_TRUE(Form->StretchHandle1->Dragging());
+  Screen.Key(VK_ESCAPE);
+  Screen.ReleaseAt(900, 600);
+  const TControlBounds Label = BoundsOf(Form->Label1);
+  const TControlBounds Shape = BoundsOf(Form->Shape1);
+  DragControl(Form->Shape1, 40, 24);
+  EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
+  EXPECT_NE(BoundsOf(Form->Shape1).Left, Shape.Left);
+  EXPECT_NE(BoundsOf(Form->Shape1).Top, Shape.Top);
+  EXPECT_EQ(BoundsOf(Form->Shape1).Width, Shape.Width);
+  EXPECT_EQ(BoundsOf(Form->Label1), Label);
+  EXPECT_FALSE(Form->StretchHandle1->Dragging());
+  ExpectClean();
+}
+
 TEST_F(EditingTest, EscapeDuringABandKeepsTheSelectionAndRaisesNoClick) {
   ClickOn(Form->Memo1, 20, 8);
   Form->Button4->SetCaption("Unlock");  // a form click would set it back to "Lock"

@@ -33,15 +33,14 @@ using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
 using tk::TSurface;
+using geometry::LeadMargin;
+using geometry::TrailMargin;
 
 namespace {
 
 constexpr int IdleSize = 24;     // the handle's size while nothing is attached
 constexpr int SquareSize = 5;    // a grab square
 constexpr int FrameMargin = 2;   // frame rectangle around a control
-constexpr int LeadMargin = 2;    // group bounds: left and top
-constexpr int TrailMargin = 3;   // group bounds: right and bottom
-constexpr int MinDragSize = 5;   // smallest handle a drag leaves
 constexpr tk::TColor DefaultSecondaryColor = 8421504;  // gray, 128 in each component
 
 // Ends the screen device context's loan however the drawing goes.
@@ -84,9 +83,9 @@ TStretchHandle::~TStretchHandle() {
   Destroying();
   // Destroyed in the middle of a drag (by a member's or a user's code): the ghost
   // would stay on the screen, as nothing else knows where it is.
-  if (!FGhostRect.IsZero() && Parent()) {
+  if (!GhostRect().IsZero() && Parent()) {
     TScreenDC DC;
-    tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
+    tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
   }
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
@@ -127,29 +126,29 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   if (!FAttachedControls.empty() && AControl->Parent() != Parent()) DetachAll();
 
   const std::int64_t CL = AControl->Left(), CT = AControl->Top();
-  const std::int64_t CR = CL + AControl->Width(), CB = CT + AControl->Height();
+  const geometry::TEdges64 Newcomer{CL, CT, CL + AControl->Width(), CT + AControl->Height()};
+  geometry::TBounds64 Group;
   if (FAttachedControls.empty()) {
     SetParent(AControl->Parent());
-    FGhostRect = {};
+    if (FDrag) FDrag->Ghost = {};
     SetEnabled(true);
     SetVisible(true);
-    tk::TCustomControl::SetBounds(ClampToInt(CL - LeadMargin), ClampToInt(CT - LeadMargin),
-                                  ClampToInt(CR - CL + LeadMargin + TrailMargin),
-                                  ClampToInt(CB - CT + LeadMargin + TrailMargin));
+    Group = geometry::GroupBounds({&Newcomer, 1});
   } else {
-    const std::int64_t L = Left(), T = Top();
-    const std::int64_t NewLeft = std::min(L, CL - LeadMargin);
-    const std::int64_t NewTop = std::min(T, CT - LeadMargin);
-    const std::int64_t NewWidth = std::max(L + Width() - TrailMargin, CR) - NewLeft + TrailMargin;
-    const std::int64_t NewHeight = std::max(T + Height() - TrailMargin, CB) - NewTop + TrailMargin;
-    tk::TCustomControl::SetBounds(ClampToInt(NewLeft), ClampToInt(NewTop), ClampToInt(NewWidth),
-                                  ClampToInt(NewHeight));
+    // The selection as the handle frames it now, widened by the newcomer: attaching
+    // thousands of controls stays linear.
+    const geometry::TEdges64 Both[] = {geometry::SelectionOf({Left(), Top(), Width(), Height()}), Newcomer};
+    Group = geometry::GroupBounds(Both);
   }
+  const TControlBounds B = Group.Clamped();
+  tk::TCustomControl::SetBounds(B.Left, B.Top, B.Width, B.Height);
   FAttachedControls.push_back(AControl);
   FAttachedIndex.insert(AControl);
   // Told when the control is destroyed, so the set never holds a dangling reference.
   AControl->FreeNotification(this);
-  FDragZone = zoneMove;
+  // Several members have no zones: a drag in progress goes on as a move.
+  FHoverZone = zoneMove;
+  if (FDrag) FDrag->Zone = zoneMove;
   if (IsDesigning()) return;
   BringToFront();
   tk::SetCapture(Handle());
@@ -179,19 +178,41 @@ void TStretchHandle::VisibleChanged() {
   if (!Visible()) AbandonDrag();
 }
 
-void TStretchHandle::AbandonDrag() {
-  if (!FGhostRect.IsZero() && Parent()) {
+void TStretchHandle::EraseGhost() {
+  if (!GhostRect().IsZero() && Parent()) {
     TScreenDC DC;
-    tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
+    tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
     DrawGhostExtras(DC.Get());
   }
-  FGhostRect = {};
+  if (FDrag) FDrag->Ghost = {};
   FGuideRects.clear();
   FReadoutShown = false;
-  FSnapIndexBuilt = false;
-  if (!FDragging) return;
-  FDragging = false;
+}
+
+void TStretchHandle::AbandonDrag() {
+  EraseGhost();
+  // A cancelled drag waiting for its release ends here too: a release that never
+  // reaches us (we are hidden or detached) must not keep the next drag from starting.
+  const bool WasDragging = Dragging();
+  EndDrag();
+  if (!WasDragging) return;
   tk::TControl::SetCursor(tk::crDefault);
+}
+
+void TStretchHandle::BeginDrag(TPoint Origin) {
+  if (Dragging()) {
+    FDrag->Origin = Origin;
+    return;
+  }
+  FDrag.emplace();
+  FDrag->Origin = Origin;
+  FDrag->Zone = FHoverZone;
+}
+
+void TStretchHandle::EndDrag() {
+  if (!FDrag) return;
+  FLastDragOrigin = FDrag->Origin;
+  FDrag.reset();
 }
 
 void TStretchHandle::SetParent(tk::TWinControl* AParent) {
@@ -226,25 +247,12 @@ void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Ope
 }
 
 void TStretchHandle::FitToAttached() {
-  // TRect::Union would skip controls of size zero; they still count here.
-  TRect Union;
-  bool First = true;
-  for (TControl* C : FAttachedControls) {
-    const TRect R = C->BoundsRect();
-    if (First) {
-      Union = R;
-      First = false;
-    } else {
-      Union = {std::min(Union.Left, R.Left), std::min(Union.Top, R.Top),
-               std::max(Union.Right, R.Right), std::max(Union.Bottom, R.Bottom)};
-    }
-  }
-  if (First) return;
-  const std::int64_t L = std::int64_t{Union.Left} - LeadMargin;
-  const std::int64_t T = std::int64_t{Union.Top} - LeadMargin;
-  tk::TCustomControl::SetBounds(ClampToInt(L), ClampToInt(T),
-                                ClampToInt(std::int64_t{Union.Right} + TrailMargin - L),
-                                ClampToInt(std::int64_t{Union.Bottom} + TrailMargin - T));
+  if (FAttachedControls.empty()) return;
+  std::vector<geometry::TEdges64> Members;
+  Members.reserve(FAttachedControls.size());
+  for (TControl* C : FAttachedControls) Members.push_back(geometry::TEdges64::From(C->BoundsRect()));
+  const TControlBounds B = geometry::GroupBounds(Members).Clamped();
+  tk::TCustomControl::SetBounds(B.Left, B.Top, B.Width, B.Height);
   Invalidate();
 }
 
@@ -334,9 +342,10 @@ void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
 }
 
 bool TStretchHandle::CancelDrag() {
-  if (!FDragging) return false;
-  AbandonDrag();
-  FDragCancelled = true;
+  if (!Dragging()) return false;
+  EraseGhost();
+  FDrag->Cancelled = true;
+  tk::TControl::SetCursor(tk::crDefault);
   if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
   tk::SetCursor(tk::Screen->Cursors(Cursor()));
   return true;
@@ -377,11 +386,11 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 int TStretchHandle::SnapX(int Value) const {
-  // Truncates toward zero, as C++ division does; FGridX is never 0 (see SetGridX).
-  return Value / FGridX * FGridX;
+  // FGridX is never 0 (see SetGridX); the result never leaves the range of Value.
+  return static_cast<int>(geometry::SnapToGrid(Value, FGridX));
 }
 
-int TStretchHandle::SnapY(int Value) const { return Value / FGridY * FGridY; }
+int TStretchHandle::SnapY(int Value) const { return static_cast<int>(geometry::SnapToGrid(Value, FGridY)); }
 
 GridValues TStretchHandle::CheckedGrid(const char* AName, int Value) {
   if (Value < GridValuesMin || Value > GridValuesMax)
@@ -456,73 +465,42 @@ bool TStretchHandle::IsOverAttached(const TPoint& P) const {
 // ---------------------------------------------------------------------------------
 // Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
 
-// The zone test, as a table: each row that matches overrides the rows before it, so on
-// a small handle the later rows win. Edges are the client rectangle's, taken at 0 and
-// at the width/height (just beyond the last pixel); the mid-edge bands compare against
-// the exact half size, which for integers is |2X - W| < 6.
-//
-//   row  horizontal          vertical            zone             cursor
-//   1    |X - 0| < 5         |Y - 0| < 5         zoneTopLeft      crSizeNWSE
-//   2    |X - W| < 5         |Y - H| < 5         zoneBottomRight  crSizeNWSE
-//   3    |X - W| < 5         |Y - 0| < 5         zoneTopRight     crSizeNESW
-//   4    |X - 0| < 5         |Y - H| < 5         zoneBottomLeft   crSizeNESW
-//   5    |X - W/2| < 3       |Y - 0| < 5         zoneTop          crSizeNS
-//   6    |X - W/2| < 3       |Y - H| < 5         zoneBottom       crSizeNS
-//   7    |X - 0| < 5         |Y - H/2| < 3       zoneLeft         crSizeWE
-//   8    |X - W| < 5         |Y - H/2| < 3       zoneRight        crSizeWE
-//
-// Only a single attached control can be resized; otherwise everything is zoneMove.
+// The zone test is geometry::ZoneAt's table; each zone has its sizing cursor.
 TStretchHandle::TZoneHit TStretchHandle::ZoneAt(int X, int Y) const {
-  TZoneHit Hit;
-  if (FAttachedControls.size() != 1) return Hit;
+  static constexpr tk::TCursor Cursors[] = {
+      tk::crDefault,   // zoneMove
+      tk::crSizeNWSE,  // zoneTopLeft
+      tk::crSizeNESW,  // zoneTopRight
+      tk::crSizeNESW,  // zoneBottomLeft
+      tk::crSizeNWSE,  // zoneBottomRight
+      tk::crSizeNS,    // zoneTop
+      tk::crSizeWE,    // zoneLeft
+      tk::crSizeNS,    // zoneBottom
+      tk::crSizeWE,    // zoneRight
+  };
   const TRect R = ClientRect();
-  const std::int64_t PX = X, PY = Y;
-  const auto Near = [](std::int64_t A, std::int64_t Edge) { return std::llabs(A - Edge) < 5; };
-  const auto NearMid = [](std::int64_t A, std::int64_t Lo, std::int64_t Hi) {
-    return std::llabs(2 * (A - Lo) - (Hi - Lo)) < 6;
-  };
-  const bool AtLeft = Near(PX, R.Left), AtRight = Near(PX, R.Right);
-  const bool AtTop = Near(PY, R.Top), AtBottom = Near(PY, R.Bottom);
-  const bool AtMidX = NearMid(PX, R.Left, R.Right), AtMidY = NearMid(PY, R.Top, R.Bottom);
-  const struct {
-    bool Match;
-    std::uint8_t Zone;
-    tk::TCursor Cursor;
-  } Rows[] = {
-      {AtLeft && AtTop, zoneTopLeft, tk::crSizeNWSE},
-      {AtRight && AtBottom, zoneBottomRight, tk::crSizeNWSE},
-      {AtRight && AtTop, zoneTopRight, tk::crSizeNESW},
-      {AtLeft && AtBottom, zoneBottomLeft, tk::crSizeNESW},
-      {AtMidX && AtTop, zoneTop, tk::crSizeNS},
-      {AtMidX && AtBottom, zoneBottom, tk::crSizeNS},
-      {AtLeft && AtMidY, zoneLeft, tk::crSizeWE},
-      {AtRight && AtMidY, zoneRight, tk::crSizeWE},
-  };
-  for (const auto& Row : Rows)
-    if (Row.Match) Hit = {Row.Zone, Row.Cursor};
-  return Hit;
+  const std::uint8_t Zone =
+      geometry::ZoneAt(std::int64_t{X} - R.Left, std::int64_t{Y} - R.Top, std::int64_t{R.Right} - R.Left,
+                       std::int64_t{R.Bottom} - R.Top, FAttachedControls.size() == 1);
+  return {Zone, Cursors[Zone]};
 }
 
 void TStretchHandle::ClampPointer(int& X, int& Y) const {
-  const std::int64_t L = Left(), T = Top();
-  if (L + X < 0) X = ClampToInt(-L);
-  if (T + Y < 0) Y = ClampToInt(-T);
+  std::optional<geometry::TSize64> Limits;
   // The parent's outer size, as the pointer may stand on its frame.
-  if (const tk::TWinControl* P = Parent()) {
-    if (L + X > P->Width()) X = ClampToInt(P->Width() - L);
-    if (T + Y > P->Height()) Y = ClampToInt(P->Height() - T);
-  }
+  if (const tk::TWinControl* P = Parent()) Limits = geometry::TSize64{P->Width(), P->Height()};
+  const TPoint Held = geometry::ClampPointer({X, Y}, Left(), Top(), Limits);
+  X = Held.X;
+  Y = Held.Y;
 }
 
 void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
-  FDragCancelled = false;
-  FSnapIndexBuilt = false;  // the siblings may have moved since the last drag
+  // A press ends a cancelled drag's wait for its release.
+  if (FDrag && FDrag->Cancelled) EndDrag();
+  if (FDrag) FDrag->SnapIndexBuilt = false;  // the siblings may have moved meanwhile
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
   if (IsOverAttached(P)) {
-    if (Button == tk::TMouseButton::mbLeft && !FLocked) {
-      FDragOrigin = {X, Y};
-      FDragging = true;
-    }
+    if (Button == tk::TMouseButton::mbLeft && !FLocked) BeginDrag({X, Y});
     tk::TCustomControl::MouseDown(Button, Shift, X, Y);
   } else {
     tk::TControl::SetCursor(tk::crDefault);
@@ -534,13 +512,11 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
 
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
-  if (!LeftHeld) FDragCancelled = false;
-  if (LeftHeld && !FDragging && !FLocked && !FDragCancelled) {
+  if (!LeftHeld && FDrag && FDrag->Cancelled) EndDrag();
+  if (LeftHeld && !FDrag && !FLocked) {
     // The button came down elsewhere (the press that attached us): the drag starts
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
-    FDragOrigin = {X, Y};
-    FDragging = true;
-    FSnapIndexBuilt = false;
+    BeginDrag({X, Y});
   } else {
     if (!LeftHeld) tk::ReleaseCapture();
     const TZoneHit Hit = ZoneAt(X, Y);
@@ -548,9 +524,9 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
     // two sizing cursors.
     tk::TCursor Shown = Hit.Cursor;
     if (FLocked) Shown = tk::crNoDrop;
-    if (FDragging) {
+    if (Dragging()) {
       ClampPointer(X, Y);
-      if (FDragZone == zoneMove) Shown = DragCursor();
+      if (FDrag->Zone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
       tk::SetCursor(tk::Screen->Cursors(Cursor()));
       const std::weak_ptr<void> Alive = AliveToken();
@@ -558,24 +534,24 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
       if (Alive.expired()) return;
     } else {
       tk::TControl::SetCursor(Shown);
-      FDragZone = Hit.Zone;
+      FHoverZone = Hit.Zone;
     }
   }
   tk::TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
-  if (FDragCancelled && Button == tk::TMouseButton::mbLeft) {
+  if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) {
     // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
-    FDragCancelled = false;
+    EndDrag();
     return;
   }
-  if (!FDragging || Button != tk::TMouseButton::mbLeft) {
+  if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
     ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
                       ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
   } else {
     ClampPointer(X, Y);
-    if (X != FDragOrigin.X || Y != FDragOrigin.Y) {
+    if (X != DragOrigin().X || Y != DragOrigin().Y) {
       Invalidate();
       const TControlBounds R = ComputeDragBounds(X, Y);
       const std::weak_ptr<void> Alive = AliveToken();
@@ -583,172 +559,34 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
       if (Alive.expired()) return;  // a member's SetBounds destroyed us
     }
     DrawGhostFrame(0, 0, false);
-    FSnapIndexBuilt = false;
     if (Visible() && Enabled()) SetFocus();
-    FDragging = false;
+    EndDrag();
     tk::TControl::SetCursor(tk::crDefault);
     tk::ReleaseCapture();
   }
   tk::TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
-// The snapped value is the handle's own edge carried by the pointer; the fixed margin
-// comes off after snapping, so the control (2 in from the handle) lands on the grid
-// only where the margin is a multiple of the step.
-//
-//   zone             new Left          new Top           new Width         new Height
-//   zoneMove         Sx(L+dx)-2        Sy(T+dy)-2        W                 H
-//   zoneTopLeft      Sx(L+dx)-2        Sy(T+dy)-2        W-(NL-L)          H-(NT-T)
-//   zoneTopRight     L                 Sy(T+dy)-2        Sx(W+dx)-3        H-(NT-T)
-//   zoneBottomLeft   Sx(L+dx)-2        T                 W-(NL-L)          Sy(H+dy)-3
-//   zoneBottomRight  L                 T                 Sx(W+dx)-3        Sy(H+dy)-3
-//   zoneTop          L                 Sy(T+dy)-2        W                 H-(NT-T)
-//   zoneLeft         Sx(L+dx)-2        T                 W-(NL-L)          H
-//   zoneBottom       L                 T                 W                 Sy(H+dy)-3
-//   zoneRight        L                 T                 Sx(W+dx)-3        H
-//
-// then width and height below 5 become 5 (left and top are not adjusted).
-//
-// With SnapToControls, an edge (for a move: the selection's edges and centre) that
-// comes within SnapDistance of another control's line takes that line's value in place
-// of Sx/Sy on its axis; the selection is the handle less its margins.
+// The table of what a drag does is geometry::DragBounds'.
 TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y) const { return ComputeDragBounds(X, Y, nullptr); }
 
 TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const {
-  using I64 = std::int64_t;
-  const I64 L = Left(), T = Top(), W = Width(), H = Height();
-  const I64 DX = I64{X} - FDragOrigin.X, DY = I64{Y} - FDragOrigin.Y;
-
-  // Which edges move on each axis: the leading one, the trailing one, or (a move) both.
-  const bool Move = FDragZone == zoneMove || FDragZone > zoneRight;
-  const bool LeadX = Move || FDragZone == zoneTopLeft || FDragZone == zoneBottomLeft || FDragZone == zoneLeft;
-  const bool TrailX = Move || FDragZone == zoneTopRight || FDragZone == zoneBottomRight || FDragZone == zoneRight;
-  const bool LeadY = Move || FDragZone == zoneTopLeft || FDragZone == zoneTopRight || FDragZone == zoneTop;
-  const bool TrailY = Move || FDragZone == zoneBottomLeft || FDragZone == zoneBottomRight || FDragZone == zoneBottom;
-  TSnapIndex::TMatch MX, MY;
-  I64 OffsetX[3] = {0, 0, 0}, OffsetY[3] = {0, 0, 0};  // feature -> its distance from the lead edge
-  bool TrailMatchX = false, TrailMatchY = false;
-  if (FSnapToControls && Parent() && (LeadX || TrailX || LeadY || TrailY)) {
-    const TSnapIndex& Index = SnapTargets();
-    const I64 SW = std::max<I64>(W - LeadMargin - TrailMargin, 0);
-    const I64 SH = std::max<I64>(H - LeadMargin - TrailMargin, 0);
-    const I64 SL = L + DX + LeadMargin, ST = T + DY + LeadMargin;
-    if (Move) {
-      const I64 FX[3] = {SL, SL + SW / 2, SL + SW}, FY[3] = {ST, ST + SH / 2, ST + SH};
-      MX = Index.NearestX(FX, FSnapDistance);
-      MY = Index.NearestY(FY, FSnapDistance);
-      OffsetX[1] = SW / 2, OffsetX[2] = SW, OffsetY[1] = SH / 2, OffsetY[2] = SH;
-    } else {
-      const I64 EX = LeadX ? SL : L + W + DX - TrailMargin;
-      const I64 EY = LeadY ? ST : T + H + DY - TrailMargin;
-      if (LeadX || TrailX) MX = Index.NearestX({&EX, 1}, FSnapDistance);
-      if (LeadY || TrailY) MY = Index.NearestY({&EY, 1}, FSnapDistance);
-      TrailMatchX = TrailX && MX.Found;
-      TrailMatchY = TrailY && MY.Found;
-    }
+  geometry::TDragInput In;
+  In.Handle = {Left(), Top(), Width(), Height()};
+  In.Zone = DragZone();
+  In.DX = std::int64_t{X} - DragOrigin().X;
+  In.DY = std::int64_t{Y} - DragOrigin().Y;
+  In.GridX = FGridX;
+  In.GridY = FGridY;
+  if (FSnapToControls && Parent()) {
+    In.Targets = &SnapTargets();
+    In.SnapDistance = FSnapDistance;
   }
-  const auto SnappedLeft = [&] {
-    if (MX.Found) return MX.Line.Value - OffsetX[MX.Feature] - LeadMargin;
-    return I64{SnapX(ClampToInt(L + DX))} - LeadMargin;
-  };
-  const auto SnappedTop = [&] {
-    if (MY.Found) return MY.Line.Value - OffsetY[MY.Feature] - LeadMargin;
-    return I64{SnapY(ClampToInt(T + DY))} - LeadMargin;
-  };
-  const auto SnappedWidth = [&] {
-    if (TrailMatchX) return MX.Line.Value + TrailMargin - L;
-    return I64{SnapX(ClampToInt(W + DX))} - TrailMargin;
-  };
-  const auto SnappedHeight = [&] {
-    if (TrailMatchY) return MY.Line.Value + TrailMargin - T;
-    return I64{SnapY(ClampToInt(H + DY))} - TrailMargin;
-  };
-
-  I64 NL = L, NT = T, NW = W, NH = H;
-  // A left or top edge drag keeps the opposite edge where it is.
-  switch (FDragZone) {
-    case zoneTopLeft:
-      NL = SnappedLeft();
-      NT = SnappedTop();
-      NW = W - (NL - L);
-      NH = H - (NT - T);
-      break;
-    case zoneTopRight:
-      NT = SnappedTop();
-      NW = SnappedWidth();
-      NH = H - (NT - T);
-      break;
-    case zoneBottomLeft:
-      NL = SnappedLeft();
-      NW = W - (NL - L);
-      NH = SnappedHeight();
-      break;
-    case zoneBottomRight:
-      NW = SnappedWidth();
-      NH = SnappedHeight();
-      break;
-    case zoneTop:
-      NT = SnappedTop();
-      NH = H - (NT - T);
-      break;
-    case zoneLeft:
-      NL = SnappedLeft();
-      NW = W - (NL - L);
-      break;
-    case zoneBottom:
-      NH = SnappedHeight();
-      break;
-    case zoneRight:
-      NW = SnappedWidth();
-      break;
-    default:  // zoneMove, and any value out of range
-      NL = SnappedLeft();
-      NT = SnappedTop();
-      break;
-  }
-  NW = std::max<I64>(NW, MinDragSize);
-  NH = std::max<I64>(NH, MinDragSize);
-  if (Guides && (MX.Found || MY.Found)) {
-    // A guide runs along the matched line over both the selection and the line's
-    // controls; one that the minimum size pushed off its line is not shown.
-    const I64 SL = NL + LeadMargin, ST = NT + LeadMargin;
-    const I64 SR = NL + NW - TrailMargin, SB = NT + NH - TrailMargin;
-    const auto Add = [Guides](const TSnapIndex::TMatch& M, bool Vertical, I64 Lead, I64 Trail, bool Last, I64 Lo,
-                              I64 Hi) {
-      const I64 Edge = M.Line.Value;
-      const I64 Offset = Last ? Trail - Edge : Lead + (Trail - Lead) / 2 - Edge;
-      const bool OnLine = M.Feature == 0 && !Last ? Lead == Edge : Offset == 0;
-      if (!OnLine) return;
-      // A right or bottom edge lies just beyond the last pixel: the line is drawn on it.
-      Guides->push_back({Vertical, Last ? Edge - 1 : Edge, std::min(Lo, M.Line.Lo), std::max(Hi, M.Line.Hi)});
-    };
-    const auto LastOf = [Move](const TSnapIndex::TMatch& M, bool TrailMatch) {
-      return Move ? M.Feature == 2 : TrailMatch;
-    };
-    if (MX.Found) {
-      const bool Last = LastOf(MX, TrailMatchX);
-      if (Move && MX.Feature == 1) {
-        if (SL + (SR - SL) / 2 == MX.Line.Value)
-          Guides->push_back({true, MX.Line.Value, std::min(ST, MX.Line.Lo), std::max(SB, MX.Line.Hi)});
-      } else {
-        Add(MX, true, SL, SR, Last, ST, SB);
-      }
-    }
-    if (MY.Found) {
-      const bool Last = LastOf(MY, TrailMatchY);
-      if (Move && MY.Feature == 1) {
-        if (ST + (SB - ST) / 2 == MY.Line.Value)
-          Guides->push_back({false, MY.Line.Value, std::min(SL, MY.Line.Lo), std::max(SR, MY.Line.Hi)});
-      } else {
-        Add(MY, false, ST, SB, Last, SL, SR);
-      }
-    }
-  }
-  return {ClampToInt(NL), ClampToInt(NT), ClampToInt(NW), ClampToInt(NH)};
+  return geometry::DragBounds(In, Guides).Clamped();
 }
 
 const TSnapIndex& TStretchHandle::SnapTargets() const {
-  if (FSnapIndexBuilt) return FSnapIndex;
+  if (FDrag && FDrag->SnapIndexBuilt) return FSnapIndex;
   FSnapIndex.Clear();
   if (const tk::TWinControl* P = Parent()) {
     for (int I = 0; I < P->ControlCount(); ++I) {
@@ -758,7 +596,7 @@ const TSnapIndex& TStretchHandle::SnapTargets() const {
     }
   }
   FSnapIndex.Finish();
-  FSnapIndexBuilt = true;
+  if (FDrag) FDrag->SnapIndexBuilt = true;
   return FSnapIndex;
 }
 
@@ -780,30 +618,33 @@ TRect TStretchHandle::GhostScreenRect(const TControlBounds& B) const {
 }
 
 void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
-  if (DrawNew && FGhostRect.IsZero()) {
+  if (DrawNew && GhostRect().IsZero()) {
     // The drag's first ghost: input that came in a burst may have left damage to
     // paint, and painted later it would land on the ghost.
     const std::weak_ptr<void> Alive = AliveToken();
     Update();
     if (Alive.expired()) return;
+    // The painting may have ended the drag (cancelled, hidden, detached): a ghost
+    // drawn now would outlive it on the screen.
+    if (!Dragging()) return;
   }
   TScreenDC DC;
   tk::TWinControl* P = Parent();
-  if (!FGhostRect.IsZero()) {
-    if (P) tk::DrawFocusRect(DC.Get(), GhostScreenRect(FGhostRect));
-    FGhostRect = {};
+  if (!GhostRect().IsZero()) {
+    if (P) tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
+    FDrag->Ghost = {};
   }
   DrawGhostExtras(DC.Get());
   FGuideRects.clear();
   FReadoutShown = false;
   if (DrawNew) {
     // Without a parent there is nowhere to show it, and GhostRect must not claim one.
-    if (P) {
+    if (P && FDrag) {
       std::vector<TGuide> Guides;
       const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
       const TRect Ghost = GhostScreenRect(R);
       tk::DrawFocusRect(DC.Get(), Ghost);
-      FGhostRect = R;
+      FDrag->Ghost = R;
       for (const TGuide& G : Guides) {
         // The part inside the ghost's span is the ghost's own edge: drawn twice it
         // would vanish.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Controls.h"
 #include "Geometry.h"
 #include "Graphics.h"
+#include "HandleGeometry.h"
 #include "SnapIndex.h"
 #include "Types.h"
 
@@ -41,28 +43,6 @@ class ESnapRange : public tk::Exception {
 constexpr int SnapDistanceMin = 1;
 constexpr int SnapDistanceMax = 32;
 constexpr int DefaultSnapDistance = 5;
-
-// Which part of the handle a drag acts on.
-constexpr std::uint8_t zoneMove = 0;
-constexpr std::uint8_t zoneTopLeft = 1;
-constexpr std::uint8_t zoneTopRight = 2;
-constexpr std::uint8_t zoneBottomLeft = 3;
-constexpr std::uint8_t zoneBottomRight = 4;
-constexpr std::uint8_t zoneTop = 5;
-constexpr std::uint8_t zoneLeft = 6;
-constexpr std::uint8_t zoneBottom = 7;
-constexpr std::uint8_t zoneRight = 8;
-
-// A control's bounds as Left, Top, Width, Height (the toolkit's TRect is left, top,
-// right, bottom). All four zero means "none".
-struct TControlBounds {
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-  bool IsZero() const { return Left == 0 && Top == 0 && Width == 0 && Height == 0; }
-  friend bool operator==(const TControlBounds&, const TControlBounds&) = default;
-};
 
 // Press or release, for passing a mouse button event on to whatever lies beneath.
 enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
@@ -165,11 +145,13 @@ class TStretchHandle : public tk::TCustomControl {
   bool ShowBounds() const { return FShowBounds; }
   void SetShowBounds(bool Value) { FShowBounds = Value; }
 
-  // Read-only views of the drag state and the attached set.
-  const tk::TPoint& DragOrigin() const { return FDragOrigin; }
-  std::uint8_t DragZone() const { return FDragZone; }
-  bool Dragging() const { return FDragging; }
-  const TControlBounds& GhostRect() const { return FGhostRect; }
+  // Read-only views of the drag state and the attached set. With no drag in progress:
+  // the origin of the last drag ((0, 0) before the first), the zone the next drag takes
+  // (the last hover's, zoneMove after an attach), not dragging, no ghost.
+  const tk::TPoint& DragOrigin() const { return FDrag ? FDrag->Origin : FLastDragOrigin; }
+  std::uint8_t DragZone() const { return Dragging() ? FDrag->Zone : FHoverZone; }
+  bool Dragging() const { return FDrag && !FDrag->Cancelled; }
+  const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost : NoGhost; }
   const std::vector<tk::TControl*>& AttachedControls() const { return FAttachedControls; }
 
   void WndProc(tk::TMessage& Message) override;
@@ -188,12 +170,7 @@ class TStretchHandle : public tk::TCustomControl {
   TControlBounds ComputeDragBounds(int X, int Y) const;
   // The same, with the snaps to other controls in effect (parent client coordinates:
   // a guide's column or row and the span it covers).
-  struct TGuide {
-    bool Vertical = false;
-    std::int64_t At = 0;
-    std::int64_t Lo = 0;
-    std::int64_t Hi = 0;
-  };
+  using TGuide = geometry::TGuide;
   TControlBounds ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const;
   // Removes the ghost on the screen, then draws the one for (X, Y) or, when DrawNew is
   // false, repaints the parent and the handle.
@@ -215,6 +192,8 @@ class TStretchHandle : public tk::TCustomControl {
   // Ends a drag that can no longer finish, moving nothing and taking its ghost off
   // the screen.
   void AbandonDrag();
+  // Takes the ghost, its guides and its readout off the screen.
+  void EraseGhost();
   // One keyboard step; refused when it would shrink a control below zero.
   void KeyStep(int DLeft, int DTop, int DWidth, int DHeight);
   // Encloses the attached set again without moving it (after a member went away).
@@ -233,24 +212,73 @@ class TStretchHandle : public tk::TCustomControl {
   std::vector<tk::TControl*> OrderBeforeChange() const;
   void ReportOrder(std::vector<tk::TControl*> Before);
 
-  tk::TPoint FDragOrigin;
-  std::uint8_t FDragZone = zoneMove;
-  bool FDragging = false;
-  // A drag was cancelled while the button is still down: the release is swallowed and
-  // no new drag starts until it comes.
-  bool FDragCancelled = false;
+  // The drag's life, event by event (handle client coordinates; "member" is an attached
+  // control's frame). A drag is one value, FDrag: present from its start until it ends,
+  // absent otherwise. Its ghost is drawn and erased by inverting, so it lives in the
+  // drag and leaves the screen whenever the drag ends.
+  //
+  //   event                          before           after            what else happens
+  //   left press on a member,        none             drag: origin =   zone from the last
+  //     not Locked                   or drag          press point      hover; a drag's
+  //                                                                    ghost stays
+  //   left press elsewhere           any              unchanged        passed on beneath
+  //                                                                    (may attach anew)
+  //   move, left held, not Locked    none             drag: origin =   no ghost yet, no
+  //     (the press came elsewhere)                    this point       zone test
+  //   move while dragging            drag             drag, ghost =    cursor; pointer
+  //                                                   new bounds       held in the parent
+  //   move, left up                  none             none             zone test, cursor,
+  //                                  or cancelled                      capture let go
+  //   left release                   drag             none             bounds applied if
+  //                                                                    the pointer moved;
+  //                                                                    focus, capture let go
+  //   other button's release         drag             drag             passed on beneath
+  //   focus lost (the window's)      drag             drag             the next left
+  //                                                                    release on us ends it
+  //   hide                           drag or          none             ghost erased,
+  //                                  cancelled                         nothing moves
+  //   detach (DetachAll, the last    drag             none             as hide
+  //     member or the parent gone)
+  //   cancel (CancelDrag, Escape)    drag             cancelled        ghost erased, capture
+  //                                                                    let go; nothing moves
+  //   move, left held                cancelled        cancelled        zone test, cursor
+  //   left release                   cancelled        none             swallowed: nothing
+  //                                                                    moves or hears of it
+  //   press, or move with left up    cancelled        none (then as    a cancelled drag
+  //                                                   above)           waits for no more
+  //   destruction                    drag             -                ghost erased
+  //
+  // Attaching a control during a drag makes it a move (several members have no zones).
+  struct TDrag {
+    tk::TPoint Origin;
+    std::uint8_t Zone = zoneMove;
+    // The handle bounds whose ghost is on the screen; all zero: none yet.
+    TControlBounds Ghost;
+    // The other controls' lines are gathered once per drag, on its first snapping move.
+    mutable bool SnapIndexBuilt = false;
+    // Cancelled while the button is still down: the release is swallowed, no new drag
+    // starts until it comes, and the views say no drag is in progress.
+    bool Cancelled = false;
+  };
+  std::optional<TDrag> FDrag;
+  std::uint8_t FHoverZone = zoneMove;
+  tk::TPoint FLastDragOrigin;
+  static constexpr TControlBounds NoGhost{};
+  // Starts a drag at Origin in the zone the last hover picked, or sets the origin of the
+  // drag in progress afresh.
+  void BeginDrag(tk::TPoint Origin);
+  // The drag is over: the views fall back to their idle answers.
+  void EndDrag();
   THandleObserver* FObserver = nullptr;
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
   bool FShowBounds = false;
   mutable TSnapIndex FSnapIndex;
-  mutable bool FSnapIndexBuilt = false;
   // Shown with the ghost (screen coordinates): guide lines, the readout's image.
   std::vector<tk::TRect> FGuideRects;
   tk::TSurface FReadout;
   tk::TPoint FReadoutAt;
   bool FReadoutShown = false;
-  TControlBounds FGhostRect;
   bool FLocked = false;
   tk::TColor FColor = 0;
   tk::TColor FSecondaryColor = 0;

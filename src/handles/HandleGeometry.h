@@ -1,0 +1,165 @@
+// The stretch handle's geometry as plain values: the zone under the pointer, where a
+// drag puts the handle, the bounds around a selection and how far the pointer may go.
+// Nothing here knows a control or a window. Every sum is done on 64-bit values; the
+// caller brings a result back into the 32-bit coordinate range once, at the end
+// (TBounds64::Clamped).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Geometry.h"
+#include "SnapIndex.h"
+
+namespace handles {
+
+// Which part of the handle a drag acts on.
+constexpr std::uint8_t zoneMove = 0;
+constexpr std::uint8_t zoneTopLeft = 1;
+constexpr std::uint8_t zoneTopRight = 2;
+constexpr std::uint8_t zoneBottomLeft = 3;
+constexpr std::uint8_t zoneBottomRight = 4;
+constexpr std::uint8_t zoneTop = 5;
+constexpr std::uint8_t zoneLeft = 6;
+constexpr std::uint8_t zoneBottom = 7;
+constexpr std::uint8_t zoneRight = 8;
+
+// A control's bounds as Left, Top, Width, Height (the toolkit's TRect is left, top,
+// right, bottom). All four zero means "none".
+struct TControlBounds {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool IsZero() const { return Left == 0 && Top == 0 && Width == 0 && Height == 0; }
+  friend bool operator==(const TControlBounds&, const TControlBounds&) = default;
+};
+
+namespace geometry {
+
+using I64 = std::int64_t;
+
+constexpr int LeadMargin = 2;   // group bounds: left and top
+constexpr int TrailMargin = 3;  // group bounds: right and bottom
+constexpr int MinDragSize = 5;  // smallest handle a drag leaves
+
+// Edges: right = left + width. Sizes of zero or below (a control set so from code) are
+// kept as they are; nothing here puts the edges in order.
+struct TEdges64 {
+  I64 Left = 0;
+  I64 Top = 0;
+  I64 Right = 0;
+  I64 Bottom = 0;
+  static TEdges64 From(const tk::TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
+  friend bool operator==(const TEdges64&, const TEdges64&) = default;
+};
+
+// Left, top, width, height.
+struct TBounds64 {
+  I64 Left = 0;
+  I64 Top = 0;
+  I64 Width = 0;
+  I64 Height = 0;
+  static TBounds64 From(const TControlBounds& B) { return {B.Left, B.Top, B.Width, B.Height}; }
+  [[nodiscard]] TControlBounds Clamped() const {
+    return {tk::ClampToInt(Left), tk::ClampToInt(Top), tk::ClampToInt(Width), tk::ClampToInt(Height)};
+  }
+  friend bool operator==(const TBounds64&, const TBounds64&) = default;
+};
+
+struct TSize64 {
+  I64 Width = 0;
+  I64 Height = 0;
+};
+
+// The zone test, as a table: each row that matches overrides the rows before it, so on
+// a small handle the later rows win. Edges are the handle's client rectangle's, taken
+// at 0 and at the width/height (just beyond the last pixel); the mid-edge bands compare
+// against the exact half size, which for integers is |2X - W| < 6.
+//
+//   row  horizontal          vertical            zone
+//   1    |X - 0| < 5         |Y - 0| < 5         zoneTopLeft
+//   2    |X - W| < 5         |Y - H| < 5         zoneBottomRight
+//   3    |X - W| < 5         |Y - 0| < 5         zoneTopRight
+//   4    |X - 0| < 5         |Y - H| < 5         zoneBottomLeft
+//   5    |X - W/2| < 3       |Y - 0| < 5         zoneTop
+//   6    |X - W/2| < 3       |Y - H| < 5         zoneBottom
+//   7    |X - 0| < 5         |Y - H/2| < 3       zoneLeft
+//   8    |X - W| < 5         |Y - H/2| < 3       zoneRight
+//
+// Only a single attached control can be resized: when Resizable is false, and where no
+// row matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
+[[nodiscard]] std::uint8_t ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
+
+// Value on a grid of Step (never 0), truncating toward zero as C++ division does.
+[[nodiscard]] inline I64 SnapToGrid(I64 Value, int Step) { return Value / Step * Step; }
+
+// The handle bounds around a selection: the span of Members (the least left and top,
+// the greatest right and bottom; a member of size zero or below counts like any other),
+// LeadMargin out on the left and top, TrailMargin on the right and bottom. Adding one
+// control to a selection is GroupBounds of {SelectionOf(the handle), the control}.
+// All zero for no members.
+[[nodiscard]] TBounds64 GroupBounds(std::span<const TEdges64> Members);
+
+// The selection a handle of bounds B frames: B less its margins.
+[[nodiscard]] inline TEdges64 SelectionOf(const TBounds64& B) {
+  return {B.Left + LeadMargin, B.Top + LeadMargin, B.Left + B.Width - TrailMargin, B.Top + B.Height - TrailMargin};
+}
+
+// Pointer P (handle client coordinates) held inside the parent: no further left or up
+// than the parent's client origin, and, when Parent is given, no further right or down
+// than its outer size (the pointer may stand on its frame). Handle is the handle's
+// left and top in the parent.
+[[nodiscard]] tk::TPoint ClampPointer(tk::TPoint P, I64 HandleLeft, I64 HandleTop,
+                                      const std::optional<TSize64>& Parent);
+
+// A snap guide: a line in parent client coordinates (a column when Vertical, else a
+// row) and the span it covers.
+struct TGuide {
+  bool Vertical = false;
+  I64 At = 0;
+  I64 Lo = 0;
+  I64 Hi = 0;
+  friend bool operator==(const TGuide&, const TGuide&) = default;
+};
+
+struct TDragInput {
+  TBounds64 Handle;            // the handle's bounds in its parent
+  std::uint8_t Zone = zoneMove;
+  I64 DX = 0;                  // pointer travel since the drag's origin
+  I64 DY = 0;
+  int GridX = 1;               // never 0
+  int GridY = 1;
+  // The other controls' lines; none: the grid alone decides.
+  const TSnapIndex* Targets = nullptr;
+  I64 SnapDistance = 0;
+};
+
+// The handle bounds a drag produces. The snapped value is the handle's own edge carried
+// by the pointer; the fixed margin comes off after snapping, so the control (2 in from
+// the handle) lands on the grid only where the margin is a multiple of the step.
+//
+//   zone             new Left          new Top           new Width         new Height
+//   zoneMove         Sx(L+dx)-2        Sy(T+dy)-2        W                 H
+//   zoneTopLeft      Sx(L+dx)-2        Sy(T+dy)-2        W-(NL-L)          H-(NT-T)
+//   zoneTopRight     L                 Sy(T+dy)-2        Sx(W+dx)-3        H-(NT-T)
+//   zoneBottomLeft   Sx(L+dx)-2        T                 W-(NL-L)          Sy(H+dy)-3
+//   zoneBottomRight  L                 T                 Sx(W+dx)-3        Sy(H+dy)-3
+//   zoneTop          L                 Sy(T+dy)-2        W                 H-(NT-T)
+//   zoneLeft         Sx(L+dx)-2        T                 W-(NL-L)          H
+//   zoneBottom       L                 T                 W                 Sy(H+dy)-3
+//   zoneRight        L                 T                 Sx(W+dx)-3        H
+//
+// then width and height below 5 become 5 (left and top are not adjusted). Any other
+// zone value is a move.
+//
+// With Targets, an edge (for a move: the selection's edges and centre) that comes
+// within SnapDistance of another control's line takes that line's value in place of
+// Sx/Sy on its axis; the selection is the handle less its margins. Guides, when given,
+// receives the lines the result stands on.
+[[nodiscard]] TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides = nullptr);
+
+}  // namespace geometry
+}  // namespace handles
