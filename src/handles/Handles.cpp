@@ -338,7 +338,6 @@ bool TStretchHandle::CancelDrag() {
   AbandonDrag();
   FDragCancelled = true;
   if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
-  tk::SetCursor(tk::Screen->Cursors(Cursor()));
   return true;
 }
 
@@ -526,7 +525,6 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
     tk::TCustomControl::MouseDown(Button, Shift, X, Y);
   } else {
     tk::TControl::SetCursor(tk::crDefault);
-    tk::SetCursor(tk::Screen->Cursors(Cursor()));
     // The receiver may re-attach this very handle; nothing here reads state afterwards.
     ForwardMouseEvent(TForwardKind::fkPress, Button, Shift, P.X, P.Y);
   }
@@ -552,7 +550,6 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
       ClampPointer(X, Y);
       if (FDragZone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
-      tk::SetCursor(tk::Screen->Cursors(Cursor()));
       const std::weak_ptr<void> Alive = AliveToken();
       DrawGhostFrame(X, Y, true);  // may paint, and painting runs other code
       if (Alive.expired()) return;
