@@ -28,7 +28,6 @@ constexpr HWND NullWindow{};
 enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
   csClickEvents = 2,   // a left press then release inside raises Click
-  csOpaque = 4,        // paints its whole rectangle (the parent need not erase under it)
   csAcceptsControls = 8,
   csDoubleClicks = 16,
 };
