@@ -125,6 +125,40 @@ TEST(WindowSystemOwnership, ASecondApplicationSeesNothingTheFirstLeftBehind) {
   Second.Release();
 }
 
+// A backend that lends the screen pixels of its own, as a real window does.
+class TLendingBackend : public THeadlessBackend {
+ public:
+  bool LendPixels(TSurface& Surface, int Width, int Height) override {
+    Pixels.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0);
+    Surface.Borrow(Pixels.data(), Width, Height);
+    LentTo = &Surface;
+    return true;
+  }
+  void ReclaimPixels(TSurface& Surface) override {
+    if (&Surface != LentTo) return;
+    Surface.Unborrow();
+    LentTo = nullptr;
+  }
+  std::vector<std::uint32_t> Pixels;
+  TSurface* LentTo = nullptr;
+};
+
+TEST(WindowSystemOwnership, TheBackendForgetsTheScreenWhenTheApplicationEnds) {
+  // The backend outlives the application (it is made first): it must not keep a
+  // pointer to the screen of a window system that is gone.
+  TLendingBackend Backend;
+  {
+    TApplication App(Backend);
+    TForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->ShowForm();
+    App.ProcessMessages();
+    ASSERT_EQ(Backend.LentTo, &App.WindowSystem().Screen());
+    ASSERT_TRUE(App.WindowSystem().Screen().Borrowed());
+  }
+  EXPECT_EQ(Backend.LentTo, nullptr);
+}
+
 class CursorAuthority : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -70,7 +70,14 @@ TWindowSystem::TWindowSystem() {
 }
 
 TWindowSystem::~TWindowSystem() {
+  SetBackend(nullptr);
   if (Current == this) Current = nullptr;
+}
+
+void TWindowSystem::SetBackend(TBackend* B) {
+  if (B == FBackend) return;
+  if (FBackend) FBackend->ReclaimPixels(FScreen);
+  FBackend = B;
 }
 
 void TWindowSystem::SetDesktopForm(TForm* Form) {

@@ -52,7 +52,7 @@ class TWindowSystem {
   TPoint ScreenOrigin() const { return FScreenOrigin; }
   void SetScreenOrigin(TPoint P) { FScreenOrigin = P; }
   TBackend* Backend() const { return FBackend; }
-  void SetBackend(TBackend* B) { FBackend = B; }
+  void SetBackend(TBackend* B);
 
   // Windows.
   HWND RegisterWindow(TWinControl* Control);
