@@ -130,6 +130,29 @@ void BM_FullRepaintForm1(benchmark::State& State) {
   }
 }
 
+// A full repaint of the demo form with N labels, and beside it the fill that erasing
+// the form's whole client area costs: the most that skipping the erase beneath opaque
+// children could ever spare in such a repaint.
+void BM_FullRepaintLabels(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    WindowSystem().Invalidate(WindowSystem().Screen().BoundsRect());
+    WindowSystem().PaintDamage();
+  }
+}
+
+void BM_EraseClientArea(benchmark::State& State) {
+  TBenchForm B(0);
+  TSurface& Screen = WindowSystem().Screen();
+  TCanvas Canvas;
+  Canvas.SetDeviceContext({&Screen, {0, 0}, {Screen.BoundsRect()}});
+  Canvas.Brush().SetColor(clBtnFace);
+  for (auto _ : State) {
+    Canvas.FillRect(Screen.BoundsRect());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The area a ghost covered, repainted: what a drag's end costs besides moving controls.
 void BM_RepaintGhostArea(benchmark::State& State) {
   TBenchForm B(0);
@@ -197,5 +220,7 @@ BENCHMARK(BM_RubberBandSelect)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(be
 BENCHMARK(BM_KeyboardNudge)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintForm1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintGhostArea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaintLabels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EraseClientArea)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -30,8 +30,10 @@ class TFuzzForm : public tk::TForm {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static tk::THeadlessBackend Backend;
-  static tk::TApplication App(Backend);
+  // A fresh application, and with it a fresh window system, for each input: nothing
+  // one input leaves behind can change how the next one is read.
+  tk::THeadlessBackend Backend;
+  tk::TApplication App(Backend);
   static const bool Registered = (RegisterDemoClasses(), true);
   (void)Registered;
   const std::string_view Text(reinterpret_cast<const char*>(Data), Size);

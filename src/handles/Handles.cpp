@@ -347,7 +347,6 @@ bool TStretchHandle::CancelDrag() {
   FDrag->Cancelled = true;
   tk::TControl::SetCursor(tk::crDefault);
   if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
-  tk::SetCursor(tk::Screen->Cursors(Cursor()));
   return true;
 }
 
@@ -504,7 +503,6 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
     tk::TCustomControl::MouseDown(Button, Shift, X, Y);
   } else {
     tk::TControl::SetCursor(tk::crDefault);
-    tk::SetCursor(tk::Screen->Cursors(Cursor()));
     // The receiver may re-attach this very handle; nothing here reads state afterwards.
     ForwardMouseEvent(TForwardKind::fkPress, Button, Shift, P.X, P.Y);
   }
@@ -528,7 +526,6 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
       ClampPointer(X, Y);
       if (FDrag->Zone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
-      tk::SetCursor(tk::Screen->Cursors(Cursor()));
       const std::weak_ptr<void> Alive = AliveToken();
       DrawGhostFrame(X, Y, true);  // may paint, and painting runs other code
       if (Alive.expired()) return;

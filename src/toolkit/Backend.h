@@ -67,6 +67,10 @@ class TBackend {
     (void)Surface, (void)Width, (void)Height;
     return false;
   }
+  // The surface is leaving this backend (its window system is going away or takes
+  // another backend): it gets its picture back in pixels of its own, and the backend
+  // forgets it, so that neither outlives the other holding a pointer into it.
+  virtual void ReclaimPixels(TSurface& Surface) { (void)Surface; }
   virtual void ShowCursor(TCursor Cursor) = 0;
   // The longest gap, in milliseconds, between two presses that make a double-click.
   virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }

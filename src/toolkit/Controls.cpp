@@ -19,7 +19,8 @@ TShiftState ShiftFromKeyFlags(WPARAM Keys) {
   if (Keys & MK_LBUTTON) Bits |= ssLeft;
   if (Keys & MK_RBUTTON) Bits |= ssRight;
   if (Keys & MK_MBUTTON) Bits |= ssMiddle;
-  if (WindowSystem().GetKeyState(VK_MENU) < 0) Bits |= ssAlt;
+  const TWindowSystem* WS = CurrentWindowSystem();
+  if (WS && WS->GetKeyState(VK_MENU) < 0) Bits |= ssAlt;
   return TShiftState::FromBits(Bits);
 }
 
@@ -81,6 +82,25 @@ TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P) {
   return M;
 }
 
+TMessage MouseMessage(UINT Msg, TShiftState Shift, TPoint P) {
+  TMessage M;
+  M.Msg = Msg;
+  M.WParam = MouseKeyFlagsOf(Shift);
+  M.LParam = MakeLParam(P.X, P.Y);
+  M.Mouse = TMouseInfo{P.X, P.Y, ButtonOf(Msg), Shift};
+  return M;
+}
+
+WPARAM MouseKeyFlagsOf(TShiftState Shift) {
+  WPARAM Flags = 0;
+  if (Shift.Contains(ssLeft)) Flags |= MK_LBUTTON;
+  if (Shift.Contains(ssRight)) Flags |= MK_RBUTTON;
+  if (Shift.Contains(ssMiddle)) Flags |= MK_MBUTTON;
+  if (Shift.Contains(ssShift)) Flags |= MK_SHIFT;
+  if (Shift.Contains(ssCtrl)) Flags |= MK_CONTROL;
+  return Flags;
+}
+
 TMouseInfo MouseInfoOf(const TMessage& Message) {
   if (Message.Mouse) return *Message.Mouse;
   return {LParamX(Message.LParam), LParamY(Message.LParam), ButtonOf(Message.Msg),
@@ -114,7 +134,7 @@ void TControl::WatchFont() {
 
 TControl::~TControl() {
   Destroying();
-  WindowSystem().ControlRemoved(this, true);
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, true);
   if (FPopupMenu) RemoveFreeNotification(FPopupMenu);
   if (FParent) {
     Invalidate();
@@ -168,7 +188,8 @@ void TControl::SetParent(TWinControl* AParent) {
   if (InheritsFrom<TForm>(this) && AParent) throw Exception("A form cannot have a parent");
   if (FParent) {
     Invalidate();
-    if (!AParent) WindowSystem().ControlRemoved(this, false);
+    if (!AParent)
+      if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
     FParent->RemoveControl(this);
   }
   if (AParent) {
@@ -183,7 +204,8 @@ void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
   if (!Value) Invalidate();
   FVisible = Value;
-  if (!Value) WindowSystem().ControlRemoved(this, false);
+  if (!Value)
+    if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
   VisibleChanged();
   if (Value) Invalidate();
 }
@@ -193,7 +215,8 @@ void TControl::VisibleChanged() {}
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
-  if (!Value) WindowSystem().ControlRemoved(this, false);
+  if (!Value)
+    if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
   EnabledChanged();
 }
 
@@ -205,7 +228,9 @@ bool TControl::Showing() const {
     if (!C->FVisible) return false;
     C = C->FParent;
   }
-  return C->FVisible && C == WindowSystem().DesktopForm();
+  // Without an application nothing is on screen.
+  const TWindowSystem* WS = CurrentWindowSystem();
+  return C->FVisible && WS && C == WS->DesktopForm();
 }
 
 bool TControl::EnabledChain() const {
@@ -217,7 +242,7 @@ bool TControl::EnabledChain() const {
 void TControl::SetCursor(TCursor Value) {
   if (Value == FCursor) return;
   FCursor = Value;
-  if (!WindowSystem().Capture()) WindowSystem().UpdateCursor();
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->UpdateCursor();
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
@@ -409,7 +434,7 @@ TWinControl::TWinControl(TComponent* AOwner)
 
 TWinControl::~TWinControl() {
   Destroying();
-  WindowSystem().ControlRemoved(this, true);
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, true);
   // Children still here are destroyed with their parent; each unlinks itself.
   while (!FWinControls.empty() || !FGraphicControls.empty()) {
     TControl* Child = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back())
@@ -516,7 +541,7 @@ void TWinControl::CreateHandle() {
 
 void TWinControl::DestroyHandle() {
   if (!HandleAllocated()) return;
-  WindowSystem().UnregisterWindow(FHandle);
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->UnregisterWindow(FHandle);
   FHandle = NullWindow;
 }
 
@@ -568,14 +593,14 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_KEYDOWN: {
       auto Key = static_cast<std::uint16_t>(Message.WParam);
       const std::weak_ptr<void> Alive = AliveToken();
-      KeyDown(Key, ShiftFromKeyFlags((GetKeyStateFlags())));
+      KeyDown(Key, WindowSystem().ShiftState());
       if (!Alive.expired() && Key != 0) DefaultKeyDown(Key);
       return;
     }
     case WM_KEYUP: {
       auto Key = static_cast<std::uint16_t>(Message.WParam);
       const std::weak_ptr<void> Alive = AliveToken();
-      KeyUp(Key, ShiftFromKeyFlags(GetKeyStateFlags()));
+      KeyUp(Key, WindowSystem().ShiftState());
       if (!Alive.expired() && Key != 0) DefaultKeyUp(Key);
       return;
     }
@@ -605,8 +630,6 @@ void TWinControl::WndProc(TMessage& Message) {
   }
   TControl::WndProc(Message);
 }
-
-WPARAM TWinControl::GetKeyStateFlags() { return WindowSystem().MouseKeyFlags(); }
 
 void TWinControl::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);

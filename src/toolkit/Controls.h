@@ -28,7 +28,6 @@ constexpr HWND NullWindow{};
 enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
   csClickEvents = 2,   // a left press then release inside raises Click
-  csOpaque = 4,        // paints its whole rectangle (the parent need not erase under it)
   csAcceptsControls = 8,
   csDoubleClicks = 16,
 };
@@ -37,6 +36,11 @@ enum TControlStyleFlag : std::uint16_t {
 // key-state word Keys, carrying the point at full precision as well as packed into
 // LParam. The shift state is decoded from Keys, Alt from the live key state.
 TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P);
+// The same from a shift state already decoded: the key word is derived from it, and
+// the message carries the state itself, so no handler decodes it again.
+TMessage MouseMessage(UINT Msg, TShiftState Shift, TPoint P);
+// The mouse-message key word for a shift state.
+WPARAM MouseKeyFlagsOf(TShiftState Shift);
 // What a mouse message says: its typed content, or for one sent with bare parameters
 // the decoded key-state word and the 16-bit packed point.
 TMouseInfo MouseInfoOf(const TMessage& Message);
@@ -305,7 +309,6 @@ class TWinControl : public TControl {
   void ParentFontChanged() override;
   void ParentColorChanged() override;
   TControlCanvas& WindowCanvas() { return *FCanvas; }
-  static WPARAM GetKeyStateFlags();
 
   friend class TControl;
   friend class TWindowSystem;

@@ -10,7 +10,6 @@ namespace tk {
 // ---------------------------------------------------------------------------- TShape
 
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
-  SetControlStyle(ControlStyle() & ~csOpaque);
   FBrush.OnChange = [this] { Invalidate(); };
   FPen.OnChange = [this] { Invalidate(); };
   SetBounds(0, 0, 65, 65);
@@ -91,7 +90,7 @@ void TShape::PaintEllipse(TCanvas& C, const TRect& R) {
 // ---------------------------------------------------------------------------- TPanel
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetControlStyle(ControlStyle() | csAcceptsControls | csOpaque);
+  SetControlStyle(ControlStyle() | csAcceptsControls);
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 41);
 }

@@ -116,17 +116,18 @@ void TForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---------------------------------------------------------------- TApplication
 
-TApplication::TApplication(TBackend& Backend) : TComponent(nullptr), FBackend(Backend) {
-  WindowSystem().Reset();
-  WindowSystem().SetBackend(&FBackend);
+TApplication::TApplication(TBackend& Backend)
+    : TComponent(nullptr), FBackend(Backend), FWindowSystem(std::make_unique<TWindowSystem>()) {
+  FWindowSystem->SetBackend(&FBackend);
   Application = this;
 }
 
 TApplication::~TApplication() {
   Destroying();
   DestroyComponents();
-  WindowSystem().Reset();
-  WindowSystem().SetBackend(nullptr);
+  // The window system goes with the members, after the forms; nothing of it remains
+  // for the next application.
+  FWindowSystem->SetBackend(nullptr);
   if (Application == this) Application = nullptr;
 }
 

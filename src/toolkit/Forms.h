@@ -14,6 +14,8 @@
 
 namespace tk {
 
+class TWindowSystem;
+
 // The platform draws the frame: an 8-pixel border left, right and bottom and a
 // 31-pixel caption above the client area.
 constexpr int FormBorderWidth = 8;
@@ -127,6 +129,8 @@ class TApplication : public TComponent {
   void Guard(const std::function<void()>& Action);
   // Main form closed: ends the loop.
   void MainFormClosed() { Terminate(); }
+  // The window system this application owns; the current one while it lives.
+  TWindowSystem& WindowSystem() { return *FWindowSystem; }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -136,6 +140,8 @@ class TApplication : public TComponent {
   void Idle();
 
   TBackend& FBackend;
+  // Outlives the forms: their destruction unregisters their windows from it.
+  std::unique_ptr<TWindowSystem> FWindowSystem;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
   bool FShown = false;

@@ -12,12 +12,6 @@ namespace {
 
 TScreen TheScreen;
 
-// Device contexts handed out by GetDC and not yet given back.
-std::vector<std::unique_ptr<TCanvas>>& OpenDCs() {
-  static std::vector<std::unique_ptr<TCanvas>> DCs;
-  return DCs;
-}
-
 HWND HandleOf(TControl* C) {
   auto* W = dynamic_cast<TWinControl*>(C);
   return W ? W->Handle() : NullWindow;
@@ -50,31 +44,23 @@ HCURSOR SetCursor(HCURSOR Cursor) {
 
 HDC GetDC(HWND Window) {
   TWindowSystem& WS = WindowSystem();
-  auto Canvas = std::make_unique<TCanvas>();
   if (Window == NullWindow) {
     // Screen coordinates; the surface is our window's client area on the screen.
     const TPoint S = WS.ScreenOrigin();
-    Canvas->SetDeviceContext({&WS.Screen(), {-S.X, -S.Y}, {WS.Screen().BoundsRect()}});
-  } else if (TWinControl* C = WS.FindControl(Window)) {
-    Canvas->SetDeviceContext(WS.ControlDC(C));
-  } else {
-    return nullptr;
+    return WS.OpenDC({&WS.Screen(), {-S.X, -S.Y}, {WS.Screen().BoundsRect()}});
   }
-  OpenDCs().push_back(std::move(Canvas));
-  return OpenDCs().back().get();
+  if (TWinControl* C = WS.FindControl(Window)) return WS.OpenDC(WS.ControlDC(C));
+  return nullptr;
 }
 
 int ReleaseDC(HWND, HDC DC) {
-  auto& DCs = OpenDCs();
-  const auto It = std::find_if(DCs.begin(), DCs.end(), [&](const auto& C) { return C.get() == DC; });
-  if (It == DCs.end()) return 0;
-  DCs.erase(It);
-  return 1;
+  TWindowSystem* WS = CurrentWindowSystem();
+  return WS && WS->CloseDC(DC) ? 1 : 0;
 }
 
 bool DrawFocusRect(HDC DC, const TRect& R) {
-  auto& DCs = OpenDCs();
-  if (std::none_of(DCs.begin(), DCs.end(), [&](const auto& C) { return C.get() == DC; })) return false;
+  const TWindowSystem* WS = CurrentWindowSystem();
+  if (!WS || !WS->IsOpenDC(DC)) return false;
   DC->DrawFocusRect(R);
   return true;
 }

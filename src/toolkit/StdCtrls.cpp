@@ -50,7 +50,6 @@ std::int64_t FloorDiv(std::int64_t Value, std::int64_t Divisor) {
 // ---------------------------------------------------------------------------- TLabel
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
-  SetControlStyle(ControlStyle() & ~csOpaque);
   SetParentColor(true);
   SetBounds(0, 0, 65, 17);
 }
@@ -79,7 +78,6 @@ void TLabel::Paint() {
 
 TCustomEdit::TCustomEdit(TComponent* AOwner, bool AMultiLine)
     : TWinControl(AOwner), FMultiLine(AMultiLine) {
-  SetControlStyle(ControlStyle() | csOpaque);
   SetColor(clWindow);
   SetCursor(crIBeam);
   SetTabStop(true);
@@ -287,7 +285,7 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner, true) { SetBounds(0, 0, 1
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   // Two quick clicks are two clicks, not a double click.
-  SetControlStyle((ControlStyle() & ~csDoubleClicks) | csOpaque);
+  SetControlStyle(ControlStyle() & ~csDoubleClicks);
   SetTabStop(true);
   SetBounds(0, 0, 75, 25);
 }

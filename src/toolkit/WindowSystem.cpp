@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 #include "Forms.h"
@@ -47,25 +48,36 @@ std::vector<std::pair<T*, std::weak_ptr<void>>> Tracked(const std::vector<T*>& L
 
 }  // namespace
 
-TWindowSystem& TWindowSystem::Instance() {
-  static TWindowSystem System;
-  return System;
+namespace {
+
+TWindowSystem* Current = nullptr;
+
+}  // namespace
+
+TWindowSystem& WindowSystem() {
+  if (!Current)
+    throw std::logic_error("No window system: create the application before any window or input");
+  return *Current;
 }
 
-TWindowSystem::TWindowSystem() = default;
+TWindowSystem* CurrentWindowSystem() noexcept { return Current; }
 
-void TWindowSystem::Reset() {
-  FCapture = nullptr;
-  FFocus = nullptr;
-  FDamage.clear();
-  FKeys.fill(false);
-  FOverlays.clear();
-  FClosedOverlays.clear();
-  FCursor = crDefault;
-  FPointer = {-1, -1};
-  FDesktopForm = nullptr;
-  FPaintCount = 0;
-  FLastPress.reset();
+TWindowSystem::TWindowSystem() {
+  // Two at once would split the windows between them: a control registered with one
+  // would be looked up, captured and painted in the other.
+  if (Current) throw std::logic_error("A window system exists already: one application at a time");
+  Current = this;
+}
+
+TWindowSystem::~TWindowSystem() {
+  SetBackend(nullptr);
+  if (Current == this) Current = nullptr;
+}
+
+void TWindowSystem::SetBackend(TBackend* B) {
+  if (B == FBackend) return;
+  if (FBackend) FBackend->ReclaimPixels(FScreen);
+  FBackend = B;
 }
 
 void TWindowSystem::SetDesktopForm(TForm* Form) {
@@ -222,18 +234,23 @@ std::int16_t TWindowSystem::GetKeyState(int VirtualKey) const {
 }
 
 void TWindowSystem::SetKeyDown(int VirtualKey, bool Down) {
-  if (VirtualKey >= 0 && VirtualKey <= 255) FKeys[static_cast<std::size_t>(VirtualKey)] = Down;
+  if (VirtualKey < 0 || VirtualKey > 255) return;
+  FKeys[static_cast<std::size_t>(VirtualKey)] = Down;
+  DecodeShift();
 }
 
-WPARAM TWindowSystem::MouseKeyFlags() const {
-  WPARAM Flags = 0;
-  if (FKeys[VK_LBUTTON]) Flags |= MK_LBUTTON;
-  if (FKeys[VK_RBUTTON]) Flags |= MK_RBUTTON;
-  if (FKeys[VK_MBUTTON]) Flags |= MK_MBUTTON;
-  if (FKeys[VK_SHIFT]) Flags |= MK_SHIFT;
-  if (FKeys[VK_CONTROL]) Flags |= MK_CONTROL;
-  return Flags;
+void TWindowSystem::DecodeShift() {
+  std::uint8_t Bits = 0;
+  if (FKeys[VK_SHIFT]) Bits |= ssShift;
+  if (FKeys[VK_CONTROL]) Bits |= ssCtrl;
+  if (FKeys[VK_MENU]) Bits |= ssAlt;
+  if (FKeys[VK_LBUTTON]) Bits |= ssLeft;
+  if (FKeys[VK_RBUTTON]) Bits |= ssRight;
+  if (FKeys[VK_MBUTTON]) Bits |= ssMiddle;
+  FShift = TShiftState::FromBits(Bits);
 }
+
+WPARAM TWindowSystem::MouseKeyFlags() const { return MouseKeyFlagsOf(FShift); }
 
 void TWindowSystem::ShowCursor(TCursor Cursor) {
   FCursor = Cursor;
@@ -247,10 +264,28 @@ void TWindowSystem::UpdateCursor() {
   }
   if (!FDesktopForm) return;
   TWinControl* W = WindowAt(FDesktopForm, FPointer);
-  if (!W) return;
+  if (!W) return;  // outside our window: the pointer shows what lies there
   const TPoint O = W->SurfaceOrigin();
   TControl* G = W->ControlAtPos(Relative(FPointer, O));
   ShowCursor((G ? G : W)->Cursor());
+}
+
+TCanvas* TWindowSystem::OpenDC(const TDeviceContext& DC) {
+  auto Canvas = std::make_unique<TCanvas>();
+  Canvas->SetDeviceContext(DC);
+  FOpenDCs.push_back(std::move(Canvas));
+  return FOpenDCs.back().get();
+}
+
+bool TWindowSystem::IsOpenDC(const TCanvas* DC) const {
+  return std::any_of(FOpenDCs.begin(), FOpenDCs.end(), [&](const auto& C) { return C.get() == DC; });
+}
+
+bool TWindowSystem::CloseDC(const TCanvas* DC) {
+  const auto It = std::find_if(FOpenDCs.begin(), FOpenDCs.end(), [&](const auto& C) { return C.get() == DC; });
+  if (It == FOpenDCs.end()) return false;
+  FOpenDCs.erase(It);
+  return true;
 }
 
 void TWindowSystem::PushOverlay(std::unique_ptr<TOverlay> Overlay) {
@@ -287,6 +322,24 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
     FKeys[VK_CONTROL] = Event.Modifiers.Contains(ssCtrl);
     FKeys[VK_MENU] = Event.Modifiers.Contains(ssAlt);
   }
+  const int ButtonKey = Event.Button == TMouseButton::mbLeft    ? VK_LBUTTON
+                        : Event.Button == TMouseButton::mbRight ? VK_RBUTTON
+                                                                : VK_MBUTTON;
+  switch (Event.Kind) {
+    case K::MouseDown: FKeys[static_cast<std::size_t>(ButtonKey)] = true; break;
+    case K::MouseUp: FKeys[static_cast<std::size_t>(ButtonKey)] = false; break;
+    case K::KeyDown: FKeys[Event.Key & 0xFF] = true; break;
+    case K::KeyUp: FKeys[Event.Key & 0xFF] = false; break;
+    case K::FocusLost:
+      // Another application has the keyboard and the pointer now: nothing stays
+      // pressed here.
+      FKeys[VK_LBUTTON] = FKeys[VK_RBUTTON] = FKeys[VK_MBUTTON] = false;
+      FKeys[VK_SHIFT] = FKeys[VK_CONTROL] = FKeys[VK_MENU] = false;
+      break;
+    default: break;
+  }
+  // The one decoding of the modifiers for this event; every handler reads it.
+  DecodeShift();
   switch (Event.Kind) {
     case K::MouseMove:
     case K::MouseDown:
@@ -299,10 +352,7 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
       DispatchKey(Event);
       break;
     case K::FocusLost:
-      // Another application has the keyboard and the pointer now: nothing stays
-      // pressed or captured here.
-      FKeys[VK_LBUTTON] = FKeys[VK_RBUTTON] = FKeys[VK_MBUTTON] = false;
-      FKeys[VK_SHIFT] = FKeys[VK_CONTROL] = FKeys[VK_MENU] = false;
+      // Nothing stays captured here either.
       ReleaseCapture();
       break;
     case K::CloseRequest:
@@ -323,11 +373,6 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
 void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
   FPointer = {Event.X, Event.Y};
-  const int ButtonKey = Event.Button == TMouseButton::mbLeft    ? VK_LBUTTON
-                        : Event.Button == TMouseButton::mbRight ? VK_RBUTTON
-                                                                : VK_MBUTTON;
-  if (Event.Kind == K::MouseDown) FKeys[static_cast<std::size_t>(ButtonKey)] = true;
-  if (Event.Kind == K::MouseUp) FKeys[static_cast<std::size_t>(ButtonKey)] = false;
 
   if (!FOverlays.empty()) {
     TOverlay* Top = FOverlays.back().get();
@@ -342,16 +387,7 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
     if (Event.Kind == K::MouseDown) FLastPress.reset();
     return;
   }
-  if (Event.Kind == K::MouseMove) {
-    if (FCapture) {
-      ShowCursor(FCapture->Cursor());
-    } else {
-      auto* W = static_cast<TWinControl*>(Target);
-      const TPoint O = W->SurfaceOrigin();
-      TControl* G = W->ControlAtPos(Relative(FPointer, O));
-      ShowCursor((G ? G : W)->Cursor());
-    }
-  }
+  if (Event.Kind == K::MouseMove) UpdateCursor();
 
   UINT Msg = WM_MOUSEMOVE;
   if (Event.Kind != K::MouseMove) {
@@ -363,7 +399,7 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
     }
   }
   const TPoint Local = Relative(FPointer, Target->SurfaceOrigin());
-  TMessage M = MouseMessage(Msg, MouseKeyFlags(), Local);
+  TMessage M = MouseMessage(Msg, FShift, Local);
   if (Event.Kind != K::MouseDown) {
     Target->Perform(M);
     return;
@@ -387,7 +423,7 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
   if (!Now) return;
   const TPoint NowLocal = Relative(FPointer, Now->SurfaceOrigin());
   if (MouseReceiver(Now, NowLocal) != Receiver) return;
-  TMessage D = MouseMessage(WM_LBUTTONDBLCLK, MouseKeyFlags(), NowLocal);
+  TMessage D = MouseMessage(WM_LBUTTONDBLCLK, FShift, NowLocal);
   Now->Perform(D);
 }
 
@@ -417,9 +453,6 @@ bool TWindowSystem::IsSecondClick(const TInputEvent& Event, const TControl* Rece
 
 void TWindowSystem::DispatchKey(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
-  if (Event.Kind == K::KeyDown) FKeys[Event.Key & 0xFF] = true;
-  if (Event.Kind == K::KeyUp) FKeys[Event.Key & 0xFF] = false;
-
   if (!FOverlays.empty()) {
     TOverlay* Top = FOverlays.back().get();
     if (Top->HandleInput(Event)) return;
@@ -438,13 +471,13 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
       if (Key == VK_TAB && Target == FDesktopForm) {
         // Nothing has the focus: Tab enters the tab order at its first stop,
         // Shift+Tab at its last.
-        if (NavigateFocus(nullptr, Event.Modifiers.Contains(ssShift))) return;
+        if (NavigateFocus(nullptr, FShift.Contains(ssShift))) return;
       } else if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
         const LRESULT Code = Target->Perform(WM_GETDLGCODE, 0, 0);
         const bool Wanted = Key == VK_TAB ? (Code & DLGC_WANTTAB) != 0
                                           : (Code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
         if (!Wanted) {
-          const bool Backward = Key == VK_TAB ? Event.Modifiers.Contains(ssShift)
+          const bool Backward = Key == VK_TAB ? FShift.Contains(ssShift)
                                               : (Key == VK_LEFT || Key == VK_UP);
           NavigateFocus(Target, Backward);
           return;
@@ -460,7 +493,7 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
       // Control characters come as keys (Backspace, Tab, Enter); text takes the rest.
       // With Control held a key is a command for the form, not text, unless Alt is
       // held too (AltGr, which types characters on many layouts).
-      if (Event.Modifiers.Contains(ssCtrl) && !Event.Modifiers.Contains(ssAlt)) break;
+      if (FShift.Contains(ssCtrl) && !FShift.Contains(ssAlt)) break;
       if (IsTypedCharacter(Event.Char)) Target->Perform(WM_CHAR, Event.Char, 0);
       break;
     default:
@@ -482,9 +515,9 @@ bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
     case K::KeyUp: {
       std::uint16_t Key = Event.Key;
       if (Event.Kind == K::KeyDown)
-        Preview.KeyDown(Key, Event.Modifiers);
+        Preview.KeyDown(Key, FShift);
       else
-        Preview.KeyUp(Key, Event.Modifiers);
+        Preview.KeyUp(Key, FShift);
       return Alive.expired() || Key == 0;
     }
     case K::Char: {

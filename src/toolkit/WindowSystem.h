@@ -1,7 +1,8 @@
 // The window system: the screen surface, damage and painting order, pointer capture,
 // keyboard focus, the live key state, the cursor, overlays (popup menus, message
-// boxes) and the routing of raw input to controls. One per process, like the
-// platform's.
+// boxes) and the routing of raw input to controls. The application owns it; the
+// toolkit reaches the current one through WindowSystem(). A new application starts
+// from a new one, so nothing one leaves behind is seen by the next.
 #pragma once
 
 #include <array>
@@ -38,7 +39,11 @@ class TOverlay {
 
 class TWindowSystem {
  public:
-  static TWindowSystem& Instance();
+  // Becomes the current window system; one exists at a time.
+  TWindowSystem();
+  ~TWindowSystem();
+  TWindowSystem(const TWindowSystem&) = delete;
+  TWindowSystem& operator=(const TWindowSystem&) = delete;
 
   TSurface& Screen() { return FScreen; }
   // The form whose client area the surface shows, and its client origin on screen.
@@ -47,7 +52,7 @@ class TWindowSystem {
   TPoint ScreenOrigin() const { return FScreenOrigin; }
   void SetScreenOrigin(TPoint P) { FScreenOrigin = P; }
   TBackend* Backend() const { return FBackend; }
-  void SetBackend(TBackend* B) { FBackend = B; }
+  void SetBackend(TBackend* B);
 
   // Windows.
   HWND RegisterWindow(TWinControl* Control);
@@ -93,15 +98,26 @@ class TWindowSystem {
   // Key state as of the event being handled (top bit set while down).
   std::int16_t GetKeyState(int VirtualKey) const;
   void SetKeyDown(int VirtualKey, bool Down);
+  // Modifiers and buttons held as of the event being handled, decoded once when the
+  // event comes in; what every handler of the event is given.
+  TShiftState ShiftState() const { return FShift; }
   // Mouse-message key word for the current state.
   WPARAM MouseKeyFlags() const;
 
   // Cursor shown now and where the pointer is.
   TCursor CurrentCursor() const { return FCursor; }
+  // Shows a cursor until the next update (the platform's SetCursor).
   void ShowCursor(TCursor Cursor);
   TPoint PointerPos() const { return FPointer; }  // surface coordinates
-  // Re-evaluates the cursor for the window under the pointer (or holding capture).
+  // The one place that decides the shown cursor: that of the control holding the
+  // capture, else that of the control under the pointer.
   void UpdateCursor();
+
+  // Device contexts lent out by GetDC and not yet given back; they draw on this
+  // window system's screen and go with it.
+  TCanvas* OpenDC(const TDeviceContext& DC);
+  bool IsOpenDC(const TCanvas* DC) const;
+  bool CloseDC(const TCanvas* DC);
 
   // Overlays.
   void PushOverlay(std::unique_ptr<TOverlay> Overlay);
@@ -112,11 +128,9 @@ class TWindowSystem {
   // Routes one raw input event, as the platform would.
   void DispatchInput(const TInputEvent& Event);
 
-  // Forgets everything (between tests): capture, focus, damage, overlays, keys.
-  void Reset();
-
  private:
-  TWindowSystem();
+  // The shift state from the key table, after an event has updated it.
+  void DecodeShift();
   // Sizes the surface to the desktop form's client area, on the window's own pixels
   // where the backend lends them.
   void FitScreen();
@@ -146,6 +160,7 @@ class TWindowSystem {
   std::vector<TRect> FDamage;
   int FPaintCount = 0;
   std::array<bool, 256> FKeys{};
+  TShiftState FShift;
   TCursor FCursor = crDefault;
   TPoint FPointer{-1, -1};
   // The last left press that could begin a double-click.
@@ -158,8 +173,15 @@ class TWindowSystem {
   std::optional<TLastPress> FLastPress;
   std::vector<std::unique_ptr<TOverlay>> FOverlays;
   std::vector<std::unique_ptr<TOverlay>> FClosedOverlays;
+  std::vector<std::unique_ptr<TCanvas>> FOpenDCs;
 };
 
-inline TWindowSystem& WindowSystem() { return TWindowSystem::Instance(); }
+// The current window system: that of the application alive now. Throws
+// std::logic_error when there is none (no application has been created, or it is
+// gone): windows, capture and painting need one.
+TWindowSystem& WindowSystem();
+// The same, or null when there is none: for code that may outlive the application,
+// such as a control destroyed after it, which then has nothing to unregister from.
+TWindowSystem* CurrentWindowSystem() noexcept;
 
 }  // namespace tk

@@ -225,6 +225,13 @@ bool TSdlBackend::LendPixels(TSurface& Surface, int Width, int Height) {
   return true;
 }
 
+void TSdlBackend::ReclaimPixels(TSurface& Surface) {
+  if (FLentTo != &Surface) return;
+  if (Surface.Pixels() == FLentPixels) Surface.Unborrow();
+  FLentTo = nullptr;
+  FLentPixels = nullptr;
+}
+
 void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
   if (!FWindow || Surface.Width() <= 0 || Surface.Height() <= 0) return;
   std::vector<TRect> Shown;

@@ -37,6 +37,7 @@ class TSdlBackend : public TBackend {
   bool PollEvent(TInputEvent& Event) override;
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
   bool LendPixels(TSurface& Surface, int Width, int Height) override;
+  void ReclaimPixels(TSurface& Surface) override;
   void ShowCursor(TCursor Cursor) override;
   std::uint32_t DoubleClickTime() const override;
 
