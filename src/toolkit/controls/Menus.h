@@ -7,6 +7,7 @@
 
 #include "toolkit/core/Component.h"
 #include "toolkit/core/Types.h"
+#include "toolkit/window/PopupSource.h"
 
 namespace tk {
 
@@ -36,9 +37,9 @@ class TMenuItem : public TComponent {
 // A menu opened on demand. Items are listed in the order added; an item that is
 // destroyed leaves the list, and items that have no owner are destroyed with the
 // menu. Owning an item does not add it: the menu shows only what Add gave it.
-class TPopupMenu : public TComponent {
+class TPopupMenu : public TPopupSource {
  public:
-  explicit TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
+  explicit TPopupMenu(TComponent* AOwner) : TPopupSource(AOwner) {}
   ~TPopupMenu() override;
 
   const std::vector<TMenuItem*>& Items() const { return FItems; }
@@ -48,7 +49,7 @@ class TPopupMenu : public TComponent {
 
   // Opens the menu with its top-left corner at the screen point, moved left or up as
   // needed to stay inside the window. An empty menu does not open.
-  void Popup(int X, int Y);
+  void Popup(int X, int Y) override;
   bool IsOpen() const { return FOverlay != nullptr; }
   // Closes the menu if it is open, choosing nothing.
   void CloseUp();

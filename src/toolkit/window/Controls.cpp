@@ -4,8 +4,7 @@
 #include <utility>
 #include <unordered_set>
 
-#include "toolkit/window/Forms.h"
-#include "toolkit/controls/Menus.h"
+#include "toolkit/window/PopupSource.h"
 #include "toolkit/window/WindowSystem.h"
 
 namespace tk {
@@ -141,7 +140,7 @@ TPoint TControl::SurfaceOrigin() const {
 TRect TControl::SurfaceBounds() const {
   const TPoint O = SurfaceOrigin();
   TRect R = TRect::FromBounds(O.X, O.Y, ClientWidth(), ClientHeight());
-  if (!InheritsFrom<TForm>(this)) R = TRect::FromBounds(O.X, O.Y, FWidth, FHeight);
+  if (!IsTopLevel()) R = TRect::FromBounds(O.X, O.Y, FWidth, FHeight);
   for (const TWinControl* P = FParent; P; P = P->Parent()) {
     const TPoint PO = P->SurfaceOrigin();
     R = R.Intersect(TRect::FromBounds(PO.X, PO.Y, P->ClientWidth(), P->ClientHeight()));
@@ -165,7 +164,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent) return;
   for (const TWinControl* P = AParent; P; P = P->Parent())
     if (P == this) throw Exception("A control cannot be its own parent");
-  if (InheritsFrom<TForm>(this) && AParent) throw Exception("A form cannot have a parent");
+  if (IsTopLevel() && AParent) throw Exception("A form cannot have a parent");
   if (FParent) {
     Invalidate();
     if (!AParent) WindowSystem().ControlRemoved(this, false);
@@ -205,7 +204,7 @@ bool TControl::Showing() const {
     if (!C->FVisible) return false;
     C = C->FParent;
   }
-  return C->FVisible && C == WindowSystem().DesktopForm();
+  return C->FVisible && WindowSystem().IsDesktopForm(C);
 }
 
 bool TControl::EnabledChain() const {
@@ -220,7 +219,7 @@ void TControl::SetCursor(TCursor Value) {
   if (!WindowSystem().Capture()) WindowSystem().UpdateCursor();
 }
 
-void TControl::SetPopupMenu(TPopupMenu* Value) {
+void TControl::SetPopupMenu(TPopupSource* Value) {
   if (Value == FPopupMenu) return;
   if (FPopupMenu) RemoveFreeNotification(FPopupMenu);
   FPopupMenu = Value;

@@ -18,7 +18,7 @@ namespace tk {
 
 class TControl;
 class TWinControl;
-class TPopupMenu;
+class TPopupSource;
 
 // A window handle: names a live window in the window system; a stale handle finds
 // nothing, so a message to it is dropped instead of reaching freed memory.
@@ -100,6 +100,8 @@ class TControl : public TComponent {
   TWinControl* Parent() const { return FParent; }
   // None takes the control out of its parent (and out of the window tree).
   virtual void SetParent(TWinControl* AParent);
+  // A top-level window has no parent and places its children from its own origin.
+  virtual bool IsTopLevel() const { return false; }
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
@@ -116,8 +118,8 @@ class TControl : public TComponent {
   void SetCursor(TCursor Value);
   TCursor DragCursor() const { return FDragCursor; }
   void SetDragCursor(TCursor Value) { FDragCursor = Value; }
-  TPopupMenu* PopupMenu() const { return FPopupMenu; }
-  void SetPopupMenu(TPopupMenu* Value);
+  TPopupSource* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupSource* Value);
 
   const std::string& Caption() const { return FText; }
   void SetCaption(const std::string& Value) { SetText(Value); }
@@ -213,7 +215,7 @@ class TControl : public TComponent {
   bool FClicked = false;
   TCursor FCursor = crDefault;
   TCursor FDragCursor = crDrag;
-  TPopupMenu* FPopupMenu = nullptr;
+  TPopupSource* FPopupMenu = nullptr;
   std::string FText;
   std::string FHint;
   bool FShowHint = false;

@@ -31,6 +31,7 @@ class TForm : public TCustomControl {
   TRect ClientRect() const override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   TPoint SurfaceOrigin() const override { return {0, 0}; }
+  bool IsTopLevel() const override { return true; }
   void SetClientSize(int AWidth, int AHeight);
 
   // Raises OnCreate; the application calls it once construction is complete.

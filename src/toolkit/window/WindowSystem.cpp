@@ -68,6 +68,10 @@ void TWindowSystem::Reset() {
   FLastPress.reset();
 }
 
+bool TWindowSystem::IsDesktopForm(const TControl* Control) const {
+  return Control && Control == FDesktopForm;
+}
+
 void TWindowSystem::SetDesktopForm(TForm* Form) {
   FDesktopForm = Form;
   if (!Form) return;

@@ -43,6 +43,8 @@ class TWindowSystem {
   TSurface& Screen() { return FScreen; }
   // The form whose client area the surface shows, and its client origin on screen.
   TForm* DesktopForm() const { return FDesktopForm; }
+  // Whether the control is the desktop form, for callers that see only the control base.
+  bool IsDesktopForm(const TControl* Control) const;
   void SetDesktopForm(TForm* Form);
   TPoint ScreenOrigin() const { return FScreenOrigin; }
   void SetScreenOrigin(TPoint P) { FScreenOrigin = P; }
