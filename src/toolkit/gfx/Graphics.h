@@ -10,6 +10,7 @@
 
 #include "toolkit/core/Geometry.h"
 #include "toolkit/core/Types.h"
+#include "toolkit/gfx/Font.h"
 
 namespace tk {
 
@@ -66,19 +67,6 @@ enum class TPenMode : std::uint8_t {
 };
 enum class TPenStyle : std::uint8_t { psSolid, psDash, psDot, psClear };
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-constexpr std::uint8_t DEFAULT_CHARSET = 1;
-
-// A graphics object's change hook lets owners (a control's font) repaint on change.
-class TGraphicsObject {
- public:
-  std::function<void()> OnChange;
-
- protected:
-  void Changed() {
-    if (OnChange) OnChange();
-  }
-};
 
 class TPen : public TGraphicsObject {
  public:
@@ -108,37 +96,6 @@ class TBrush : public TGraphicsObject {
  private:
   TColor FColor = clWhite;
   TBrushStyle FStyle = TBrushStyle::bsSolid;
-};
-
-// Font description. Height < 0 is the character height in pixels without internal
-// leading (the usual form); Height > 0 is the cell height. Names map to installed
-// families: "System" to DejaVu Sans, "Arial" to Liberation Sans, others through
-// fontconfig's own matching.
-class TFont : public TGraphicsObject {
- public:
-  const std::string& Name() const { return FName; }
-  void SetName(const std::string& N) { FName = N; Changed(); }
-  int Height() const { return FHeight; }
-  void SetHeight(int H) { FHeight = H; Changed(); }
-  // Size in points at 96 pixels per inch.
-  int Size() const;
-  void SetSize(int Points);
-  TColor Color() const { return FColor; }
-  void SetColor(TColor C) { FColor = C; Changed(); }
-  std::uint8_t Style() const { return FStyle; }
-  void SetStyle(std::uint8_t S) { FStyle = S; Changed(); }
-  std::uint8_t Charset() const { return FCharset; }
-  void SetCharset(std::uint8_t C) { FCharset = C; Changed(); }
-  void Assign(const TFont& Other);
-  // The pixel size FreeType is asked for.
-  int PixelSize() const;
-
- private:
-  std::string FName = "System";
-  int FHeight = -13;
-  TColor FColor = clWindowText;
-  std::uint8_t FStyle = 0;
-  std::uint8_t FCharset = DEFAULT_CHARSET;
 };
 
 // Where a canvas draws: a surface, the origin of the drawing coordinates on it, and
@@ -213,14 +170,5 @@ class TCanvas {
   TDeviceContext FDC;
   TPoint FPenPos;
 };
-
-// Draws text glyphs (FreeType, fonts found through fontconfig, glyphs cached) for
-// TCanvas; exposed for measurement by controls that lay out text.
-struct TTextMetrics {
-  int Ascent = 0;
-  int Descent = 0;
-  int Height = 0;  // line height in pixels
-};
-TTextMetrics GetTextMetrics(const TFont& Font);
 
 }  // namespace tk

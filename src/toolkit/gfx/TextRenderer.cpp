@@ -8,6 +8,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "toolkit/core/Geometry.h"
 #include "toolkit/core/Utf8.h"
 
 namespace tk::detail {
@@ -90,7 +91,7 @@ class TTextEngine {
     return MetricsAt(R.Face->Design(), R.Scale);
   }
 
-  int PixelSize(const TFont& Font) {
+  int PixelSizeOf(const TFont& Font) {
     // A negative or zero height needs no face; only the cell-height form asks the font.
     if (Font.Height() <= 0) return PixelSizeFor(nullptr, Font.Height());
     std::lock_guard Guard(FLock);
@@ -172,6 +173,6 @@ TTextLayout LayoutText(const TFont& Font, std::string_view Text, bool WithGlyphs
 
 TTextMetrics FontMetrics(const TFont& Font) { return TTextEngine::Instance().Metrics(Font); }
 
-int FontPixelSize(const TFont& Font) { return TTextEngine::Instance().PixelSize(Font); }
+int FontPixelSize(const TFont& Font) { return TTextEngine::Instance().PixelSizeOf(Font); }
 
 }  // namespace tk::detail

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/gfx/Graphics.h"
+#include "toolkit/gfx/Font.h"
 
 namespace tk::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/layout/LayoutReader.h"
+#include "toolkit/layout/LayoutError.h"
 #include "toolkit/core/Utf8.h"
 
 namespace tk::layout {
