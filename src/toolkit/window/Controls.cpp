@@ -1,3 +1,7 @@
+// The control base. Sections, in order: file-local helpers; TControlCanvas (drawing
+// outside Paint); TControl (bounds, visibility, parent, messages, mouse and the popup
+// source); TGraphicControl; TWinControl (children, stacking, focus, tab order, painting
+// its children); TCustomControl.
 #include "toolkit/window/Controls.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The window system. Sections, in order: the instance; the
+// desktop form and the screen's size; the window registry; capture and focus; damage
+// and painting (PaintDamage, PaintWindowTree, Present); key state and the cursor;
+// overlays; input (DispatchInput, then DispatchMouse with its target and receiver and
+// the double-click test, DispatchKey and the form's key preview); tab navigation.
 #include "toolkit/window/WindowSystem.h"
 
 #include <algorithm>
