@@ -91,7 +91,7 @@ void TShape::PaintEllipse(TCanvas& C, const TRect& R) {
 // ---------------------------------------------------------------------------- TPanel
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetControlStyle(ControlStyle() | csAcceptsControls | csOpaque);
+  SetControlStyle(ControlStyle() | csOpaque);
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 41);
 }

@@ -507,11 +507,6 @@ HWND TWinControl::Handle() {
 
 void TWinControl::CreateHandle() {
   TCreateParams Params;
-  Params.Caption = Text();
-  Params.X = Left();
-  Params.Y = Top();
-  Params.Width = Width();
-  Params.Height = Height();
   CreateParams(Params);
   FExStyle = Params.ExStyle;
   FHandle = WindowSystem().RegisterWindow(this);

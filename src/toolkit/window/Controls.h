@@ -29,7 +29,6 @@ enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
   csClickEvents = 2,   // a left press then release inside raises Click
   csOpaque = 4,        // paints its whole rectangle (the parent need not erase under it)
-  csAcceptsControls = 8,
   csDoubleClicks = 16,
 };
 
@@ -44,12 +43,10 @@ TMouseInfo MouseInfoOf(const TMessage& Message);
 // (HelpContext).
 enum class THelpType : std::uint8_t { htKeyword, htContext };
 
-// Window creation parameters; CreateParams overrides adjust them in place.
+// Window creation parameters; CreateParams overrides adjust them in place. The window
+// keeps the extended style; nothing else of a window's creation is adjustable.
 struct TCreateParams {
-  std::string Caption;
-  std::uint32_t Style = 0;
   std::uint32_t ExStyle = 0;
-  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // Canvas of a control: outside painting it takes a device context from the window

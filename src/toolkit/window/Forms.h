@@ -84,7 +84,6 @@ class TForm : public TCustomControl {
   int FPixelsPerInch = 96;
   int FTextHeight = 16;
   bool FClosed = false;
-  bool FShown = false;
   TWinControl* FActiveControl = nullptr;
   bool FKeyPreview = false;
 };
