@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "Forms.h"
-#include "Handles.h"
-#include "HeadlessBackend.h"
-#include "StdCtrls.h"
-#include "Unit1.h"
-#include "WindowSystem.h"
+#include "toolkit/window/Forms.h"
+#include "handles/Handles.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "toolkit/controls/StdCtrls.h"
+#include "demo/Unit1.h"
+#include "toolkit/window/WindowSystem.h"
 
 using namespace tk;
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "HandleHistory.h"
-#include "Handles.h"
-#include "HeadlessBackend.h"
-#include "Unit1.h"
-#include "WindowSystem.h"
+#include "toolkit/window/Forms.h"
+#include "handles/HandleHistory.h"
+#include "handles/Handles.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "demo/Unit1.h"
+#include "toolkit/window/WindowSystem.h"
 
 using namespace tk;
 using namespace handles;

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Forms.h"
-#include "HeadlessBackend.h"
-#include "LayoutReader.h"
-#include "Unit1.h"
+#include "toolkit/window/Forms.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "toolkit/layout/LayoutReader.h"
+#include "demo/Unit1.h"
 
 namespace {
 

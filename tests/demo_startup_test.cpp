@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
+#include "toolkit/layout/ClassRegistry.h"
 #include "DemoFixture.h"
 
 namespace demo::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "DemoFixture.h"
-#include "EditorKeys.h"
-#include "HandleHistory.h"
+#include "handles/EditorKeys.h"
+#include "handles/HandleHistory.h"
 
 namespace demo::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "Graphics.h"
+#include "toolkit/gfx/Graphics.h"
 
 using namespace tk;
 

@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Handles.h"
-#include "Platform.h"
-#include "StdCtrls.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/window/Forms.h"
+#include "handles/Handles.h"
+#include "toolkit/window/Platform.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "TestScreen.h"
-#include "WindowSystem.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace handles::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HandleGeometry.h"
+#include "handles/HandleGeometry.h"
 
 namespace handles::geometry {
 

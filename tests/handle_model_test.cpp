@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "ClassRegistry.h"
-#include "LayoutReader.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/layout/LayoutReader.h"
 #include "handle_fixture.h"
 
 namespace handles::test {

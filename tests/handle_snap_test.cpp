@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SnapIndex.h"
+#include "handles/SnapIndex.h"
 #include "handle_fixture.h"
 
 namespace handles::test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "TestScreen.h"
 
 namespace tk::test {

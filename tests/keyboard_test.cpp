@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "TestScreen.h"
-#include "TextEditing.h"
-#include "Utf8.h"
-#include "WindowSystem.h"
+#include "toolkit/controls/TextEditing.h"
+#include "toolkit/core/Utf8.h"
+#include "toolkit/window/WindowSystem.h"
 
 using namespace tk;
 

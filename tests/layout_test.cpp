@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "LayoutReader.h"
-#include "Menus.h"
-#include "StdCtrls.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/layout/LayoutReader.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "TestScreen.h"
-#include "WindowSystem.h"
+#include "toolkit/window/WindowSystem.h"
 
 using namespace tk;
 using tk::test::TTestScreen;

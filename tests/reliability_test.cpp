@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "DemoFixture.h"
-#include "MessageBox.h"
-#include "Platform.h"
+#include "toolkit/window/MessageBox.h"
+#include "toolkit/window/Platform.h"
 
 namespace demo::test {
 namespace {

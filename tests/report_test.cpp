@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "DemoFixture.h"
-#include "QuickRep.h"
+#include "report/QuickRep.h"
 
 namespace demo::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "Platform.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/window/Platform.h"
 #include "TestScreen.h"
 
 using namespace tk;

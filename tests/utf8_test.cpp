@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Utf8.h"
+#include "toolkit/core/Utf8.h"
 
 using namespace tk;
 

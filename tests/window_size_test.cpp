@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DemoFixture.h"
-#include "Platform.h"
+#include "toolkit/window/Platform.h"
 
 namespace demo::test {
 namespace {

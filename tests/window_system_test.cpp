@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "Forms.h"
-#include "Platform.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/window/Platform.h"
 #include "TestScreen.h"
 
 using namespace tk;

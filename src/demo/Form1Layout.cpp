@@ -1,4 +1,4 @@
-#include "Form1Layout.h"
+#include "demo/Form1Layout.h"
 
 // Everything the layout leaves out keeps its constructor's value; the handle states
 // Enabled and Visible because its constructor leaves them off while the declared

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "Forms.h"
-#include "SdlBackend.h"
-#include "Unit1.h"
+#include "toolkit/window/Forms.h"
+#include "backends/sdl/SdlBackend.h"
+#include "demo/Unit1.h"
 
 int main() {
   try {

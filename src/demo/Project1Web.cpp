@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "Forms.h"
-#include "Unit1.h"
-#include "WebBackend.h"
+#include "toolkit/window/Forms.h"
+#include "demo/Unit1.h"
+#include "backends/web/WebBackend.h"
 
 namespace {
 

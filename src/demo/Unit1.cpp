@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "demo/Unit1.h"
 
 #include <cstdint>
 
-#include "ClassRegistry.h"
-#include "EditorKeys.h"
-#include "Form1Layout.h"
-#include "LayoutReader.h"
-#include "Platform.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "handles/EditorKeys.h"
+#include "demo/Form1Layout.h"
+#include "toolkit/layout/LayoutReader.h"
+#include "toolkit/window/Platform.h"
 
 using namespace tk;
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "HandleHistory.h"
-#include "Handles.h"
-#include "Menus.h"
-#include "QuickRep.h"
-#include "StdCtrls.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/window/Forms.h"
+#include "handles/HandleHistory.h"
+#include "handles/Handles.h"
+#include "toolkit/controls/Menus.h"
+#include "report/QuickRep.h"
+#include "toolkit/controls/StdCtrls.h"
 
 class TForm1 : public tk::TForm {
  public:

@@ -1,7 +1,7 @@
-#include "EditorKeys.h"
+#include "handles/EditorKeys.h"
 
-#include "HandleHistory.h"
-#include "Handles.h"
+#include "handles/HandleHistory.h"
+#include "handles/Handles.h"
 
 namespace handles {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Controls.h"
-#include "Types.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/core/Types.h"
 
 namespace handles {
 

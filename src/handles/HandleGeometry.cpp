@@ -1,4 +1,4 @@
-#include "HandleGeometry.h"
+#include "handles/HandleGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

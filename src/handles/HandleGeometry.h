@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "Geometry.h"
-#include "SnapIndex.h"
+#include "toolkit/core/Geometry.h"
+#include "handles/SnapIndex.h"
 
 namespace handles {
 

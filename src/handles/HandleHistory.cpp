@@ -1,4 +1,4 @@
-#include "HandleHistory.h"
+#include "handles/HandleHistory.h"
 
 #include <algorithm>
 #include <unordered_set>

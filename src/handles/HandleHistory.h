@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "Component.h"
-#include "Handles.h"
+#include "toolkit/core/Component.h"
+#include "handles/Handles.h"
 
 namespace handles {
 

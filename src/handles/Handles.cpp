@@ -9,7 +9,7 @@
 //   Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
 //   Keyboard and pass-through
 //   Layout description
-#include "Handles.h"
+#include "handles/Handles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "ClassRegistry.h"
-#include "Forms.h"
-#include "Platform.h"
-#include "WindowSystem.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/window/Forms.h"
+#include "toolkit/window/Platform.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace handles {
 

@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Controls.h"
-#include "Geometry.h"
-#include "Graphics.h"
-#include "HandleGeometry.h"
-#include "SnapIndex.h"
-#include "Types.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/core/Geometry.h"
+#include "toolkit/gfx/Graphics.h"
+#include "handles/HandleGeometry.h"
+#include "handles/SnapIndex.h"
+#include "toolkit/core/Types.h"
 
 namespace handles {
 

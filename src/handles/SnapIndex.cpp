@@ -1,4 +1,4 @@
-#include "SnapIndex.h"
+#include "handles/SnapIndex.h"
 
 #include <algorithm>
 

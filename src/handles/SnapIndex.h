@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "Geometry.h"
+#include "toolkit/core/Geometry.h"
 
 namespace handles {
 

@@ -1,8 +1,8 @@
-#include "QuickRep.h"
+#include "report/QuickRep.h"
 
 #include <cmath>
 
-#include "ClassRegistry.h"
+#include "toolkit/layout/ClassRegistry.h"
 
 namespace report {
 

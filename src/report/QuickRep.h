@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "ExtCtrls.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/controls/ExtCtrls.h"
 
 namespace report {
 

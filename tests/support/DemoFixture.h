@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "Platform.h"
+#include "toolkit/window/Platform.h"
 #include "TestScreen.h"
-#include "Unit1.h"
-#include "WindowSystem.h"
+#include "demo/Unit1.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace demo::test {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Utf8.h"
+#include "toolkit/core/Utf8.h"
 
 namespace tk::test {
 

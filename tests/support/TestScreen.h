@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "HeadlessBackend.h"
-#include "WindowSystem.h"
+#include "toolkit/window/Forms.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace tk::test {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "HeadlessBackend.h"
-#include "QuickRep.h"
-#include "StdCtrls.h"
-#include "Unit1.h"
-#include "WindowSystem.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/window/Forms.h"
+#include "backends/headless/HeadlessBackend.h"
+#include "report/QuickRep.h"
+#include "toolkit/controls/StdCtrls.h"
+#include "demo/Unit1.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace {
 

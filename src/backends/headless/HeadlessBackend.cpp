@@ -1,4 +1,4 @@
-#include "HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 namespace tk {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "Backend.h"
+#include "toolkit/window/Backend.h"
 
 namespace tk {
 

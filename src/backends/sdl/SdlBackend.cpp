@@ -1,4 +1,4 @@
-#include "SdlBackend.h"
+#include "backends/sdl/SdlBackend.h"
 
 #include <SDL.h>
 
@@ -10,9 +10,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "DragCursor.h"
-#include "Utf8.h"
-#include "X11Wait.h"
+#include "toolkit/gfx/DragCursor.h"
+#include "toolkit/core/Utf8.h"
+#include "backends/sdl/X11Wait.h"
 
 namespace tk {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Backend.h"
+#include "toolkit/window/Backend.h"
 
 struct SDL_Window;
 struct SDL_Surface;

@@ -1,4 +1,4 @@
-#include "X11Wait.h"
+#include "backends/sdl/X11Wait.h"
 
 #include <poll.h>
 

@@ -1,12 +1,12 @@
-#include "WebBackend.h"
+#include "backends/web/WebBackend.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "DragCursor.h"
-#include "Forms.h"
+#include "toolkit/gfx/DragCursor.h"
+#include "toolkit/window/Forms.h"
 
 // The page's side, in WebCanvas.js.
 extern "C" {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "toolkit/window/Backend.h"
 
 namespace tk {
 

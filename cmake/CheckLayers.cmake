@@ -1,0 +1,72 @@
+# Refuses an include that points up: every quoted include under src/ is written from
+# the one include root (src/), and may name only a part that the including part links.
+# Run with cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake; every library depends on it.
+#
+# Order, lowest first: core < gfx < window < controls < layout < report < handles <
+# demo. The backends stand on the window layer. The program's own entry points
+# (src/demo/Project1*.cpp) choose a backend, so they may also name the backends.
+
+cmake_minimum_required(VERSION 3.20)
+
+set(parts core gfx window controls layout backends/headless backends/sdl backends/web
+          report handles demo)
+set(uses_core core)
+set(uses_gfx core gfx)
+set(uses_window core gfx window)
+set(uses_controls ${uses_window} controls)
+set(uses_layout ${uses_controls} layout)
+set(uses_backends/headless ${uses_window} backends/headless)
+set(uses_backends/sdl ${uses_window} backends/sdl)
+set(uses_backends/web ${uses_window} backends/web)
+set(uses_report ${uses_layout} report)
+set(uses_handles ${uses_layout} handles)
+set(uses_demo ${uses_layout} report handles demo)
+set(uses_program ${uses_demo} backends/headless backends/sdl backends/web)
+
+# The part a path under src/ belongs to, or "" when it names none.
+function(part_of path out)
+  set(result "")
+  foreach(part ${parts})
+    if(part MATCHES "^backends/")
+      set(prefix "${part}/")
+    elseif(part MATCHES "^(report|handles|demo)$")
+      set(prefix "${part}/")
+    else()
+      set(prefix "toolkit/${part}/")
+    endif()
+    string(FIND "${path}" "${prefix}" at)
+    if(at EQUAL 0)
+      set(result ${part})
+      break()
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src
+     ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.c)
+set(faults "")
+foreach(source ${sources})
+  part_of(${source} own)
+  if(own STREQUAL "")
+    string(APPEND faults "\n  src/${source}: lies in no part (put it in a layer folder)")
+    continue()
+  endif()
+  set(allowed ${uses_${own}})
+  if(source MATCHES "^demo/Project1[A-Za-z]*\\.cpp$")
+    set(allowed ${uses_program})
+  endif()
+  file(STRINGS ${SOURCE_DIR}/src/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    part_of(${header} theirs)
+    if(theirs STREQUAL "" OR NOT EXISTS ${SOURCE_DIR}/src/${header})
+      string(APPEND faults "\n  src/${source}: \"${header}\" is not a path from src/")
+    elseif(NOT theirs IN_LIST allowed)
+      string(APPEND faults "\n  src/${source} (${own}) includes \"${header}\" (${theirs}), which it may not use")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the layering:${faults}")
+endif()

@@ -1,0 +1,259 @@
+#include "toolkit/layout/ClassRegistry.h"
+
+#include <algorithm>
+
+namespace tk {
+
+std::string HandlerKindName(std::size_t HandlerIndex) {
+  static const char* const Names[] = {
+      "a notify event (Sender)",
+      "a mouse event (Sender, Button, Shift, X, Y)",
+      "a mouse-move event (Sender, Shift, X, Y)",
+      "a key event (Sender, Key, Shift)",
+      "a key-press event (Sender, Key)",
+  };
+  static_assert(std::size(Names) == std::variant_size_v<THandler>);
+  return HandlerIndex < std::size(Names) ? Names[HandlerIndex] : "an event";
+}
+
+// ---- TClassInfo ---------------------------------------------------------------------
+
+TClassInfo::TClassInfo(std::string AName, const TClassInfo* AParent, std::type_index AType, TFactory AFactory,
+                       TInstanceTest AIsInstance)
+    : FName(std::move(AName)), FParent(AParent), FType(AType), FFactory(AFactory), FIsInstance(AIsInstance) {}
+
+int TClassInfo::Depth() const {
+  int D = 0;
+  for (const TClassInfo* C = FParent; C; C = C->FParent) ++D;
+  return D;
+}
+
+const TPropertyInfo* TClassInfo::FindProperty(std::string_view AName) const {
+  for (const TClassInfo* C = this; C; C = C->FParent) {
+    auto It = C->FProperties.find(AName);
+    if (It != C->FProperties.end()) return &It->second;
+  }
+  return nullptr;
+}
+
+bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {
+  const std::string Start = std::string(Prefix) + ".";
+  for (const TClassInfo* C = this; C; C = C->FParent) {
+    auto It = C->FProperties.lower_bound(Start);
+    if (It != C->FProperties.end() && It->first.starts_with(Start)) return true;
+  }
+  return false;
+}
+
+TClassInfo& TClassInfo::AddProperties(std::vector<TPropertyInfo> Props) {
+  for (TPropertyInfo& P : Props) {
+    if (!P.Set) throw Exception("property " + FName + "." + P.Name + " has no setter");
+    std::string Key = P.Name;
+    FProperties.insert_or_assign(std::move(Key), std::move(P));
+  }
+  return *this;
+}
+
+bool TClassInfo::AddChild(TComponent& AParent, TComponent& Child) const {
+  for (const TClassInfo* C = this; C; C = C->FParent)
+    for (const TChildAdder& Adder : C->FAdders)
+      if (Adder(AParent, Child)) return true;
+  return false;
+}
+
+// ---- TClassRegistry -----------------------------------------------------------------
+
+TClassRegistry::TClassRegistry() {
+  RegisterCoreClasses(*this);
+  RegisterStdClasses(*this);
+}
+
+TClassRegistry& TClassRegistry::Instance() {
+  static TClassRegistry Registry;
+  return Registry;
+}
+
+TClassInfo& TClassRegistry::Add(std::string Name, std::string_view ParentName, std::type_index Type,
+                                TClassInfo::TFactory Factory, TClassInfo::TInstanceTest IsInstance,
+                                std::vector<TPropertyInfo> Props) {
+  if (Name.empty()) throw Exception("a registered class needs a name");
+  if (Contains(Name)) throw Exception("class " + Name + " is already registered");
+  const TClassInfo* Parent = nullptr;
+  if (!ParentName.empty()) {
+    Parent = Find(ParentName);
+    if (!Parent) throw Exception("class " + Name + ": parent class " + std::string(ParentName) + " is not registered");
+  } else if (Type != std::type_index(typeid(TComponent))) {
+    throw Exception("class " + Name + " needs a registered parent class");
+  }
+  auto Info = std::make_unique<TClassInfo>(Name, Parent, Type, Factory, IsInstance);
+  Info->AddProperties(std::move(Props));
+  TClassInfo& Result = *Info;
+  FClasses.emplace(std::move(Name), std::move(Info));
+  FByType.try_emplace(Type, &Result);
+  return Result;
+}
+
+const TClassInfo* TClassRegistry::Find(std::string_view Name) const {
+  auto It = FClasses.find(Name);
+  return It == FClasses.end() ? nullptr : It->second.get();
+}
+
+TClassInfo* TClassRegistry::FindMutable(std::string_view Name) {
+  auto It = FClasses.find(Name);
+  return It == FClasses.end() ? nullptr : It->second.get();
+}
+
+const TClassInfo* TClassRegistry::FindByType(const std::type_info& Type) const {
+  auto It = FByType.find(std::type_index(Type));
+  return It == FByType.end() ? nullptr : It->second;
+}
+
+const TClassInfo* TClassRegistry::NearestClassOf(const TComponent& C) const {
+  if (const TClassInfo* Exact = FindByType(typeid(C))) return Exact;
+  const TClassInfo* Best = nullptr;
+  for (const auto& [Name, Info] : FClasses)
+    if (Info->IsInstance(&C) && (!Best || Info->Depth() > Best->Depth())) Best = Info.get();
+  return Best;
+}
+
+std::string TClassRegistry::NameOf(const std::type_info& Type) const {
+  const TClassInfo* Info = FindByType(Type);
+  return Info ? Info->Name() : std::string("a component of the expected class");
+}
+
+// ---- symbols ------------------------------------------------------------------------
+
+const TSymbols& ColorSymbols() {
+  static const TSymbols Symbols = {
+      {"clBlack", clBlack},
+      {"clMaroon", 0x000080},
+      {"clGreen", 0x008000},
+      {"clOlive", 0x008080},
+      {"clNavy", clNavy},
+      {"clPurple", 0x800080},
+      {"clTeal", 0x808000},
+      {"clGray", clGray},
+      {"clSilver", clSilver},
+      {"clRed", clRed},
+      {"clLime", 0x00FF00},
+      {"clYellow", 0x00FFFF},
+      {"clBlue", clBlue},
+      {"clFuchsia", 0xFF00FF},
+      {"clAqua", 0xFFFF00},
+      {"clWhite", clWhite},
+      {"clNone", clNone},
+      {"clBtnFace", clBtnFace},
+      {"clWindowText", clWindowText},
+      {"clWindow", clWindow},
+      {"clMenu", clMenu},
+      {"clBtnShadow", clBtnShadow},
+      {"clBtnHighlight", clBtnHighlight},
+      {"clHighlight", clHighlight},
+      {"clHighlightText", clHighlightText},
+      {"clGrayText", clGrayText},
+      {"cl3DDkShadow", cl3DDkShadow},
+  };
+  return Symbols;
+}
+
+const TSymbols& CursorSymbols() {
+  static const TSymbols Symbols = {
+      {"crDefault", crDefault}, {"crArrow", crArrow},       {"crIBeam", crIBeam}, {"crSizeNESW", crSizeNESW},
+      {"crSizeNS", crSizeNS},   {"crSizeNWSE", crSizeNWSE}, {"crSizeWE", crSizeWE}, {"crDrag", crDrag},
+      {"crNoDrop", crNoDrop},
+  };
+  return Symbols;
+}
+
+// ---- the core classes ---------------------------------------------------------------
+
+void RegisterCoreClasses(TClassRegistry& R) {
+  using namespace prop;
+  constexpr std::int64_t Int16Min = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int64_t Int16Max = std::numeric_limits<std::int16_t>::max();
+
+  R.RegisterAbstract<TComponent>("TComponent", "", {Int<TComponent>("Tag", &TComponent::SetTag)});
+
+  R.RegisterAbstract<TControl>(
+      "TControl", "TComponent",
+      {
+          Int<TControl>("Left", &TControl::SetLeft),
+          Int<TControl>("Top", &TControl::SetTop),
+          Int<TControl>("Width", &TControl::SetWidth),
+          Int<TControl>("Height", &TControl::SetHeight),
+          String<TControl>("Caption", &TControl::SetCaption),
+          String<TControl>("Text", &TControl::SetText),
+          Bool<TControl>("Visible", &TControl::SetVisible),
+          Bool<TControl>("Enabled", &TControl::SetEnabled),
+          Color<TControl>("Color", &TControl::SetColor),
+          Bool<TControl>("ParentColor", &TControl::SetParentColor),
+          String<TControl>("Font.Name", [](TControl& C, const std::string& V) { C.Font().SetName(V); }),
+          Int<TControl>("Font.Height", [](TControl& C, std::int64_t V) { C.Font().SetHeight(static_cast<int>(V)); },
+                        -1000, 1000),
+          Int<TControl>("Font.Size", [](TControl& C, std::int64_t V) { C.Font().SetSize(static_cast<int>(V)); },
+                        -1000, 1000),
+          Color<TControl>("Font.Color", [](TControl& C, TColor V) { C.Font().SetColor(V); }),
+          Set<TControl, std::uint8_t>("Font.Style", [](TControl& C, std::uint8_t V) { C.Font().SetStyle(V); },
+                                      {{"fsBold", fsBold},
+                                       {"fsItalic", fsItalic},
+                                       {"fsUnderline", fsUnderline},
+                                       {"fsStrikeOut", fsStrikeOut}}),
+          Int<TControl>("Font.Charset",
+                        [](TControl& C, std::int64_t V) { C.Font().SetCharset(static_cast<std::uint8_t>(V)); }, 0, 255,
+                        {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"SYMBOL_CHARSET", 2}}),
+          Bool<TControl>("ParentFont", &TControl::SetParentFont),
+          Int<TControl>("Cursor", [](TControl& C, std::int64_t V) { C.SetCursor(static_cast<TCursor>(V)); },
+                        Int16Min, Int16Max, CursorSymbols()),
+          String<TControl>("Hint", &TControl::SetHint),
+          Bool<TControl>("ShowHint", &TControl::SetShowHint),
+          Bool<TControl>("ParentShowHint", &TControl::SetParentShowHint),
+          Enum<TControl, THelpType>("HelpType", &TControl::SetHelpType,
+                                    {{"htKeyword", THelpType::htKeyword}, {"htContext", THelpType::htContext}}),
+          String<TControl>("HelpKeyword", &TControl::SetHelpKeyword),
+          Int<TControl>("HelpContext", [](TControl& C, std::int64_t V) { C.SetHelpContext(static_cast<int>(V)); }),
+          Event("OnClick", &TControl::OnClick),
+          Event("OnDblClick", &TControl::OnDblClick),
+          Event("OnMouseDown", &TControl::OnMouseDown),
+          Event("OnMouseMove", &TControl::OnMouseMove),
+          Event("OnMouseUp", &TControl::OnMouseUp),
+      });
+  // Controls take controls only where they have a window to hold them.
+  R.RegisterAbstract<TGraphicControl>("TGraphicControl", "TControl");
+
+  R.RegisterAbstract<TWinControl>("TWinControl", "TControl",
+                                  {
+                                      Int<TWinControl>("TabOrder", [](TWinControl& C, std::int64_t V) {
+                                        C.SetTabOrder(static_cast<int>(V));
+                                      }, -1, Int16Max),
+                                      Bool<TWinControl>("TabStop", &TWinControl::SetTabStop),
+                                      Event("OnKeyDown", &TWinControl::OnKeyDown),
+                                      Event("OnKeyUp", &TWinControl::OnKeyUp),
+                                      Event("OnKeyPress", &TWinControl::OnKeyPress),
+                                      Event("OnEnter", &TWinControl::OnEnter),
+                                      Event("OnExit", &TWinControl::OnExit),
+                                  })
+      .AcceptChildren<TWinControl, TControl>([](TWinControl& P, TControl& C) { C.SetParent(&P); });
+  R.RegisterAbstract<TCustomControl>("TCustomControl", "TWinControl");
+
+  // A form is only ever the root of its own description, never created inside one.
+  R.RegisterAbstract<TForm>(
+      "TForm", "TCustomControl",
+      {
+          Reference<TForm, TWinControl>("ActiveControl", &TForm::SetActiveControl),
+          Bool<TForm>("OldCreateOrder", &TForm::SetOldCreateOrder),
+          Bool<TForm>("Scaled", &TForm::SetScaled),
+          Bool<TForm>("KeyPreview", &TForm::SetKeyPreview),
+          Int<TForm>("PixelsPerInch", [](TForm& F, std::int64_t V) { F.SetPixelsPerInch(static_cast<int>(V)); }, 1,
+                     10000),
+          Int<TForm>("TextHeight", [](TForm& F, std::int64_t V) { F.SetTextHeight(static_cast<int>(V)); }, 0, 10000),
+          Int<TForm>("ClientWidth", [](TForm& F, std::int64_t V) { F.SetClientSize(static_cast<int>(V), F.ClientHeight()); },
+                     0, std::numeric_limits<std::int32_t>::max()),
+          Int<TForm>("ClientHeight", [](TForm& F, std::int64_t V) { F.SetClientSize(F.ClientWidth(), static_cast<int>(V)); },
+                     0, std::numeric_limits<std::int32_t>::max()),
+          Event("OnCreate", &TForm::OnCreate),
+          Event("OnClose", &TForm::OnClose),
+          Event("OnDestroy", &TForm::OnDestroy),
+      });
+}
+
+}  // namespace tk

@@ -1,0 +1,70 @@
+// The standard controls and menus as the layout description sees them.
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/controls/StdCtrls.h"
+
+namespace tk {
+
+void RegisterStdClasses(TClassRegistry& R) {
+  using namespace prop;
+
+  // Lives here rather than with TControl's other properties because it needs the
+  // menu classes.
+  R.FindMutable("TControl")
+      ->AddProperties({Reference<TControl, TPopupMenu>("PopupMenu", &TControl::SetPopupMenu)});
+
+  R.Register<TLabel>("TLabel", "TGraphicControl", {Bool<TLabel>("Transparent", &TLabel::SetTransparent)});
+
+  R.Register<TShape>(
+      "TShape", "TGraphicControl",
+      {
+          Color<TShape>("Brush.Color", [](TShape& S, TColor C) { S.Brush().SetColor(C); }),
+          Enum<TShape, TBrushStyle>("Brush.Style", [](TShape& S, TBrushStyle V) { S.Brush().SetStyle(V); },
+                                    {{"bsSolid", TBrushStyle::bsSolid}, {"bsClear", TBrushStyle::bsClear}}),
+          Color<TShape>("Pen.Color", [](TShape& S, TColor C) { S.Pen().SetColor(C); }),
+          Int<TShape>("Pen.Width", [](TShape& S, std::int64_t V) { S.Pen().SetWidth(static_cast<int>(V)); }, 0, 1000),
+          Enum<TShape, TPenStyle>("Pen.Style", [](TShape& S, TPenStyle V) { S.Pen().SetStyle(V); },
+                                  {{"psSolid", TPenStyle::psSolid},
+                                   {"psDash", TPenStyle::psDash},
+                                   {"psDot", TPenStyle::psDot},
+                                   {"psClear", TPenStyle::psClear}}),
+          Enum<TShape, TShapeType>("ShapeType", &TShape::SetShapeType,
+                                   {{"stRectangle", TShapeType::stRectangle},
+                                    {"stSquare", TShapeType::stSquare},
+                                    {"stEllipse", TShapeType::stEllipse},
+                                    {"stCircle", TShapeType::stCircle}}),
+      });
+
+  R.RegisterAbstract<TCustomEdit>("TCustomEdit", "TWinControl",
+                                  {Bool<TCustomEdit>("ReadOnly", &TCustomEdit::SetReadOnly)});
+  R.Register<TEdit>("TEdit", "TCustomEdit");
+  R.Register<TMemo>("TMemo", "TCustomEdit",
+                    {Strings<TMemo>("Lines", [](TMemo& M, const std::vector<std::string>& V) { M.SetLines(V); })});
+
+  R.Register<TButton>("TButton", "TWinControl");
+
+  R.Register<TPanel>("TPanel", "TCustomControl",
+                     {Enum<TPanel, TPanelBevel>("BevelOuter", &TPanel::SetBevelOuter,
+                                                {{"bvNone", TPanelBevel::bvNone},
+                                                 {"bvLowered", TPanelBevel::bvLowered},
+                                                 {"bvRaised", TPanelBevel::bvRaised}})});
+
+  // The designer position of a menu is kept but has no effect while the program runs.
+  R.Register<TPopupMenu>("TPopupMenu", "TComponent",
+                         {
+                             Int<TPopupMenu>("Left", [](TPopupMenu& M, std::int64_t V) { M.SetDesignLeft(static_cast<int>(V)); }),
+                             Int<TPopupMenu>("Top", [](TPopupMenu& M, std::int64_t V) { M.SetDesignTop(static_cast<int>(V)); }),
+                         })
+      .AcceptChildren<TPopupMenu, TMenuItem>([](TPopupMenu& M, TMenuItem& I) { M.Add(&I); });
+
+  R.Register<TMenuItem>("TMenuItem", "TComponent",
+                        {
+                            String<TMenuItem>("Caption", &TMenuItem::SetCaption),
+                            Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled),
+                            Bool<TMenuItem>("Checked", &TMenuItem::SetChecked),
+                            Event("OnClick", &TMenuItem::OnClick),
+                        });
+}
+
+}  // namespace tk

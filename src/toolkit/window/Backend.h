@@ -1,0 +1,79 @@
+// The seam between the window system and whatever shows the screen: the headless
+// screen of the tests or a real desktop window. Both feed raw input in and take the
+// changed parts of the screen surface out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/Geometry.h"
+#include "toolkit/gfx/Graphics.h"
+#include "toolkit/core/Types.h"
+
+namespace tk {
+
+// Milliseconds, where the platform has no setting of its own.
+constexpr std::uint32_t DefaultDoubleClickTime = 500;
+
+// One piece of raw input. Points are in the main form's client coordinates (the
+// screen surface). Modifiers are the Shift/Ctrl/Alt keys held as of this event. Time
+// is in milliseconds on the backend's own clock: only differences mean anything (the
+// double-click test), and they wrap around after 49 days.
+struct TInputEvent {
+  enum class TKind : std::uint8_t {
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    Char,          // a typed character (after keyboard layout), UTF-32
+    FocusLost,     // the window lost the keyboard focus (another application took it)
+    CloseRequest,  // the window's close box
+    WindowMoved,   // X, Y: the new screen position of the client area's origin
+    Resize,        // X, Y: the new width and height of the client area
+  };
+  TKind Kind = TKind::MouseMove;
+  int X = 0;
+  int Y = 0;
+  TMouseButton Button = TMouseButton::mbLeft;
+  std::uint16_t Key = 0;
+  std::uint32_t Char = 0;
+  TShiftState Modifiers{};
+  std::uint32_t Time = 0;
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  // Shows the main form: caption, client size, screen position of the client origin.
+  virtual void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
+                              TPoint ScreenOrigin) = 0;
+  virtual void SetCaption(const std::string& Caption) = 0;
+  virtual void HideMainWindow() = 0;
+  // Blocks until input arrives; false when no more input can come (the headless
+  // queue is empty).
+  virtual bool WaitEvent(TInputEvent& Event) = 0;
+  // Takes input already waiting, without blocking; false when there is none.
+  virtual bool PollEvent(TInputEvent& Event) = 0;
+  // Uploads the changed rectangles of the surface.
+  virtual void Present(const TSurface& Surface, const std::vector<TRect>& Changed) = 0;
+  // Lets the screen surface draw straight into the window's own pixels, Width x Height
+  // of them, so that showing a frame copies nothing (Surface.Borrow). False when the
+  // backend cannot (no window yet, another size or pixel format): the surface then
+  // keeps pixels of its own and Present copies from them. Called again whenever the
+  // client size may have changed; lending the same pixels again leaves them as they are.
+  virtual bool LendPixels(TSurface& Surface, int Width, int Height) {
+    (void)Surface, (void)Width, (void)Height;
+    return false;
+  }
+  // The surface is leaving this backend (its window system is going away or takes
+  // another backend): it gets its picture back in pixels of its own, and the backend
+  // forgets it, so that neither outlives the other holding a pointer into it.
+  virtual void ReclaimPixels(TSurface& Surface) { (void)Surface; }
+  virtual void ShowCursor(TCursor Cursor) = 0;
+  // The longest gap, in milliseconds, between two presses that make a double-click.
+  virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }
+};
+
+}  // namespace tk

@@ -1,0 +1,190 @@
+#include "toolkit/window/Forms.h"
+
+#include "toolkit/window/MessageBox.h"
+#include "toolkit/window/WindowSystem.h"
+
+namespace tk {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+bool IsWithin(const TControl* C, const TControl* Ancestor) {
+  for (; C; C = C->Parent())
+    if (C == Ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
+  // A form stays hidden until it is shown; the frame defaults give a usable window.
+  SetVisible(false);
+  TControl::SetBounds(200, 100, 640, 480);
+  SetControlStyle(csCaptureMouse | csClickEvents | csDoubleClicks);
+}
+
+TForm::~TForm() {
+  Destroying();
+  if (OnDestroy) OnDestroy(this);
+  // What the form owns goes first, in reverse creation order, while the form is whole.
+  DestroyComponents();
+  if (WindowSystem().DesktopForm() == this) WindowSystem().SetDesktopForm(nullptr);
+}
+
+TRect TForm::ClientRect() const {
+  return {0, 0, std::max(0, Width() - 2 * FormBorderWidth),
+          std::max(0, Height() - FormBorderWidth - FormCaptionHeight)};
+}
+
+void TForm::SetClientSize(int AWidth, int AHeight) {
+  SetBounds(Left(), Top(), AWidth + 2 * FormBorderWidth, AHeight + FormBorderWidth + FormCaptionHeight);
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (WindowSystem().DesktopForm() == this) WindowSystem().SetDesktopForm(this);
+}
+
+void TForm::AfterConstruction() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::Close() {
+  if (FClosed) return;
+  if (OnClose) OnClose(this);
+  FClosed = true;
+  if (Application && Application->MainForm() == this) Application->MainFormClosed();
+}
+
+void TForm::ShowForm() {
+  FClosed = false;
+  SetVisible(true);
+  // The window first: the surface can then draw into the window's own pixels from the
+  // start, instead of a picture of its own that would be thrown away at once.
+  if (TBackend* B = WindowSystem().Backend()) {
+    const TRect C = ClientRect();
+    B->ShowMainWindow(Caption(), C.Width(), C.Height(),
+                      {Left() + FormBorderWidth, Top() + FormCaptionHeight});
+  }
+  WindowSystem().SetDesktopForm(this);
+  if (!IsWithin(WindowSystem().Focus(), this)) {
+    TWinControl* First = FActiveControl && FActiveControl->CanFocus() ? FActiveControl
+                                                                      : WindowSystem().FirstTabStop(this);
+    if (First) First->SetFocus();
+  }
+}
+
+const THandler* TForm::FindHandler(const std::string& AName) const {
+  const auto It = FHandlers.find(AName);
+  return It == FHandlers.end() ? nullptr : &It->second;
+}
+
+void TForm::RegisterHandler(const std::string& AName, THandler Handler) {
+  FHandlers[AName] = std::move(Handler);
+}
+
+void TForm::TextChanged() {
+  if (WindowSystem().DesktopForm() == this)
+    if (TBackend* B = WindowSystem().Backend()) B->SetCaption(Caption());
+}
+
+void TForm::Paint() {}
+
+TWinControl* TForm::ActiveControl() const {
+  TWinControl* F = WindowSystem().Focus();
+  return F != this && IsWithin(F, this) ? F : FActiveControl;
+}
+
+void TForm::SetActiveControl(TWinControl* Value) {
+  if (Value && (Value == this || !IsWithin(Value, this)))
+    throw Exception("The active control must be a control on the form");
+  if (Value != FActiveControl) {
+    if (FActiveControl) FActiveControl->RemoveFreeNotification(this);
+    FActiveControl = Value;
+    if (FActiveControl) FActiveControl->FreeNotification(this);
+  }
+  if (Value && Showing()) Value->SetFocus();
+}
+
+void TForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication(TBackend& Backend)
+    : TComponent(nullptr), FBackend(Backend), FWindowSystem(std::make_unique<TWindowSystem>()) {
+  FWindowSystem->SetBackend(&FBackend);
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  Destroying();
+  DestroyComponents();
+  // The window system goes with the members, after the forms; nothing of it remains
+  // for the next application.
+  FWindowSystem->SetBackend(nullptr);
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::ShowMainForm() {
+  if (FShown || !FMainForm) return;
+  FShown = true;
+  FMainForm->ShowForm();
+}
+
+void TApplication::Idle() {
+  WindowSystem().PaintDamage();
+  WindowSystem().Present();
+}
+
+void TApplication::Run() {
+  ShowMainForm();
+  TInputEvent Event;
+  while (!FTerminated) {
+    // Paint only once the queue is empty: a burst of moves is one paint.
+    while (!FTerminated && FBackend.PollEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
+    if (FTerminated) break;
+    Idle();
+    if (!FBackend.WaitEvent(Event)) break;
+    Guard([&] { WindowSystem().DispatchInput(Event); });
+  }
+  Idle();
+  if (FTerminated) FBackend.HideMainWindow();
+}
+
+void TApplication::ProcessMessages() {
+  ShowMainForm();
+  TInputEvent Event;
+  while (!FTerminated && FBackend.PollEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
+  Idle();
+}
+
+void TApplication::Guard(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const std::exception& E) {
+    ShowException(E.what());
+  } catch (...) {
+    ShowException("An unknown error occurred.");
+  }
+}
+
+void TApplication::ShowException(const std::string& Message) {
+  // The box takes the pointer: the press whose handler failed must not leave its
+  // control holding the capture, as the release goes to the box and would never end
+  // it, and every later press would land on that control.
+  WindowSystem().ReleaseCapture();
+  WindowSystem().PushOverlay(std::make_unique<TMessageBox>(Message));
+}
+
+}  // namespace tk

@@ -1,0 +1,610 @@
+// The window system. Sections, in order: the instance; the
+// desktop form and the screen's size; the window registry; capture and focus; damage
+// and painting (PaintDamage, PaintWindowTree, Present); key state and the cursor;
+// overlays; input (DispatchInput, then DispatchMouse with its target and receiver and
+// the double-click test, DispatchKey and the form's key preview); tab navigation.
+#include "toolkit/window/WindowSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "toolkit/window/Forms.h"
+#include "toolkit/core/Utf8.h"
+
+namespace tk {
+
+namespace {
+
+bool IsWithin(const TControl* C, const TControl* Ancestor) {
+  for (; C; C = C->Parent())
+    if (C == Ancestor) return true;
+  return false;
+}
+
+void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
+  std::vector<TRect> Out;
+  Out.reserve(Region.size() + 4);
+  for (const TRect& R : Region) {
+    const TRect I = R.Intersect(Hole);
+    if (I.IsEmpty()) {
+      Out.push_back(R);
+      continue;
+    }
+    if (R.Top < I.Top) Out.push_back({R.Left, R.Top, R.Right, I.Top});
+    if (I.Bottom < R.Bottom) Out.push_back({R.Left, I.Bottom, R.Right, R.Bottom});
+    if (R.Left < I.Left) Out.push_back({R.Left, I.Top, I.Left, I.Bottom});
+    if (I.Right < R.Right) Out.push_back({I.Right, I.Top, R.Right, I.Bottom});
+  }
+  Region = std::move(Out);
+}
+
+constexpr std::size_t MaxDamageRects = 16;
+
+// The controls of a list with their liveness tokens, taken before calling out.
+template <class T>
+std::vector<std::pair<T*, std::weak_ptr<void>>> Tracked(const std::vector<T*>& List) {
+  std::vector<std::pair<T*, std::weak_ptr<void>>> Out;
+  Out.reserve(List.size());
+  for (T* C : List) Out.emplace_back(C, C->AliveToken());
+  return Out;
+}
+
+}  // namespace
+
+namespace {
+
+TWindowSystem* Current = nullptr;
+
+}  // namespace
+
+TWindowSystem& WindowSystem() {
+  if (!Current)
+    throw std::logic_error("No window system: create the application before any window or input");
+  return *Current;
+}
+
+TWindowSystem* CurrentWindowSystem() noexcept { return Current; }
+
+TWindowSystem::TWindowSystem() {
+  // Two at once would split the windows between them: a control registered with one
+  // would be looked up, captured and painted in the other.
+  if (Current) throw std::logic_error("A window system exists already: one application at a time");
+  Current = this;
+}
+
+TWindowSystem::~TWindowSystem() {
+  SetBackend(nullptr);
+  if (Current == this) Current = nullptr;
+}
+
+void TWindowSystem::SetBackend(TBackend* B) {
+  if (B == FBackend) return;
+  if (FBackend) FBackend->ReclaimPixels(FScreen);
+  FBackend = B;
+}
+
+bool TWindowSystem::IsDesktopForm(const TControl* Control) const {
+  return Control && Control == FDesktopForm;
+}
+
+void TWindowSystem::SetDesktopForm(TForm* Form) {
+  FDesktopForm = Form;
+  if (!Form) return;
+  FitScreen();
+  FScreenOrigin = {Form->Left() + FormBorderWidth, Form->Top() + FormCaptionHeight};
+  Invalidate(FScreen.BoundsRect());
+}
+
+void TWindowSystem::FitScreen() {
+  if (!FDesktopForm) return;
+  const TRect C = FDesktopForm->ClientRect();
+  const int W = std::max(0, C.Width());
+  const int H = std::max(0, C.Height());
+  if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
+  if (FScreen.Borrowed() || FScreen.Width() != W || FScreen.Height() != H) FScreen.Resize(W, H);
+}
+
+HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
+  const std::uint32_t Id = FNextHandle++;
+  FWindows[Id] = Control;
+  return HWND{Id};
+}
+
+void TWindowSystem::UnregisterWindow(HWND Handle) { FWindows.erase(static_cast<std::uint32_t>(Handle)); }
+
+TWinControl* TWindowSystem::FindControl(HWND Handle) const {
+  const auto It = FWindows.find(static_cast<std::uint32_t>(Handle));
+  return It == FWindows.end() ? nullptr : It->second;
+}
+
+void TWindowSystem::SetCapture(TControl* Control) {
+  if (Control == FCapture) return;
+  TControl* Old = FCapture;
+  FCapture = Control;
+  if (Old) Old->Perform(WM_CAPTURECHANGED, 0, 0);
+}
+
+void TWindowSystem::ReleaseCapture() {
+  if (!FCapture) return;
+  TControl* Old = FCapture;
+  FCapture = nullptr;
+  Old->Perform(WM_CAPTURECHANGED, 0, 0);
+}
+
+void TWindowSystem::SetFocus(TWinControl* Control) {
+  if (Control == FFocus) return;
+  TWinControl* Old = FFocus;
+  FFocus = Control;
+  if (Old) Old->Perform(WM_KILLFOCUS, 0, 0);
+  // The old window's handler may have moved the focus again; respect that.
+  if (FFocus == Control && Control) Control->Perform(WM_SETFOCUS, 0, 0);
+}
+
+void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
+  if (FCapture && IsWithin(FCapture, Control)) {
+    TControl* Old = FCapture;
+    FCapture = nullptr;
+    if (!Destroyed) Old->Perform(WM_CAPTURECHANGED, 0, 0);
+  }
+  if (FFocus && IsWithin(FFocus, Control)) {
+    TWinControl* Old = FFocus;
+    // The focus passes to the next stop after the one leaving, not to nothing: the
+    // keyboard must still reach something the user can see. Chosen before Old hears
+    // of its loss, while its place in the tab order is still known.
+    TWinControl* Next = NextTabStop(Old, false, Control);
+    const std::weak_ptr<void> NextAlive = Next ? Next->AliveToken() : std::weak_ptr<void>();
+    FFocus = nullptr;  // keys go to the form until the next stop has the focus
+    if (!Destroyed) Old->Perform(WM_KILLFOCUS, 0, 0);
+    // The loser's handler may have put the focus somewhere itself; respect that.
+    if (!FFocus && Next && !NextAlive.expired() && !IsWithin(Next, Control) && Next->CanFocus())
+      SetFocus(Next);
+  }
+  if (Destroyed && Control == FDesktopForm) FDesktopForm = nullptr;
+}
+
+void TWindowSystem::Invalidate(const TRect& R) {
+  // A burst of small invalidations (a thousand controls moved) becomes a few paints.
+  AddCoalesced(FDamage, R.Intersect(FScreen.BoundsRect()), MaxDamageRects);
+}
+
+void TWindowSystem::PaintDamage() {
+  while (!FDamage.empty()) {
+    std::vector<TRect> Damage;
+    Damage.swap(FDamage);
+    for (const TRect& R : Damage) PaintRect(R);
+  }
+}
+
+void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.BoundsRect())); }
+
+void TWindowSystem::PaintRect(const TRect& R) {
+  if (R.IsEmpty() || !FDesktopForm || !FDesktopForm->Visible()) return;
+  ++FPaintCount;
+  PaintWindowTree(FDesktopForm, R);
+  for (auto& Overlay : FOverlays) {
+    const TRect Clip = Overlay->Bounds().Intersect(R);
+    if (Clip.IsEmpty()) continue;
+    TCanvas Canvas;
+    Canvas.SetDeviceContext({&FScreen, {0, 0}, {Clip}});
+    Overlay->Paint(Canvas);
+  }
+}
+
+void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip) {
+  const TRect Area = Window->SurfaceBounds().Intersect(Clip);
+  if (Area.IsEmpty()) return;
+  // Paint code is the controls' own and the user's: it may destroy this window, any
+  // child or a sibling, or move them elsewhere. A copy of a child list survives edits,
+  // not deletion, so each control is checked alive (and still here) before it is
+  // touched again. What changed is damaged and painted on the next round.
+  const std::weak_ptr<void> Alive = Window->AliveToken();
+  Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), {Area}});
+  if (Alive.expired()) return;
+
+  const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
+    return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
+  };
+  for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
+    if (!StillHere(C, CAlive) || !C->Visible()) continue;
+    const TRect ChildArea = C->SurfaceBounds().Intersect(Area);
+    if (!ChildArea.IsEmpty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), {ChildArea}});
+  }
+  if (Alive.expired()) return;
+  for (const auto& [W, WAlive] : Tracked(Window->FWinControls))
+    if (StillHere(W, WAlive) && W->Visible()) PaintWindowTree(W, Area);
+}
+
+void TWindowSystem::Present() {
+  if (FBackend && FScreen.HasChanges()) FBackend->Present(FScreen, FScreen.TakeChanged());
+}
+
+TDeviceContext TWindowSystem::ControlDC(TControl* Control) {
+  TDeviceContext DC;
+  DC.Surface = &FScreen;
+  DC.Origin = Control->SurfaceOrigin();
+  if (!Control->Showing()) return DC;
+  std::vector<TRect> Region{Control->SurfaceBounds()};
+  // A window's own drawing never covers its windowed children; a non-windowed
+  // control lies on its parent's surface, beneath the parent's windowed children.
+  const TWinControl* Holder = dynamic_cast<TWinControl*>(Control);
+  if (!Holder) Holder = Control->Parent();
+  if (Holder)
+    for (TWinControl* W : Holder->FWinControls)
+      if (W->Visible()) SubtractRect(Region, W->SurfaceBounds());
+  DC.Clip = std::move(Region);
+  return DC;
+}
+
+std::int16_t TWindowSystem::GetKeyState(int VirtualKey) const {
+  if (VirtualKey < 0 || VirtualKey > 255) return 0;
+  return FKeys[static_cast<std::size_t>(VirtualKey)] ? std::int16_t{-32768} : std::int16_t{0};
+}
+
+void TWindowSystem::SetKeyDown(int VirtualKey, bool Down) {
+  if (VirtualKey < 0 || VirtualKey > 255) return;
+  FKeys[static_cast<std::size_t>(VirtualKey)] = Down;
+  DecodeShift();
+}
+
+void TWindowSystem::DecodeShift() {
+  std::uint8_t Bits = 0;
+  if (FKeys[VK_SHIFT]) Bits |= ssShift;
+  if (FKeys[VK_CONTROL]) Bits |= ssCtrl;
+  if (FKeys[VK_MENU]) Bits |= ssAlt;
+  if (FKeys[VK_LBUTTON]) Bits |= ssLeft;
+  if (FKeys[VK_RBUTTON]) Bits |= ssRight;
+  if (FKeys[VK_MBUTTON]) Bits |= ssMiddle;
+  FShift = TShiftState::FromBits(Bits);
+}
+
+WPARAM TWindowSystem::MouseKeyFlags() const { return MouseKeyFlagsOf(FShift); }
+
+void TWindowSystem::ShowCursor(TCursor Cursor) {
+  FCursor = Cursor;
+  if (FBackend) FBackend->ShowCursor(Cursor);
+}
+
+void TWindowSystem::UpdateCursor() {
+  if (FCapture) {
+    ShowCursor(FCapture->Cursor());
+    return;
+  }
+  if (!FDesktopForm) return;
+  TWinControl* W = WindowAt(FDesktopForm, FPointer);
+  if (!W) return;  // outside our window: the pointer shows what lies there
+  const TPoint O = W->SurfaceOrigin();
+  TControl* G = W->ControlAtPos(Relative(FPointer, O));
+  ShowCursor((G ? G : W)->Cursor());
+}
+
+TCanvas* TWindowSystem::OpenDC(const TDeviceContext& DC) {
+  auto Canvas = std::make_unique<TCanvas>();
+  Canvas->SetDeviceContext(DC);
+  FOpenDCs.push_back(std::move(Canvas));
+  return FOpenDCs.back().get();
+}
+
+bool TWindowSystem::IsOpenDC(const TCanvas* DC) const {
+  return std::any_of(FOpenDCs.begin(), FOpenDCs.end(), [&](const auto& C) { return C.get() == DC; });
+}
+
+bool TWindowSystem::CloseDC(const TCanvas* DC) {
+  const auto It = std::find_if(FOpenDCs.begin(), FOpenDCs.end(), [&](const auto& C) { return C.get() == DC; });
+  if (It == FOpenDCs.end()) return false;
+  FOpenDCs.erase(It);
+  return true;
+}
+
+void TWindowSystem::PushOverlay(std::unique_ptr<TOverlay> Overlay) {
+  Invalidate(Overlay->Bounds());
+  FOverlays.push_back(std::move(Overlay));
+}
+
+void TWindowSystem::CloseOverlay(TOverlay* Overlay) {
+  const auto It = std::find_if(FOverlays.begin(), FOverlays.end(),
+                               [&](const auto& O) { return O.get() == Overlay; });
+  if (It == FOverlays.end()) return;
+  Invalidate((*It)->Bounds());
+  // The overlay may be closing itself from inside its own handler: keep it alive
+  // until the event is done.
+  FClosedOverlays.push_back(std::move(*It));
+  FOverlays.erase(It);
+}
+
+TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
+  if (!Root || !Root->Visible() || !Root->SurfaceBounds().Contains(P)) return nullptr;
+  for (auto It = Root->FWinControls.rbegin(); It != Root->FWinControls.rend(); ++It) {
+    TWinControl* W = *It;
+    // Disabled windows take no mouse input; what lies beneath gets it.
+    if (!W->Visible() || !W->Enabled()) continue;
+    if (TWinControl* Hit = WindowAt(W, P)) return Hit;
+  }
+  return Root;
+}
+
+void TWindowSystem::DispatchInput(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  if (Event.Kind != K::WindowMoved && Event.Kind != K::Resize && Event.Kind != K::CloseRequest) {
+    FKeys[VK_SHIFT] = Event.Modifiers.Contains(ssShift);
+    FKeys[VK_CONTROL] = Event.Modifiers.Contains(ssCtrl);
+    FKeys[VK_MENU] = Event.Modifiers.Contains(ssAlt);
+  }
+  const int ButtonKey = Event.Button == TMouseButton::mbLeft    ? VK_LBUTTON
+                        : Event.Button == TMouseButton::mbRight ? VK_RBUTTON
+                                                                : VK_MBUTTON;
+  switch (Event.Kind) {
+    case K::MouseDown: FKeys[static_cast<std::size_t>(ButtonKey)] = true; break;
+    case K::MouseUp: FKeys[static_cast<std::size_t>(ButtonKey)] = false; break;
+    case K::KeyDown: FKeys[Event.Key & 0xFF] = true; break;
+    case K::KeyUp: FKeys[Event.Key & 0xFF] = false; break;
+    case K::FocusLost:
+      // Another application has the keyboard and the pointer now: nothing stays
+      // pressed here.
+      FKeys[VK_LBUTTON] = FKeys[VK_RBUTTON] = FKeys[VK_MBUTTON] = false;
+      FKeys[VK_SHIFT] = FKeys[VK_CONTROL] = FKeys[VK_MENU] = false;
+      break;
+    default: break;
+  }
+  // The one decoding of the modifiers for this event; every handler reads it.
+  DecodeShift();
+  switch (Event.Kind) {
+    case K::MouseMove:
+    case K::MouseDown:
+    case K::MouseUp:
+      DispatchMouse(Event);
+      break;
+    case K::KeyDown:
+    case K::KeyUp:
+    case K::Char:
+      DispatchKey(Event);
+      break;
+    case K::FocusLost:
+      // Nothing stays captured here either.
+      ReleaseCapture();
+      break;
+    case K::CloseRequest:
+      if (FDesktopForm) FDesktopForm->Close();
+      break;
+    case K::WindowMoved:
+      FScreenOrigin = {Event.X, Event.Y};
+      break;
+    case K::Resize:
+      // The user sized or maximised the window: the form's frame follows. Nothing is
+      // anchored, so the layout stays put; more background shows, or less of it.
+      if (FDesktopForm) FDesktopForm->SetClientSize(std::max(0, Event.X), std::max(0, Event.Y));
+      break;
+  }
+  FClosedOverlays.clear();
+}
+
+void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  FPointer = {Event.X, Event.Y};
+
+  if (!FOverlays.empty()) {
+    TOverlay* Top = FOverlays.back().get();
+    if (Top->HandleInput(Event)) {
+      if (Event.Kind == K::MouseDown) FLastPress.reset();
+      return;
+    }
+  }
+
+  TControl* Target = MouseTarget();
+  if (!Target) {  // outside our window and nobody captured the pointer
+    if (Event.Kind == K::MouseDown) FLastPress.reset();
+    return;
+  }
+  if (Event.Kind == K::MouseMove) UpdateCursor();
+
+  UINT Msg = WM_MOUSEMOVE;
+  if (Event.Kind != K::MouseMove) {
+    const bool Down = Event.Kind == K::MouseDown;
+    switch (Event.Button) {
+      case TMouseButton::mbLeft: Msg = Down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+      case TMouseButton::mbRight: Msg = Down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+      case TMouseButton::mbMiddle: Msg = Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    }
+  }
+  const TPoint Local = Relative(FPointer, Target->SurfaceOrigin());
+  TMessage M = MouseMessage(Msg, FShift, Local);
+  if (Event.Kind != K::MouseDown) {
+    Target->Perform(M);
+    return;
+  }
+
+  // Double-clicks. The second press arrives as a press like any other, so nothing
+  // that handles presses sees a difference; the double-click follows as a message of
+  // its own, to the same control, unless the press's handlers destroyed it or sent
+  // the pointer elsewhere.
+  TControl* Receiver = MouseReceiver(Target, Local);
+  const std::weak_ptr<void> ReceiverAlive = Receiver->AliveToken();
+  const bool Double = IsSecondClick(Event, Receiver);
+  if (Double || Event.Button != TMouseButton::mbLeft ||
+      !(Receiver->ControlStyle() & csDoubleClicks))
+    FLastPress.reset();
+  else
+    FLastPress = TLastPress{Receiver, ReceiverAlive, FPointer, Event.Time};
+  Target->Perform(M);
+  if (!Double || ReceiverAlive.expired()) return;
+  TControl* Now = MouseTarget();
+  if (!Now) return;
+  const TPoint NowLocal = Relative(FPointer, Now->SurfaceOrigin());
+  if (MouseReceiver(Now, NowLocal) != Receiver) return;
+  TMessage D = MouseMessage(WM_LBUTTONDBLCLK, FShift, NowLocal);
+  Now->Perform(D);
+}
+
+TControl* TWindowSystem::MouseTarget() const {
+  return FCapture ? FCapture : WindowAt(FDesktopForm, FPointer);
+}
+
+TControl* TWindowSystem::MouseReceiver(TControl* Target, TPoint Local) const {
+  // A window that does not hold the capture hands the message on to its non-windowed
+  // child under the point.
+  if (Target == FCapture) return Target;
+  auto* W = dynamic_cast<TWinControl*>(Target);
+  TControl* Child = W ? W->ControlAtPos(Local) : nullptr;
+  return Child ? Child : Target;
+}
+
+bool TWindowSystem::IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const {
+  if (Event.Button != TMouseButton::mbLeft || !FLastPress) return false;
+  const TLastPress& First = *FLastPress;
+  if (First.Receiver != Receiver || First.Alive.expired()) return false;
+  // Unsigned: the clock may wrap between the two presses.
+  const std::uint32_t Elapsed = Event.Time - First.Time;
+  const std::uint32_t Limit = FBackend ? FBackend->DoubleClickTime() : DefaultDoubleClickTime;
+  return Elapsed <= Limit && std::llabs(std::int64_t{Event.X} - First.At.X) <= DoubleClickDistance &&
+         std::llabs(std::int64_t{Event.Y} - First.At.Y) <= DoubleClickDistance;
+}
+
+void TWindowSystem::DispatchKey(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  if (!FOverlays.empty()) {
+    TOverlay* Top = FOverlays.back().get();
+    if (Top->HandleInput(Event)) return;
+  }
+
+  if (PreviewKey(Event)) return;
+
+  TWinControl* Target = FFocus;
+  if (!Target || !Target->CanFocus()) Target = FDesktopForm;
+  if (!Target) return;
+
+  switch (Event.Kind) {
+    case K::KeyDown: {
+      const std::uint16_t Key = Event.Key;
+      const bool IsArrow = Key >= VK_LEFT && Key <= VK_DOWN;
+      if (Key == VK_TAB && Target == FDesktopForm) {
+        // Nothing has the focus: Tab enters the tab order at its first stop,
+        // Shift+Tab at its last.
+        if (NavigateFocus(nullptr, FShift.Contains(ssShift))) return;
+      } else if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
+        const LRESULT Code = Target->Perform(WM_GETDLGCODE, 0, 0);
+        const bool Wanted = Key == VK_TAB ? (Code & DLGC_WANTTAB) != 0
+                                          : (Code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
+        if (!Wanted) {
+          const bool Backward = Key == VK_TAB ? FShift.Contains(ssShift)
+                                              : (Key == VK_LEFT || Key == VK_UP);
+          NavigateFocus(Target, Backward);
+          return;
+        }
+      }
+      Target->Perform(WM_KEYDOWN, Key, 0);
+      break;
+    }
+    case K::KeyUp:
+      Target->Perform(WM_KEYUP, Event.Key, 0);
+      break;
+    case K::Char:
+      // Control characters come as keys (Backspace, Tab, Enter); text takes the rest.
+      // With Control held a key is a command for the form, not text, unless Alt is
+      // held too (AltGr, which types characters on many layouts).
+      if (FShift.Contains(ssCtrl) && !FShift.Contains(ssAlt)) break;
+      if (IsTypedCharacter(Event.Char)) Target->Perform(WM_CHAR, Event.Char, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// A form that previews keys sees them before the focused control, so its commands work
+// whichever control has the focus; a key its handler zeroes goes no further. A form
+// that has the focus itself, or no focused control, gets the key as usual instead.
+bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  TForm* Form = FDesktopForm;
+  if (!Form || !Form->KeyPreview() || !FFocus || FFocus == Form || !FFocus->CanFocus()) return false;
+  TWinControl& Preview = *Form;
+  const std::weak_ptr<void> Alive = Form->AliveToken();
+  switch (Event.Kind) {
+    case K::KeyDown:
+    case K::KeyUp: {
+      std::uint16_t Key = Event.Key;
+      if (Event.Kind == K::KeyDown)
+        Preview.KeyDown(Key, FShift);
+      else
+        Preview.KeyUp(Key, FShift);
+      return Alive.expired() || Key == 0;
+    }
+    case K::Char: {
+      if (!IsTypedCharacter(Event.Char)) return false;
+      char32_t Ch = Event.Char;
+      Preview.KeyPress(Ch);
+      return Alive.expired() || Ch == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Every windowed control of Container's tree in tab order (a parent before its
+// children), hidden and disabled ones included: a control that is leaving still
+// has its place, from which the next stop is found.
+void CollectTabOrder(TWinControl* Container, std::vector<TWinControl*>& Out) {
+  std::vector<TWinControl*> Children;
+  for (int I = 0; I < Container->ControlCount(); ++I)
+    if (auto* W = dynamic_cast<TWinControl*>(Container->Controls(I))) Children.push_back(W);
+  std::stable_sort(Children.begin(), Children.end(), [](TWinControl* A, TWinControl* B) {
+    // Controls without a tab order come after those with one.
+    const unsigned AO = static_cast<unsigned>(A->TabOrder());
+    const unsigned BO = static_cast<unsigned>(B->TabOrder());
+    return AO < BO;
+  });
+  for (TWinControl* W : Children) {
+    Out.push_back(W);
+    CollectTabOrder(W, Out);
+  }
+}
+
+}  // namespace
+
+bool TWindowSystem::Leaving(const TControl* Control) {
+  for (const TControl* C = Control; C; C = C->Parent())
+    if (C->IsDestroying()) return true;
+  return false;
+}
+
+TWinControl* TWindowSystem::NextTabStop(TWinControl* From, bool Backward, const TControl* Excluding) const {
+  if (!FDesktopForm) return nullptr;
+  std::vector<TWinControl*> Order;
+  CollectTabOrder(FDesktopForm, Order);
+  if (Order.empty()) return nullptr;
+  // A control in a window being torn down takes nothing: the focus would only hop
+  // from one dying control to the next, running their handlers on the way.
+  const auto IsStop = [&](TWinControl* W) {
+    return W != From && W->TabStop() && W->CanFocus() && !Leaving(W) &&
+           !(Excluding && IsWithin(W, Excluding));
+  };
+  const std::size_t N = Order.size();
+  const auto It = std::find(Order.begin(), Order.end(), From);
+  // From outside the order (none, or the form itself), forward starts at the first
+  // control and backward at the last.
+  const std::size_t Start = It == Order.end() ? (Backward ? 0 : N - 1) : static_cast<std::size_t>(It - Order.begin());
+  for (std::size_t Step = 1; Step <= N; ++Step) {
+    const std::size_t I = Backward ? (Start + N - Step) % N : (Start + Step) % N;
+    if (IsStop(Order[I])) return Order[I];
+  }
+  return nullptr;
+}
+
+bool TWindowSystem::NavigateFocus(TWinControl* From, bool Backward) {
+  TWinControl* Next = NextTabStop(From, Backward, nullptr);
+  if (!Next) return false;
+  Next->SetFocus();
+  return true;
+}
+
+TWinControl* TWindowSystem::FirstTabStop(TWinControl* Container) const {
+  std::vector<TWinControl*> Order;
+  CollectTabOrder(Container, Order);
+  for (TWinControl* W : Order)
+    if (W->TabStop() && W->CanFocus() && !Leaving(W)) return W;
+  return nullptr;
+}
+
+}  // namespace tk

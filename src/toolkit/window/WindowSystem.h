@@ -1,0 +1,189 @@
+// The window system: the screen surface, damage and painting order, pointer capture,
+// keyboard focus, the live key state, the cursor, overlays (popup menus, message
+// boxes) and the routing of raw input to controls. The application owns it; the
+// toolkit reaches the current one through WindowSystem(). A new application starts
+// from a new one, so nothing one leaves behind is seen by the next.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/window/Backend.h"
+#include "toolkit/window/Controls.h"
+#include "toolkit/core/Geometry.h"
+#include "toolkit/gfx/Graphics.h"
+
+namespace tk {
+
+class TForm;
+
+// Two left presses on the same control make a double-click when the second comes at
+// most the backend's double-click time after the first and at most this many pixels
+// away from it, horizontally and vertically.
+constexpr int DoubleClickDistance = 4;
+
+// Something drawn above every window that takes input first while it is open: a
+// popup menu or a message box. Coordinates are surface coordinates.
+class TOverlay {
+ public:
+  virtual ~TOverlay() = default;
+  virtual TRect Bounds() const = 0;
+  virtual void Paint(TCanvas& Canvas) = 0;
+  // Return true when the event was consumed. Modal overlays consume everything.
+  virtual bool HandleInput(const TInputEvent& Event) = 0;
+};
+
+class TWindowSystem {
+ public:
+  // Becomes the current window system; one exists at a time.
+  TWindowSystem();
+  ~TWindowSystem();
+  TWindowSystem(const TWindowSystem&) = delete;
+  TWindowSystem& operator=(const TWindowSystem&) = delete;
+
+  TSurface& Screen() { return FScreen; }
+  // The form whose client area the surface shows, and its client origin on screen.
+  TForm* DesktopForm() const { return FDesktopForm; }
+  // Whether the control is the desktop form, for callers that see only the control base.
+  bool IsDesktopForm(const TControl* Control) const;
+  void SetDesktopForm(TForm* Form);
+  TPoint ScreenOrigin() const { return FScreenOrigin; }
+  void SetScreenOrigin(TPoint P) { FScreenOrigin = P; }
+  TBackend* Backend() const { return FBackend; }
+  void SetBackend(TBackend* B);
+
+  // Windows.
+  HWND RegisterWindow(TWinControl* Control);
+  void UnregisterWindow(HWND Handle);
+  TWinControl* FindControl(HWND Handle) const;
+
+  // Capture: a windowed control, or a non-windowed one pressed through its parent.
+  void SetCapture(TControl* Control);
+  void ReleaseCapture();
+  TControl* Capture() const { return FCapture; }
+
+  // Focus.
+  void SetFocus(TWinControl* Control);
+  TWinControl* Focus() const { return FFocus; }
+  // The stop that Tab (or Shift+Tab) reaches from From: the next windowed control in
+  // tab order that is a tab stop and can take the focus, wrapping around; with From
+  // outside the order, the first (last) stop. Controls within Excluding are passed
+  // over. None when there is no such stop.
+  TWinControl* NextTabStop(TWinControl* From, bool Backward, const TControl* Excluding) const;
+  // The first stop in Container's tab order that can take the focus, if any.
+  TWinControl* FirstTabStop(TWinControl* Container) const;
+
+  // A control is going away, hidden, disabled or leaving its parent: drop every
+  // reference the window system holds to it or to its children.
+  void ControlRemoved(TControl* Control, bool Destroyed);
+
+  // Damage in surface coordinates, coalesced; painted when the queue is empty.
+  void Invalidate(const TRect& R);
+  bool HasDamage() const { return !FDamage.empty(); }
+  // Paints all damage now, back to front, each window clipped to its own and its
+  // ancestors' rectangles; transparent windows after what lies beneath them.
+  void PaintDamage();
+  // Paints one area at once (Repaint).
+  void PaintNow(const TRect& R);
+  int PaintCount() const { return FPaintCount; }
+  // Sends the changed parts of the surface to the backend.
+  void Present();
+
+  // Device context for a control's canvas outside painting: its client area on the
+  // surface, less its windowed children.
+  TDeviceContext ControlDC(TControl* Control);
+
+  // Key state as of the event being handled (top bit set while down).
+  std::int16_t GetKeyState(int VirtualKey) const;
+  void SetKeyDown(int VirtualKey, bool Down);
+  // Modifiers and buttons held as of the event being handled, decoded once when the
+  // event comes in; what every handler of the event is given.
+  TShiftState ShiftState() const { return FShift; }
+  // Mouse-message key word for the current state.
+  WPARAM MouseKeyFlags() const;
+
+  // Cursor shown now and where the pointer is.
+  TCursor CurrentCursor() const { return FCursor; }
+  // Shows a cursor until the next update (the platform's SetCursor).
+  void ShowCursor(TCursor Cursor);
+  TPoint PointerPos() const { return FPointer; }  // surface coordinates
+  // The one place that decides the shown cursor: that of the control holding the
+  // capture, else that of the control under the pointer.
+  void UpdateCursor();
+
+  // Device contexts lent out by GetDC and not yet given back; they draw on this
+  // window system's screen and go with it.
+  TCanvas* OpenDC(const TDeviceContext& DC);
+  bool IsOpenDC(const TCanvas* DC) const;
+  bool CloseDC(const TCanvas* DC);
+
+  // Overlays.
+  void PushOverlay(std::unique_ptr<TOverlay> Overlay);
+  void CloseOverlay(TOverlay* Overlay);
+  bool HasOverlay() const { return !FOverlays.empty(); }
+  TOverlay* TopOverlay() const { return FOverlays.empty() ? nullptr : FOverlays.back().get(); }
+
+  // Routes one raw input event, as the platform would.
+  void DispatchInput(const TInputEvent& Event);
+
+ private:
+  // The shift state from the key table, after an event has updated it.
+  void DecodeShift();
+  // Sizes the surface to the desktop form's client area, on the window's own pixels
+  // where the backend lends them.
+  void FitScreen();
+  void PaintRect(const TRect& R);
+  void PaintWindowTree(TWinControl* Window, const TRect& Clip);
+  TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
+  void DispatchMouse(const TInputEvent& Event);
+  // Where mouse input goes now: the capture, else the window under the pointer.
+  TControl* MouseTarget() const;
+  // The control that a mouse message to Target at Local ends up with.
+  TControl* MouseReceiver(TControl* Target, TPoint Local) const;
+  bool IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const;
+  void DispatchKey(const TInputEvent& Event);
+  bool PreviewKey(const TInputEvent& Event);
+  bool NavigateFocus(TWinControl* From, bool Backward);
+  // Whether the control or one of its parents is being destroyed: it takes no focus.
+  static bool Leaving(const TControl* Control);
+
+  TSurface FScreen;
+  TForm* FDesktopForm = nullptr;
+  TPoint FScreenOrigin;
+  TBackend* FBackend = nullptr;
+  std::unordered_map<std::uint32_t, TWinControl*> FWindows;
+  std::uint32_t FNextHandle = 1;
+  TControl* FCapture = nullptr;
+  TWinControl* FFocus = nullptr;
+  std::vector<TRect> FDamage;
+  int FPaintCount = 0;
+  std::array<bool, 256> FKeys{};
+  TShiftState FShift;
+  TCursor FCursor = crDefault;
+  TPoint FPointer{-1, -1};
+  // The last left press that could begin a double-click.
+  struct TLastPress {
+    const TControl* Receiver = nullptr;
+    std::weak_ptr<void> Alive;
+    TPoint At;  // surface coordinates
+    std::uint32_t Time = 0;
+  };
+  std::optional<TLastPress> FLastPress;
+  std::vector<std::unique_ptr<TOverlay>> FOverlays;
+  std::vector<std::unique_ptr<TOverlay>> FClosedOverlays;
+  std::vector<std::unique_ptr<TCanvas>> FOpenDCs;
+};
+
+// The current window system: that of the application alive now. Throws
+// std::logic_error when there is none (no application has been created, or it is
+// gone): windows, capture and painting need one.
+TWindowSystem& WindowSystem();
+// The same, or null when there is none: for code that may outlive the application,
+// such as a control destroyed after it, which then has nothing to unregister from.
+TWindowSystem* CurrentWindowSystem() noexcept;
+
+}  // namespace tk
