@@ -204,7 +204,9 @@ void TStretchHandle::BeginDrag(TPoint Origin) {
     FDrag->Origin = Origin;
     return;
   }
-  FDrag.emplace();
+  // Assigned rather than emplaced: clang decides whether the nested type can be built
+  // without arguments while the class is still incomplete, and remembers "no".
+  FDrag = TDrag{};
   FDrag->Origin = Origin;
   FDrag->Zone = FHoverZone;
 }
