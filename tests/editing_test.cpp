@@ -7,29 +7,22 @@
 #include <vector>
 
 #include "DemoFixture.h"
+#include "HandleBounds.h"
 #include "handles/EditorKeys.h"
 #include "handles/HandleHistory.h"
 
 namespace demo::test {
 namespace {
 
+using handles::BoundsOf;
 using handles::TControlBounds;
 
-constexpr std::uint8_t CtrlShift = std::uint8_t{ssCtrl} | std::uint8_t{ssShift};
-
-TControlBounds BoundsOf(const TControl* C) { return {C->Left(), C->Top(), C->Width(), C->Height()}; }
+constexpr TShiftState CtrlShift = ssCtrl | ssShift;
 
 class EditingTest : public DemoTest {
  protected:
-  void Chord(std::uint8_t Modifiers, std::uint16_t Key) {
-    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, true);
-    if (Modifiers & ssShift) Screen.Hold(ssShift, true);
-    Screen.Key(Key);
-    if (Modifiers & ssShift) Screen.Hold(ssShift, false);
-    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, false);
-  }
-  void Undo() { Chord(ssCtrl, 'Z'); }
-  void Redo() { Chord(ssCtrl, 'Y'); }
+  void Undo() { Screen.Chord(ssCtrl, 'Z'); }
+  void Redo() { Screen.Chord(ssCtrl, 'Y'); }
 
   // Presses on C, drags by (DX, DY) in a few moves and releases, as a user moves it.
   void DragControl(const TControl* C, int DX, int DY) {
@@ -61,7 +54,7 @@ class EditingTest : public DemoTest {
     std::vector<TControlBounds> Out;
     for (int I = 0; I < Form->ComponentCount(); ++I)
       if (const auto* C = dynamic_cast<const TControl*>(Form->Components(I)); C && C != Form->StretchHandle1)
-        Out.push_back(BoundsOf(C));
+        Out.push_back(BoundsOf(*C));
     return Out;
   }
   handles::THandleHistory& History() { return *Form->History(); }
@@ -80,7 +73,7 @@ class EditingTest : public DemoTest {
 TEST_F(EditingTest, EscapeDuringAMoveLeavesEverythingAsBeforeAndTheReleaseChangesNothing) {
   ClickOn(Form->Label1, 20, 8);
   const std::vector<std::uint32_t> Before = Screen.Snapshot();
-  const TControlBounds Label = BoundsOf(Form->Label1);
+  const TControlBounds Label = BoundsOf(*Form->Label1);
   const TPoint From = At(Form->Label1, 4, 4);
   Screen.PressAt(From.X, From.Y);
   Screen.MoveTo(From.X + 30, From.Y + 40);
@@ -96,7 +89,7 @@ TEST_F(EditingTest, EscapeDuringAMoveLeavesEverythingAsBeforeAndTheReleaseChange
   Screen.MoveTo(From.X + 2, From.Y + 2);
   Screen.MoveTo(From.X + 3, From.Y + 2);
   Screen.Release();
-  EXPECT_EQ(BoundsOf(Form->Label1), Label);
+  EXPECT_EQ(BoundsOf(*Form->Label1), Label);
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Label1}));
   EXPECT_FALSE(Form->StretchHandle1->Dragging());
   EXPECT_EQ(History().UndoCount(), 0u);
@@ -106,7 +99,7 @@ TEST_F(EditingTest, EscapeDuringAMoveLeavesEverythingAsBeforeAndTheReleaseChange
 
 TEST_F(EditingTest, EscapeDuringAResizeMovesNothing) {
   ClickOn(Form->Label1, 20, 8);
-  const TControlBounds Label = BoundsOf(Form->Label1);
+  const TControlBounds Label = BoundsOf(*Form->Label1);
   const handles::TStretchHandle* H = Form->StretchHandle1;
   const TPoint P = At(H, H->Width() - 3, H->Height() - 3);
   Screen.MoveTo(P.X, P.Y);
@@ -119,7 +112,7 @@ TEST_F(EditingTest, EscapeDuringAResizeMovesNothing) {
   Screen.Key(VK_ESCAPE);
   Screen.Release();
   Screen.MoveTo(P.X + 51, P.Y + 40);
-  EXPECT_EQ(BoundsOf(Form->Label1), Label);
+  EXPECT_EQ(BoundsOf(*Form->Label1), Label);
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Label1}));
   ExpectClean();
 }
@@ -135,14 +128,14 @@ TEST_F(EditingTest, AfterEscapeAndAReleaseElsewhereTheNextControlDrags) {
   ASSERT_TRUE(Form->StretchHandle1->Dragging());
   Screen.Key(VK_ESCAPE);
   Screen.ReleaseAt(900, 600);
-  const TControlBounds Label = BoundsOf(Form->Label1);
-  const TControlBounds Shape = BoundsOf(Form->Shape1);
+  const TControlBounds Label = BoundsOf(*Form->Label1);
+  const TControlBounds Shape = BoundsOf(*Form->Shape1);
   DragControl(Form->Shape1, 40, 24);
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
-  EXPECT_NE(BoundsOf(Form->Shape1).Left, Shape.Left);
-  EXPECT_NE(BoundsOf(Form->Shape1).Top, Shape.Top);
-  EXPECT_EQ(BoundsOf(Form->Shape1).Width, Shape.Width);
-  EXPECT_EQ(BoundsOf(Form->Label1), Label);
+  EXPECT_NE(BoundsOf(*Form->Shape1).Left, Shape.Left);
+  EXPECT_NE(BoundsOf(*Form->Shape1).Top, Shape.Top);
+  EXPECT_EQ(BoundsOf(*Form->Shape1).Width, Shape.Width);
+  EXPECT_EQ(BoundsOf(*Form->Label1), Label);
   EXPECT_FALSE(Form->StretchHandle1->Dragging());
   ExpectClean();
 }
@@ -180,17 +173,17 @@ TEST_F(EditingTest, EscapeAtRestDoesNothing) {
 TEST_F(EditingTest, ControlZDuringADragOnlyCancelsIt) {
   ClickOn(Form->Shape1, 20, 8);
   DragControl(Form->Shape1, 40, 16);
-  const TControlBounds Moved = BoundsOf(Form->Shape1);
+  const TControlBounds Moved = BoundsOf(*Form->Shape1);
   const TPoint From = At(Form->Shape1, 4, 4);
   Screen.PressAt(From.X, From.Y);
   Screen.MoveTo(From.X + 30, From.Y + 30);
   Screen.MoveTo(From.X + 60, From.Y + 60);
   Undo();
   Screen.Release();
-  EXPECT_EQ(BoundsOf(Form->Shape1), Moved);  // neither the drag nor the earlier one undone
+  EXPECT_EQ(BoundsOf(*Form->Shape1), Moved);  // neither the drag nor the earlier one undone
   EXPECT_EQ(History().UndoCount(), 1u);
   Undo();
-  EXPECT_EQ(BoundsOf(Form->Shape1), (TControlBounds{80, 224, 169, 41}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 224, 169, 41}));
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -203,7 +196,7 @@ struct TStepCase {
 
 class UndoRedoTable : public EditingTest, public ::testing::WithParamInterface<TStepCase> {
  public:
-  using EditingTest::Chord;
+  using EditingTest::Screen;
   using EditingTest::DragControl;
   using EditingTest::ResizeBottomRight;
 };
@@ -244,7 +237,7 @@ TEST_P(UndoRedoTable, OneStepBackAndForth) {
   EXPECT_EQ(FormChildren(), Order1);
   EXPECT_EQ(Selection(), Picked);
   Undo();
-  Chord(CtrlShift, 'Z');
+  Screen.Chord(CtrlShift, 'Z');
   EXPECT_EQ(AllBounds(), Bounds1);
   EXPECT_EQ(FormChildren(), Order1);
 }
@@ -256,10 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TStepCase{"MouseMove", {"Label1", "Shape1"}, [](EditingTest& T, TForm1& F) { Table(T).DragControl(F.Label1, 40, 24); }},
         TStepCase{"MouseResize", {"Shape1"}, [](EditingTest& T, TForm1&) { Table(T).ResizeBottomRight(40, 24); }},
-        TStepCase{"KeyNudge", {"Label1", "Shape1"}, [](EditingTest& T, TForm1&) { Table(T).Chord(ssCtrl, VK_RIGHT); }},
-        TStepCase{"KeyResize", {"Label1", "Shape1"}, [](EditingTest& T, TForm1&) { Table(T).Chord(ssShift, VK_DOWN); }},
+        TStepCase{"KeyNudge", {"Label1", "Shape1"}, [](EditingTest& T, TForm1&) { Table(T).Screen.Chord(ssCtrl, VK_RIGHT); }},
+        TStepCase{"KeyResize", {"Label1", "Shape1"}, [](EditingTest& T, TForm1&) { Table(T).Screen.Chord(ssShift, VK_DOWN); }},
         TStepCase{"KeyMoveAndResize", {"Memo1"},
-                  [](EditingTest& T, TForm1&) { Table(T).Chord(CtrlShift, VK_LEFT); }},
+                  [](EditingTest& T, TForm1&) { Table(T).Screen.Chord(CtrlShift, VK_LEFT); }},
         TStepCase{"Back", {"Label1", "Shape1"}, [](EditingTest&, TForm1& F) { F.Button3Click(F.Button3); }},
         TStepCase{"BackWindows", {"Panel1", "Button1"}, [](EditingTest&, TForm1& F) { F.Button3Click(F.Button3); }},
         TStepCase{"Front", {"Memo1", "Panel1"}, [](EditingTest&, TForm1& F) { F.Button2Click(F.Button2); }}),
@@ -270,8 +263,8 @@ TEST_F(EditingTest, EachKeyStepIsOneStepAndUndoingAllRestoresTheLayout) {
   ShiftClickOn(Form->Shape1, 20, 8);
   const std::vector<TControlBounds> Bounds0 = AllBounds();
   const std::vector<TControl*> Order0 = FormChildren();
-  for (int I = 0; I < 5; ++I) Chord(ssCtrl, VK_RIGHT);
-  Chord(ssShift, VK_DOWN);
+  for (int I = 0; I < 5; ++I) Screen.Chord(ssCtrl, VK_RIGHT);
+  Screen.Chord(ssShift, VK_DOWN);
   DragControl(Form->Label1, 30, 50);
   Form->Button3Click(Form->Button3);
   EXPECT_EQ(History().UndoCount(), 8u);
@@ -285,13 +278,13 @@ TEST_F(EditingTest, EachKeyStepIsOneStepAndUndoingAllRestoresTheLayout) {
 
 TEST_F(EditingTest, ANewChangeClearsWhatCouldBeRedone) {
   ClickOn(Form->Label1, 20, 8);
-  Chord(ssCtrl, VK_RIGHT);
+  Screen.Chord(ssCtrl, VK_RIGHT);
   Undo();
   ASSERT_TRUE(History().CanRedo());
-  Chord(ssCtrl, VK_DOWN);
+  Screen.Chord(ssCtrl, VK_DOWN);
   EXPECT_FALSE(History().CanRedo());
   Redo();
-  EXPECT_EQ(BoundsOf(Form->Label1), (TControlBounds{8, 129, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{8, 129, 44, 16}));
 }
 
 TEST_F(EditingTest, KeepsTheLastThousandSteps) {
@@ -304,8 +297,8 @@ TEST_F(EditingTest, KeepsTheLastThousandSteps) {
 
 TEST_F(EditingTest, LockedUndoAndRedoDoNothing) {
   ClickOn(Form->Label1, 20, 8);
-  Chord(ssCtrl, VK_RIGHT);
-  Chord(ssCtrl, VK_RIGHT);
+  Screen.Chord(ssCtrl, VK_RIGHT);
+  Screen.Chord(ssCtrl, VK_RIGHT);
   Undo();
   Form->Button4Click(Form->Button4);
   ASSERT_TRUE(Locked());
@@ -319,33 +312,33 @@ TEST_F(EditingTest, LockedUndoAndRedoDoNothing) {
 TEST_F(EditingTest, ADestroyedControlLeavesTheStepsThatMentionIt) {
   ClickOn(Form->Label1, 20, 8);
   ShiftClickOn(Form->Shape1, 20, 8);
-  Chord(ssCtrl, VK_DOWN);       // both
+  Screen.Chord(ssCtrl, VK_DOWN);       // both
   Form->Button3Click(nullptr);  // both, restacked
   ClickAt({600, 420});
   ClickOn(Form->Label1, 20, 8);
   ASSERT_EQ(Selection(), (std::vector<TControl*>{Form->Label1}));
-  Chord(ssCtrl, VK_RIGHT);  // the label alone
+  Screen.Chord(ssCtrl, VK_RIGHT);  // the label alone
   delete Form->Label1;
   Form->Label1 = nullptr;
   Undo();  // the label's own step is empty now: it goes, the restack is undone
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
   Undo();
-  EXPECT_EQ(BoundsOf(Form->Shape1), (TControlBounds{80, 224, 169, 41}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 224, 169, 41}));
   Redo();
   Redo();
-  EXPECT_EQ(BoundsOf(Form->Shape1), (TControlBounds{80, 225, 169, 41}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 225, 169, 41}));
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
   EXPECT_FALSE(History().CanRedo());
 }
 
 TEST_F(EditingTest, UndoWithoutASelectionSelectsWhatItChanged) {
   ClickOn(Form->Shape1, 20, 8);
-  Chord(ssCtrl, VK_UP);
+  Screen.Chord(ssCtrl, VK_UP);
   ClickAt({600, 420});  // the bare form: nothing selected
   ASSERT_TRUE(Selection().empty());
   Undo();
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
-  EXPECT_EQ(BoundsOf(Form->Shape1), (TControlBounds{80, 224, 169, 41}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 224, 169, 41}));
   EXPECT_TRUE(Form->StretchHandle1->Focused());
 }
 
@@ -354,14 +347,14 @@ TEST_F(EditingTest, UndoWithoutASelectionSelectsWhatItChanged) {
 TEST_F(EditingTest, ControlASelectsTheFormsControlsInCreationOrder) {
   ClickOn(Form->Edit1, 20, 8);  // in the panel
   Form->Button4Click(nullptr);  // locked
-  Chord(ssCtrl, 'A');
+  Screen.Chord(ssCtrl, 'A');
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Label1, Form->Shape1, Form->Memo1, Form->Button2,
                                                  Form->Button3, Form->Button4, Form->Button5, Form->Panel1,
                                                  Form->Button1, Form->QuickRep1}));
   EXPECT_FALSE(Locked());
   // Without a selection too.
   ClickAt({600, 420});
-  Chord(ssCtrl, 'A');
+  Screen.Chord(ssCtrl, 'A');
   EXPECT_EQ(Selection().size(), 10u);
 }
 
@@ -369,7 +362,7 @@ TEST_F(EditingTest, ControlASelectsTheFormsControlsInCreationOrder) {
 
 struct TFocusCase {
   const char* Name;
-  std::uint8_t Modifiers;
+  TShiftState Modifiers;
   std::uint16_t Key;
 };
 
@@ -381,8 +374,8 @@ TEST_P(FocusedKeysTable, TheFormsCommandsWinOverTheFocusedControl) {
   for (TWinControl* Focused : std::vector<TWinControl*>{Form->Memo1, Form->Edit1, Form->Button1}) {
     SCOPED_TRACE(Focused->Name());
     ClickOn(Form->Label1, 20, 8);
-    Chord(ssCtrl, VK_RIGHT);
-    Chord(ssCtrl, VK_RIGHT);
+    Screen.Chord(ssCtrl, VK_RIGHT);
+    Screen.Chord(ssCtrl, VK_RIGHT);
     Undo();  // one step to undo, one to redo
     const int Left = Form->Label1->Left();
     Focused->SetFocus();
@@ -390,7 +383,7 @@ TEST_P(FocusedKeysTable, TheFormsCommandsWinOverTheFocusedControl) {
     const std::string Text = Focused->Text();
     std::vector<std::uint16_t> Seen;
     Focused->OnKeyDown = [&Seen](TObject*, std::uint16_t& K, TShiftState) { Seen.push_back(K); };
-    Chord(GetParam().Modifiers, GetParam().Key);
+    Screen.Chord(GetParam().Modifiers, GetParam().Key);
     Focused->OnKeyDown = nullptr;
     // The modifiers themselves reach it; the command key does not.
     EXPECT_EQ(std::count(Seen.begin(), Seen.end(), GetParam().Key), 0);
@@ -398,7 +391,7 @@ TEST_P(FocusedKeysTable, TheFormsCommandsWinOverTheFocusedControl) {
     const TFocusCase& P = GetParam();
     if (P.Key == 'A') {
       EXPECT_EQ(Selection().size(), 10u);
-    } else if (P.Key == 'Z' && !(P.Modifiers & ssShift)) {
+    } else if (P.Key == 'Z' && !P.Modifiers.Contains(ssShift)) {
       EXPECT_EQ(Form->Label1->Left(), Left - 1);
     } else {
       EXPECT_EQ(Form->Label1->Left(), Left + 1);

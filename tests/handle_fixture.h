@@ -13,6 +13,7 @@
 #include "handles/Handles.h"
 #include "toolkit/window/Platform.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "HandleBounds.h"
 #include "TestScreen.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -47,12 +48,6 @@ class TLogging : public Base {
   }
 };
 
-// The bounds of a control as the handle's tests state them.
-inline TControlBounds BoundsOf(const TControl& C) { return {C.Left(), C.Top(), C.Width(), C.Height()}; }
-
-inline std::ostream& operator<<(std::ostream& Os, const TControlBounds& B) {
-  return Os << "(" << B.Left << "," << B.Top << "," << B.Width << "," << B.Height << ")";
-}
 
 class HandleTest : public ::testing::Test {
  protected:

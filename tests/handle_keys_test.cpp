@@ -11,20 +11,12 @@ namespace handles::test {
 namespace {
 
 constexpr int IntMin = std::numeric_limits<int>::min();
-constexpr std::uint8_t Ctrl = ssCtrl;
-constexpr std::uint8_t Shift = ssShift;
-constexpr std::uint8_t CtrlShift = Ctrl | Shift;
+constexpr TShiftState Ctrl = ssCtrl;
+constexpr TShiftState Shift = ssShift;
+constexpr TShiftState CtrlShift = ssCtrl | ssShift;
 
 class HandleKeysTest : public HandleTest {
  protected:
-  // One key press with the given modifiers held, as the user types it.
-  void Chord(std::uint8_t Modifiers, std::uint16_t Key) {
-    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, true);
-    if (Modifiers & ssShift) Screen.Hold(ssShift, true);
-    Screen.Key(Key);
-    if (Modifiers & ssShift) Screen.Hold(ssShift, false);
-    if (Modifiers & ssCtrl) Screen.Hold(ssCtrl, false);
-  }
   void RecordKeys() {
     Handle->OnKeyDown = [this](TObject*, std::uint16_t& Key, TShiftState) { KeysSeen.push_back(Key); };
   }
@@ -33,7 +25,7 @@ class HandleKeysTest : public HandleTest {
 
 struct KeyCase {
   const char* Name;
-  std::uint8_t Modifiers;
+  TShiftState Modifiers;
   std::uint16_t Key;
   TControlBounds Label;  // Label1 starts at (8, 128, 44, 16)
 };
@@ -47,7 +39,7 @@ TEST_P(KeyTable, OnePixelStepsCarriedToTheControl) {
   RecordKeys();
   Handle->AttachControl(Label1);
   ASSERT_TRUE(Handle->Focused());
-  Chord(C.Modifiers, C.Key);
+  Screen.Chord(C.Modifiers, C.Key);
   EXPECT_EQ(BoundsOf(*Label1), C.Label);
   EXPECT_EQ(BoundsOf(*Handle),
             (TControlBounds{C.Label.Left - 2, C.Label.Top - 2, C.Label.Width + 5, C.Label.Height + 5}));
@@ -70,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlShiftRight", CtrlShift, VK_RIGHT, {9, 128, 45, 16}},
                       KeyCase{"CtrlShiftUp", CtrlShift, VK_UP, {8, 127, 44, 15}},
                       KeyCase{"CtrlShiftDown", CtrlShift, VK_DOWN, {8, 129, 44, 17}},
-                      KeyCase{"PlainLeft", 0, VK_LEFT, {8, 128, 44, 16}},
-                      KeyCase{"PlainDown", 0, VK_DOWN, {8, 128, 44, 16}},
+                      KeyCase{"PlainLeft", {}, VK_LEFT, {8, 128, 44, 16}},
+                      KeyCase{"PlainDown", {}, VK_DOWN, {8, 128, 44, 16}},
                       KeyCase{"CtrlHome", ssCtrl, VK_HOME, {8, 128, 44, 16}},
                       KeyCase{"ShiftA", ssShift, 'A', {8, 128, 44, 16}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
@@ -79,19 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HandleKeysTest, ShiftLeftNarrowsEveryMemberKeepingLeftEdges) {
   Shape1->SetBounds(80, 224, 20, 41);
   Handle->AttachControl(Shape1);
-  Chord(ssShift, VK_LEFT);
+  Screen.Chord(ssShift, VK_LEFT);
   EXPECT_EQ(Shape1->Width(), 19);
   EXPECT_EQ(Handle->Width(), 24);
 
   Handle->AttachControl(Label1);
-  Chord(ssCtrl, VK_RIGHT);
+  Screen.Chord(ssCtrl, VK_RIGHT);
   EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{9, 128, 44, 16}));
   EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{81, 224, 19, 41}));
 }
 
 TEST_F(HandleKeysTest, RepeatedCtrlLeftGoesPastTheParentEdge) {
   Handle->AttachControl(Label1);
-  for (int I = 0; I < 10; ++I) Chord(ssCtrl, VK_LEFT);
+  for (int I = 0; I < 10; ++I) Screen.Chord(ssCtrl, VK_LEFT);
   EXPECT_EQ(Label1->Left(), -2);
   EXPECT_EQ(Handle->Left(), -4);
 }
@@ -106,7 +98,7 @@ TEST_F(HandleKeysTest, LockedKeysChangeNothingButStillInvalidateAndReachOnKeyDow
   EXPECT_GT(WindowSystem().PaintCount(), Paints);  // the handle was invalidated
   Screen.KeyUp(VK_RIGHT);
   Screen.Hold(ssCtrl, false);
-  Chord(ssShift, VK_DOWN);
+  Screen.Chord(ssShift, VK_DOWN);
   EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 44, 16}));
   EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{6, 126, 49, 21}));
   EXPECT_EQ(std::count(KeysSeen.begin(), KeysSeen.end(), VK_RIGHT), 1);
@@ -120,12 +112,12 @@ TEST_F(HandleKeysTest, ShrinkingStopsAtZeroForTheWholeSelection) {
   Shape1->SetBounds(80, 224, 1, 2);
   Handle->AttachControl(Shape1);
   Handle->AttachControl(Label1);
-  for (int I = 0; I < 3; ++I) Chord(ssShift, VK_LEFT);
-  for (int I = 0; I < 4; ++I) Chord(ssShift, VK_UP);
+  for (int I = 0; I < 3; ++I) Screen.Chord(ssShift, VK_LEFT);
+  for (int I = 0; I < 4; ++I) Screen.Chord(ssShift, VK_UP);
   EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 0, 0}));
   EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 43, 14}));
   EXPECT_EQ(KeysSeen.size(), 7u + 7u);  // every step reached OnKeyDown (Shift's own key too)
-  Chord(ssShift, VK_RIGHT);
+  Screen.Chord(ssShift, VK_RIGHT);
   EXPECT_EQ(Shape1->Width(), 1);
 }
 
@@ -133,7 +125,7 @@ TEST_F(HandleKeysTest, ShrinkingStopsAtZeroForTheWholeSelection) {
 // selection back: only a step that would shrink a size below zero is refused.
 struct NegativeMemberCase {
   const char* Name;
-  std::uint8_t Modifiers;
+  TShiftState Modifiers;
   std::uint16_t Key;
   TControlBounds Shape;  // Shape1 starts at (80, 224, -5, -3)
   TControlBounds Label;  // Label1 starts at (8, 128, 44, 16)
@@ -148,7 +140,7 @@ TEST_P(NegativeMemberTable, OnlyShrinkingBelowZeroIsRefused) {
   Handle->AttachControl(Shape1);
   Handle->AttachControl(Label1);
   const TControlBounds Before = BoundsOf(*Handle);
-  Chord(C.Modifiers, C.Key);
+  Screen.Chord(C.Modifiers, C.Key);
   EXPECT_EQ(BoundsOf(*Shape1), C.Shape);
   EXPECT_EQ(BoundsOf(*Label1), C.Label);
   // The handle took every step its members took.
@@ -180,11 +172,11 @@ TEST_F(HandleKeysTest, AMemberAtZeroGrowsButDoesNotShrink) {
   Shape1->SetBounds(80, 224, 0, 0);
   Handle->AttachControl(Shape1);
   Handle->AttachControl(Label1);
-  Chord(Shift, VK_LEFT);
-  Chord(Shift, VK_UP);
+  Screen.Chord(Shift, VK_LEFT);
+  Screen.Chord(Shift, VK_UP);
   EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 0, 0}));
-  Chord(Shift, VK_RIGHT);
-  Chord(Shift, VK_DOWN);
+  Screen.Chord(Shift, VK_RIGHT);
+  Screen.Chord(Shift, VK_DOWN);
   EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{80, 224, 1, 1}));
   EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{8, 128, 45, 17}));
 }
@@ -193,7 +185,7 @@ TEST_F(HandleKeysTest, SaturatesAtTheEndOfTheCoordinateRange) {
   Shape1->SetBounds(IntMin + 2, 224, 10, 10);
   Handle->AttachControl(Shape1);
   ASSERT_EQ(Handle->Left(), IntMin);
-  Chord(ssCtrl, VK_LEFT);
+  Screen.Chord(ssCtrl, VK_LEFT);
   EXPECT_EQ(Handle->Left(), IntMin);
   EXPECT_EQ(Shape1->Left(), IntMin + 2);
 }

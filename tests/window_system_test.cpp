@@ -100,7 +100,7 @@ TEST(WindowSystemOwnership, ASecondApplicationSeesNothingTheFirstLeftBehind) {
   }
   TTestScreen Second;
   TWindowSystem& WS = WindowSystem();
-  EXPECT_EQ(WS.DesktopForm(), nullptr);
+  EXPECT_EQ(WS.TopLevel(), nullptr);
   EXPECT_EQ(WS.Capture(), nullptr);
   EXPECT_EQ(WS.Focus(), nullptr);
   EXPECT_FALSE(WS.HasDamage());

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "toolkit/window/Controls.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Input.h"
 
 namespace handles {
 

@@ -13,7 +13,10 @@
 #include "toolkit/gfx/Graphics.h"
 #include "handles/HandleGeometry.h"
 #include "handles/SnapIndex.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
+#include "toolkit/core/Input.h"
+#include "toolkit/core/Messages.h"
+#include "toolkit/core/Object.h"
 
 namespace handles {
 

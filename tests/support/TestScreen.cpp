@@ -1,6 +1,7 @@
 #include "TestScreen.h"
 
 #include <filesystem>
+#include <iterator>
 
 #include "toolkit/core/Utf8.h"
 
@@ -94,6 +95,15 @@ void TTestScreen::ResizeWindow(int Width, int Height) {
   Event.X = Width;
   Event.Y = Height;
   Post(Event);
+}
+
+void TTestScreen::Chord(TShiftState Modifiers, std::uint16_t Key) {
+  constexpr TShiftFlag Order[] = {ssCtrl, ssAlt, ssShift};
+  for (TShiftFlag M : Order)
+    if (Modifiers.Contains(M)) Hold(M, true);
+  this->Key(Key);
+  for (auto It = std::rbegin(Order); It != std::rend(Order); ++It)
+    if (Modifiers.Contains(*It)) Hold(*It, false);
 }
 
 void TTestScreen::Hold(TShiftFlag Modifier, bool Down) {

@@ -54,6 +54,8 @@ class TTestScreen {
   void ResizeWindow(int Width, int Height);
   // Shift/Ctrl/Alt held for the following events.
   void Hold(TShiftFlag Modifier, bool Down);
+  // One key press with the given modifiers held around it, as the user types it.
+  void Chord(TShiftState Modifiers, std::uint16_t Key);
   void SetAutoProcess(bool Value) { FAutoProcess = Value; }
   // Lets time pass before the next event (input is stamped with the backend's clock,
   // which otherwise stands still).

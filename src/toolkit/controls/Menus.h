@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "toolkit/core/Component.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Events.h"
 #include "toolkit/window/PopupSource.h"
 
 namespace tk {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Object.h"
 
 namespace tk {
 

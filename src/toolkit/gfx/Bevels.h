@@ -4,7 +4,7 @@
 
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
 
 namespace tk {
 

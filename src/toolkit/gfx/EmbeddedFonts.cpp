@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "toolkit/core/Object.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 extern const unsigned char DejaVuSans[];

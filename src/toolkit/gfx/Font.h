@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
 
 namespace tk {
 

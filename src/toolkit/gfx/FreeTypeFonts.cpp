@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "toolkit/core/Object.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 namespace tk::detail {

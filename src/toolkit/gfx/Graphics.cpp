@@ -19,11 +19,6 @@ int MulDiv(int A, int B, int C) {
   return ClampToInt(N < 0 ? -Q : Q);
 }
 
-std::uint32_t ToPixel(TColor C) {
-  C = ColorToRGB(C);
-  return static_cast<std::uint32_t>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
-}
-
 // The sixteen binary raster operations of pen P on destination D, on the RGB bits.
 std::uint32_t Combine(TPenMode M, std::uint32_t P, std::uint32_t D) {
   std::uint32_t R = 0;

@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "toolkit/core/Geometry.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
+#include "toolkit/core/Object.h"
 #include "toolkit/gfx/Font.h"
 
 namespace tk {
+
+// A colour as a surface pixel (0x00RRGGBB), system colours resolved, and back.
+inline std::uint32_t ToPixel(TColor C) {
+  C = ColorToRGB(C);
+  return static_cast<std::uint32_t>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
+}
+constexpr TColor FromPixel(std::uint32_t P) {
+  return RGB(static_cast<int>((P >> 16) & 0xFF), static_cast<int>((P >> 8) & 0xFF),
+             static_cast<int>(P & 0xFF));
+}
 
 // The screen: one 32-bit pixel buffer (0x00RRGGBB per pixel, the order SDL's
 // XRGB8888 textures take). Coordinates are the main form's client coordinates.

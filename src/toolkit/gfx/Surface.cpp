@@ -13,18 +13,6 @@ namespace {
 constexpr std::size_t MaxChangedRects = 32;
 
 constexpr TColor ButtonFace = RGB(240, 240, 240);
-
-std::uint32_t ToPixel(TColor C) {
-  return static_cast<std::uint32_t>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
-}
-
-TColor FromPixel(std::uint32_t P) {
-  return RGB(static_cast<int>((P >> 16) & 0xFF), static_cast<int>((P >> 8) & 0xFF),
-             static_cast<int>(P & 0xFF));
-}
-
-// Overlapping, or sharing a stretch of edge: such rectangles merge without the union
-// covering much that did not change. Rectangles meeting only at a corner stay apart.
 }  // namespace
 
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
@@ -67,7 +55,7 @@ TColor TSurface::PixelColor(int X, int Y) const {
 
 void TSurface::SetPixelColor(int X, int Y, TColor C) {
   if (!BoundsRect().Contains(Point(X, Y))) return;
-  Row(Y)[X] = ToPixel(ColorToRGB(C));
+  Row(Y)[X] = ToPixel(C);
   MarkChanged({X, Y, X + 1, Y + 1});
 }
 

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "toolkit/core/Geometry.h"
+#include "toolkit/core/Object.h"
 #include "toolkit/core/Utf8.h"
 
 namespace tk::detail {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Object.h"
 
 namespace tk {
 

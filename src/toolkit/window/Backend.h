@@ -9,7 +9,7 @@
 
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Input.h"
 
 namespace tk {
 

@@ -233,7 +233,7 @@ bool TControl::Showing() const {
   }
   // Without an application nothing is on screen.
   const TWindowSystem* WS = CurrentWindowSystem();
-  return C->FVisible && WS && WS->IsDesktopForm(C);
+  return C->FVisible && WS && WS->IsScreenWindow(C);
 }
 
 bool TControl::EnabledChain() const {

@@ -12,7 +12,10 @@
 #include "toolkit/core/Component.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
+#include "toolkit/core/Events.h"
+#include "toolkit/core/Input.h"
+#include "toolkit/core/Messages.h"
 
 namespace tk {
 

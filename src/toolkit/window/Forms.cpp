@@ -31,7 +31,7 @@ TForm::~TForm() {
   if (OnDestroy) OnDestroy(this);
   // What the form owns goes first, in reverse creation order, while the form is whole.
   DestroyComponents();
-  if (WindowSystem().DesktopForm() == this) WindowSystem().SetDesktopForm(nullptr);
+  if (WindowSystem().TopLevel() == this) WindowSystem().SetTopLevel(nullptr);
 }
 
 TRect TForm::ClientRect() const {
@@ -45,8 +45,10 @@ void TForm::SetClientSize(int AWidth, int AHeight) {
 
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (WindowSystem().DesktopForm() == this) WindowSystem().SetDesktopForm(this);
+  if (WindowSystem().TopLevel() == this) WindowSystem().SetTopLevel(this);
 }
+
+TPoint TForm::FrameInsets() const { return {FormBorderWidth, FormCaptionHeight}; }
 
 void TForm::AfterConstruction() {
   if (OnCreate) OnCreate(this);
@@ -69,7 +71,7 @@ void TForm::ShowForm() {
     B->ShowMainWindow(Caption(), C.Width(), C.Height(),
                       {Left() + FormBorderWidth, Top() + FormCaptionHeight});
   }
-  WindowSystem().SetDesktopForm(this);
+  WindowSystem().SetTopLevel(this);
   if (!IsWithin(WindowSystem().Focus(), this)) {
     TWinControl* First = FActiveControl && FActiveControl->CanFocus() ? FActiveControl
                                                                       : WindowSystem().FirstTabStop(this);
@@ -87,7 +89,7 @@ void TForm::RegisterHandler(const std::string& AName, THandler Handler) {
 }
 
 void TForm::TextChanged() {
-  if (WindowSystem().DesktopForm() == this)
+  if (WindowSystem().TopLevel() == this)
     if (TBackend* B = WindowSystem().Backend()) B->SetCaption(Caption());
 }
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "toolkit/window/Backend.h"
 #include "toolkit/window/Controls.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace tk {
 
@@ -21,10 +21,7 @@ class TWindowSystem;
 constexpr int FormBorderWidth = 8;
 constexpr int FormCaptionHeight = 31;
 
-// A handler the layout description can bind by name.
-using THandler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TKeyEvent, TKeyPressEvent>;
-
-class TForm : public TCustomControl {
+class TForm : public TCustomControl, public TTopLevelWindow {
  public:
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
@@ -45,6 +42,13 @@ class TForm : public TCustomControl {
   // start: unless a control of the form has the focus already, the active control
   // takes it, or else the first tab stop that can.
   void ShowForm();
+
+  // What the window system asks of the window it shows.
+  TWinControl& ClientWindow() override { return *this; }
+  TPoint FrameInsets() const override;
+  void CloseRequested() override { Close(); }
+  void ClientResized(int AWidth, int AHeight) override { SetClientSize(AWidth, AHeight); }
+  bool PreviewsKeys() const override { return FKeyPreview; }
 
   // Handlers by name, for the layout description's event bindings.
   const THandler* FindHandler(const std::string& AName) const;

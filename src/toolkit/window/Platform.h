@@ -6,7 +6,8 @@
 
 #include "toolkit/window/Controls.h"
 #include "toolkit/core/Geometry.h"
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Input.h"
+#include "toolkit/core/Messages.h"
 
 namespace tk {
 

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "toolkit/window/Forms.h"
 #include "toolkit/core/Utf8.h"
 
 namespace tk {
@@ -85,21 +84,23 @@ void TWindowSystem::SetBackend(TBackend* B) {
   FBackend = B;
 }
 
-bool TWindowSystem::IsDesktopForm(const TControl* Control) const {
-  return Control && Control == FDesktopForm;
+bool TWindowSystem::IsScreenWindow(const TControl* Control) const {
+  return Control && Control == FDesktop;
 }
 
-void TWindowSystem::SetDesktopForm(TForm* Form) {
-  FDesktopForm = Form;
-  if (!Form) return;
+void TWindowSystem::SetTopLevel(TTopLevelWindow* Window) {
+  FTopLevel = Window;
+  FDesktop = Window ? &Window->ClientWindow() : nullptr;
+  if (!Window) return;
   FitScreen();
-  FScreenOrigin = {Form->Left() + FormBorderWidth, Form->Top() + FormCaptionHeight};
+  const TPoint Insets = Window->FrameInsets();
+  FScreenOrigin = {FDesktop->Left() + Insets.X, FDesktop->Top() + Insets.Y};
   Invalidate(FScreen.BoundsRect());
 }
 
 void TWindowSystem::FitScreen() {
-  if (!FDesktopForm) return;
-  const TRect C = FDesktopForm->ClientRect();
+  if (!FDesktop) return;
+  const TRect C = FDesktop->ClientRect();
   const int W = std::max(0, C.Width());
   const int H = std::max(0, C.Height());
   if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
@@ -161,7 +162,10 @@ void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
     if (!FFocus && Next && !NextAlive.expired() && !IsWithin(Next, Control) && Next->CanFocus())
       SetFocus(Next);
   }
-  if (Destroyed && Control == FDesktopForm) FDesktopForm = nullptr;
+  if (Destroyed && Control == FDesktop) {
+    FTopLevel = nullptr;
+    FDesktop = nullptr;
+  }
 }
 
 void TWindowSystem::Invalidate(const TRect& R) {
@@ -180,9 +184,9 @@ void TWindowSystem::PaintDamage() {
 void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.BoundsRect())); }
 
 void TWindowSystem::PaintRect(const TRect& R) {
-  if (R.IsEmpty() || !FDesktopForm || !FDesktopForm->Visible()) return;
+  if (R.IsEmpty() || !FDesktop || !FDesktop->Visible()) return;
   ++FPaintCount;
-  PaintWindowTree(FDesktopForm, R);
+  PaintWindowTree(FDesktop, R);
   for (auto& Overlay : FOverlays) {
     const TRect Clip = Overlay->Bounds().Intersect(R);
     if (Clip.IsEmpty()) continue;
@@ -271,8 +275,8 @@ void TWindowSystem::UpdateCursor() {
     ShowCursor(FCapture->Cursor());
     return;
   }
-  if (!FDesktopForm) return;
-  TWinControl* W = WindowAt(FDesktopForm, FPointer);
+  if (!FDesktop) return;
+  TWinControl* W = WindowAt(FDesktop, FPointer);
   if (!W) return;  // outside our window: the pointer shows what lies there
   const TPoint O = W->SurfaceOrigin();
   TControl* G = W->ControlAtPos(Relative(FPointer, O));
@@ -365,7 +369,7 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
       ReleaseCapture();
       break;
     case K::CloseRequest:
-      if (FDesktopForm) FDesktopForm->Close();
+      if (FTopLevel) FTopLevel->CloseRequested();
       break;
     case K::WindowMoved:
       FScreenOrigin = {Event.X, Event.Y};
@@ -373,7 +377,7 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
     case K::Resize:
       // The user sized or maximised the window: the form's frame follows. Nothing is
       // anchored, so the layout stays put; more background shows, or less of it.
-      if (FDesktopForm) FDesktopForm->SetClientSize(std::max(0, Event.X), std::max(0, Event.Y));
+      if (FTopLevel) FTopLevel->ClientResized(std::max(0, Event.X), std::max(0, Event.Y));
       break;
   }
   FClosedOverlays.clear();
@@ -437,7 +441,7 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
 }
 
 TControl* TWindowSystem::MouseTarget() const {
-  return FCapture ? FCapture : WindowAt(FDesktopForm, FPointer);
+  return FCapture ? FCapture : WindowAt(FDesktop, FPointer);
 }
 
 TControl* TWindowSystem::MouseReceiver(TControl* Target, TPoint Local) const {
@@ -470,18 +474,18 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
   if (PreviewKey(Event)) return;
 
   TWinControl* Target = FFocus;
-  if (!Target || !Target->CanFocus()) Target = FDesktopForm;
+  if (!Target || !Target->CanFocus()) Target = FDesktop;
   if (!Target) return;
 
   switch (Event.Kind) {
     case K::KeyDown: {
       const std::uint16_t Key = Event.Key;
       const bool IsArrow = Key >= VK_LEFT && Key <= VK_DOWN;
-      if (Key == VK_TAB && Target == FDesktopForm) {
+      if (Key == VK_TAB && Target == FDesktop) {
         // Nothing has the focus: Tab enters the tab order at its first stop,
         // Shift+Tab at its last.
         if (NavigateFocus(nullptr, FShift.Contains(ssShift))) return;
-      } else if ((Key == VK_TAB || IsArrow) && Target != FDesktopForm) {
+      } else if ((Key == VK_TAB || IsArrow) && Target != FDesktop) {
         const LRESULT Code = Target->Perform(WM_GETDLGCODE, 0, 0);
         const bool Wanted = Key == VK_TAB ? (Code & DLGC_WANTTAB) != 0
                                           : (Code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
@@ -515,10 +519,10 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
 // that has the focus itself, or no focused control, gets the key as usual instead.
 bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
-  TForm* Form = FDesktopForm;
-  if (!Form || !Form->KeyPreview() || !FFocus || FFocus == Form || !FFocus->CanFocus()) return false;
-  TWinControl& Preview = *Form;
-  const std::weak_ptr<void> Alive = Form->AliveToken();
+  if (!FTopLevel || !FTopLevel->PreviewsKeys() || !FFocus || FFocus == FDesktop || !FFocus->CanFocus())
+    return false;
+  TWinControl& Preview = *FDesktop;
+  const std::weak_ptr<void> Alive = Preview.AliveToken();
   switch (Event.Kind) {
     case K::KeyDown:
     case K::KeyUp: {
@@ -570,9 +574,9 @@ bool TWindowSystem::Leaving(const TControl* Control) {
 }
 
 TWinControl* TWindowSystem::NextTabStop(TWinControl* From, bool Backward, const TControl* Excluding) const {
-  if (!FDesktopForm) return nullptr;
+  if (!FDesktop) return nullptr;
   std::vector<TWinControl*> Order;
-  CollectTabOrder(FDesktopForm, Order);
+  CollectTabOrder(FDesktop, Order);
   if (Order.empty()) return nullptr;
   // A control in a window being torn down takes nothing: the focus would only hop
   // from one dying control to the next, running their handlers on the way.

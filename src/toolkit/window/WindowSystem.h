@@ -19,8 +19,6 @@
 
 namespace tk {
 
-class TForm;
-
 // Two left presses on the same control make a double-click when the second comes at
 // most the backend's double-click time after the first and at most this many pixels
 // away from it, horizontally and vertically.
@@ -37,6 +35,27 @@ class TOverlay {
   virtual bool HandleInput(const TInputEvent& Event) = 0;
 };
 
+// What the window system asks of the window whose client area the screen shows. It
+// needs no more of a form than this, so the form, which stands on the window system,
+// answers it rather than being known to it.
+class TTopLevelWindow {
+ public:
+  // The window's own tree: painted, hit and focused like any other.
+  virtual TWinControl& ClientWindow() = 0;
+  // Where the client area starts within the outer frame: the left border's width and
+  // the caption's height.
+  virtual TPoint FrameInsets() const = 0;
+  // The user asked the window to close (the close box, the window manager).
+  virtual void CloseRequested() = 0;
+  // The user sized the window: its client area is now Width by Height.
+  virtual void ClientResized(int Width, int Height) = 0;
+  // Whether key presses reach the window's own key handling before the focused control.
+  virtual bool PreviewsKeys() const = 0;
+
+ protected:
+  ~TTopLevelWindow() = default;
+};
+
 class TWindowSystem {
  public:
   // Becomes the current window system; one exists at a time.
@@ -46,11 +65,11 @@ class TWindowSystem {
   TWindowSystem& operator=(const TWindowSystem&) = delete;
 
   TSurface& Screen() { return FScreen; }
-  // The form whose client area the surface shows, and its client origin on screen.
-  TForm* DesktopForm() const { return FDesktopForm; }
-  // Whether the control is the desktop form, for callers that see only the control base.
-  bool IsDesktopForm(const TControl* Control) const;
-  void SetDesktopForm(TForm* Form);
+  // The window whose client area the surface shows, and its client origin on screen.
+  TTopLevelWindow* TopLevel() const { return FTopLevel; }
+  // Whether the control is that window, for callers that see only the control base.
+  bool IsScreenWindow(const TControl* Control) const;
+  void SetTopLevel(TTopLevelWindow* Window);
   TPoint ScreenOrigin() const { return FScreenOrigin; }
   void SetScreenOrigin(TPoint P) { FScreenOrigin = P; }
   TBackend* Backend() const { return FBackend; }
@@ -152,7 +171,8 @@ class TWindowSystem {
   static bool Leaving(const TControl* Control);
 
   TSurface FScreen;
-  TForm* FDesktopForm = nullptr;
+  TTopLevelWindow* FTopLevel = nullptr;
+  TWinControl* FDesktop = nullptr;  // FTopLevel's tree
   TPoint FScreenOrigin;
   TBackend* FBackend = nullptr;
   std::unordered_map<std::uint32_t, TWinControl*> FWindows;

@@ -1,7 +1,7 @@
 // System colours resolved to the classic flat desktop palette.
 #include <array>
 
-#include "toolkit/core/Types.h"
+#include "toolkit/core/Colors.h"
 
 namespace tk {
 
