@@ -42,22 +42,28 @@ class TBox : public TCustomControl {
   explicit TBox(TComponent* AOwner, TColor AFill = clRed) : TCustomControl(AOwner), Fill(AFill) {}
   TColor Fill;
   LRESULT Code = 0;
+  int Paints = 0;
 
  protected:
   void Paint() override {
+    ++Paints;
     Canvas().Brush().SetColor(Fill);
     Canvas().FillRect(ClientRect());
   }
   LRESULT DialogCode() const override { return Code; }
 };
 
-// A window that does not erase and paints only a small square: what lies beneath
-// must show through the rest.
+// A transparent window that does not erase and paints only a small square: what lies
+// beneath must show through the rest.
 class TSeeThrough : public TCustomControl {
  public:
   using TCustomControl::TCustomControl;
 
  protected:
+  void CreateParams(TCreateParams& Params) override {
+    TCustomControl::CreateParams(Params);
+    Params.ExStyle |= WS_EX_TRANSPARENT;
+  }
   void WndProc(TMessage& M) override {
     if (M.Msg == WM_ERASEBKGND) {
       M.Result = 1;
@@ -207,6 +213,35 @@ TEST_F(ToolkitTest, TransparentWindowShowsWhatLiesBeneath) {
   EXPECT_EQ(Screen.Pixel(2, 2), clBlue);
   EXPECT_EQ(Screen.Pixel(20, 20), clRed);
   EXPECT_EQ(Screen.Pixel(60, 60), ColorToRGB(clBtnFace));
+}
+
+// A window without the transparent style paints all of its area, so a window wholly
+// beneath it is not painted at all; once it goes, or a transparent one lies there
+// instead, the window beneath is painted and shows.
+TEST_F(ToolkitTest, OnlyTransparentWindowsLetWhatLiesBeneathBePainted) {
+  auto& Under = Make<TBox>(*Form, Form, "Under", TRect::FromBounds(10, 10, 40, 40), clRed);
+  auto& Opaque = Make<TBox>(*Form, Form, "Opaque", TRect::FromBounds(0, 0, 100, 100), clNavy);
+  const auto RepaintAll = [&] {
+    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+    Screen.Process();
+  };
+  RepaintAll();
+  const int Hidden = Under.Paints;
+  RepaintAll();
+  EXPECT_EQ(Under.Paints, Hidden);
+  EXPECT_EQ(Screen.Pixel(20, 20), clNavy);
+
+  Opaque.SetVisible(false);
+  Screen.Process();
+  EXPECT_GT(Under.Paints, Hidden);
+  EXPECT_EQ(Screen.Pixel(20, 20), clRed);
+
+  Make<TSeeThrough>(*Form, Form, "Over", TRect::FromBounds(0, 0, 100, 100));
+  const int Before = Under.Paints;
+  RepaintAll();
+  EXPECT_GT(Under.Paints, Before);
+  EXPECT_EQ(Screen.Pixel(20, 20), clRed);
+  EXPECT_EQ(Screen.Pixel(2, 2), clBlue);
 }
 
 TEST_F(ToolkitTest, ManyMovesInOneEventPaintOnce) {

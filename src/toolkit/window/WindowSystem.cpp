@@ -41,6 +41,17 @@ void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
 
 constexpr std::size_t MaxDamageRects = 16;
 
+// Beyond this many pieces, what is still to paint is left whole rather than cut up
+// further: painting a little too much beneath a window is only work, as the window
+// paints over it afterwards, while ever finer pieces would cost more than they save.
+constexpr std::size_t MaxPaintPieces = 32;
+
+// Takes Hole out of the area still to paint, unless that would cut it too fine.
+void Cover(std::vector<TRect>& Area, const TRect& Hole) {
+  if (Area.size() >= MaxPaintPieces) return;
+  SubtractRect(Area, Hole);
+}
+
 // The controls of a list with their liveness tokens, taken before calling out.
 template <class T>
 std::vector<std::pair<T*, std::weak_ptr<void>>> Tracked(const std::vector<T*>& List) {
@@ -186,7 +197,7 @@ void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.Bou
 void TWindowSystem::PaintRect(const TRect& R) {
   if (R.IsEmpty() || !FDesktop || !FDesktop->Visible()) return;
   ++FPaintCount;
-  PaintWindowTree(FDesktop, R);
+  PaintWindowTree(FDesktop, {R});
   for (auto& Overlay : FOverlays) {
     const TRect Clip = Overlay->Bounds().Intersect(R);
     if (Clip.IsEmpty()) continue;
@@ -196,28 +207,56 @@ void TWindowSystem::PaintRect(const TRect& R) {
   }
 }
 
-void TWindowSystem::PaintWindowTree(TWinControl* Window, const TRect& Clip) {
-  const TRect Area = Window->SurfaceBounds().Intersect(Clip);
-  if (Area.IsEmpty()) return;
+void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip) {
+  const TRect Bounds = Window->SurfaceBounds();
+  std::vector<TRect> Area;
+  for (const TRect& R : Clip)
+    if (const TRect I = R.Intersect(Bounds); !I.IsEmpty()) Area.push_back(I);
+  if (Area.empty()) return;
   // Paint code is the controls' own and the user's: it may destroy this window, any
   // child or a sibling, or move them elsewhere. A copy of a child list survives edits,
   // not deletion, so each control is checked alive (and still here) before it is
   // touched again. What changed is damaged and painted on the next round.
   const std::weak_ptr<void> Alive = Window->AliveToken();
-  Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), {Area}});
-  if (Alive.expired()) return;
+  const auto Windows = Tracked(Window->FWinControls);
 
+  // A window without the transparent style paints all of its area, so nothing beneath
+  // it needs painting: each window gets the area that no opaque sibling above it hides,
+  // and the parent what none of them hides. Transparent windows hide nothing and are
+  // painted after what lies beneath them, which then shows through.
+  std::vector<std::vector<TRect>> Visible(Windows.size());
+  std::vector<TRect> Own = Area;
+  for (std::size_t I = Windows.size(); I-- > 0;) {
+    const auto& [W, WAlive] = Windows[I];
+    if (WAlive.expired() || !W->Visible()) continue;
+    W->Handle();  // a window on the screen has its window, and with it its style
+    if (Alive.expired()) return;
+    if (WAlive.expired()) continue;
+    const TRect WBounds = W->SurfaceBounds();
+    for (const TRect& R : Own)
+      if (const TRect Part = R.Intersect(WBounds); !Part.IsEmpty()) Visible[I].push_back(Part);
+    if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds);
+  }
+
+  if (!Own.empty()) {
+    Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), Own});
+    if (Alive.expired()) return;
+  }
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
   };
   for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
     if (!StillHere(C, CAlive) || !C->Visible()) continue;
-    const TRect ChildArea = C->SurfaceBounds().Intersect(Area);
-    if (!ChildArea.IsEmpty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), {ChildArea}});
+    std::vector<TRect> ChildArea;
+    for (const TRect& R : Own)
+      if (const TRect I = R.Intersect(C->SurfaceBounds()); !I.IsEmpty()) ChildArea.push_back(I);
+    if (!ChildArea.empty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
   }
   if (Alive.expired()) return;
-  for (const auto& [W, WAlive] : Tracked(Window->FWinControls))
-    if (StillHere(W, WAlive) && W->Visible()) PaintWindowTree(W, Area);
+  for (std::size_t I = 0; I < Windows.size(); ++I) {
+    const auto& [W, WAlive] = Windows[I];
+    if (StillHere(W, WAlive) && W->Visible() && !Visible[I].empty()) PaintWindowTree(W, Visible[I]);
+  }
 }
 
 void TWindowSystem::Present() {

@@ -156,7 +156,7 @@ class TWindowSystem {
   // where the backend lends them.
   void FitScreen();
   void PaintRect(const TRect& R);
-  void PaintWindowTree(TWinControl* Window, const TRect& Clip);
+  void PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip);
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
   void DispatchMouse(const TInputEvent& Event);
   // Where mouse input goes now: the capture, else the window under the pointer.
