@@ -2,6 +2,9 @@
 // press the handle passes on that tear down or rearrange what the press is still
 // travelling through, and drags interrupted by focus loss, a release elsewhere, another
 // button or their control going away. After each the program must be whole and usable.
+//
+// Sections: re-entrant presses, re-entrant painting, re-entrant members, interrupted
+// drags, input in bursts, regressions.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 // The window system's contract, driven through injected input: capture, click order,
 // routing to non-windowed controls, stacking, messages, painting and focus.
+//
+// Sections: the window system's contract (input, stacking, painting, focus, messages),
+// then lifetimes (handlers and listeners that destroy what is being walked).
 #include <gtest/gtest.h>
 
 #include <climits>

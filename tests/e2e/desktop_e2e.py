@@ -7,6 +7,11 @@ title and size, checks pixels of screenshots, clicks, types (into the memo that 
 the focus from the start, and Tab through the buttons), closes the window through
 the window-manager protocol, and watches the process's CPU time while it sits idle.
 
+Sections, in order: where things are on Form1; the display and xdotool; screenshot
+and pixel readers; the grab squares and ghost; the scenarios (label1_drag,
+keyboard_alone, window_sizes, escape_and_undo); the pointer shape; launching and
+stopping; run, which calls the scenarios in order; main.
+
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
 Prints one PASS/FAIL line per check and ends with "N passed, M failed".
 """
