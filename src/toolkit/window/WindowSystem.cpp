@@ -245,11 +245,15 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
   };
+  TRect OwnBox = Own.empty() ? TRect{} : Own.front();
+  for (const TRect& R : Own) OwnBox = OwnBox.Union(R);
   for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
     if (!StillHere(C, CAlive) || !C->Visible()) continue;
+    const TRect CBounds = C->SurfaceBounds();
+    if (CBounds.Intersect(OwnBox).IsEmpty()) continue;
     std::vector<TRect> ChildArea;
     for (const TRect& R : Own)
-      if (const TRect I = R.Intersect(C->SurfaceBounds()); !I.IsEmpty()) ChildArea.push_back(I);
+      if (const TRect I = R.Intersect(CBounds); !I.IsEmpty()) ChildArea.push_back(I);
     if (!ChildArea.empty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
   }
   if (Alive.expired()) return;
