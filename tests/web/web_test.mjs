@@ -278,16 +278,19 @@ try {
         'at device pixel ratio 2 each surface pixel is a crisp 2 x 2 block',
         `${shot.width} x ${shot.height} device pixels, ${blurred} differ`);
 
-  // The faces are files of their own: one that does not arrive, or arrives cut short or
-  // as something else, ends the start with the reason on the page and nothing drawn.
+  // The code and the faces are files of their own: one that does not arrive, or arrives
+  // cut short or as something else, ends the start with the reason on the page and
+  // nothing drawn.
   const face = fs.readFileSync(path.join(args.bundle, 'DejaVuSans.ttf'));
-  const faultyFaces = [
+  const faultyFiles = [
+    ['Project1.wasm', null, /^The program failed: the program's code could not be loaded \(HTTP 404\)/],
+    ['Project1.wasm', Buffer.from('\0asm garbage'), /^The program failed: the program's code could not be loaded/],
     ['DejaVuSans.ttf', null, /^The program failed: the font DejaVuSans\.ttf could not be fetched \(HTTP 404\)/],
     ['LiberationSans-Regular.ttf', null, /^The program failed: the font LiberationSans-Regular\.ttf could not be fetched/],
     ['DejaVuSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
     ['DejaVuSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
   ];
-  for (const [file, body, want] of faultyFaces) {
+  for (const [file, body, want] of faultyFiles) {
     const faulty = await serve(args.bundle, {[file]: body});
     const failing = await browser.newPage();
     await failing.goto(faulty.url, {waitUntil: 'load'});

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "toolkit/gfx/DragCursor.h"
@@ -89,16 +90,32 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     if (Part.IsEmpty()) continue;
     // The canvas takes RGBA bytes; converting here, in compiled code, spares the page a
     // loop over every pixel (the first frame is the whole surface).
-    FUpload.resize(static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height()));
-    std::uint32_t* Out = FUpload.data();
+    const std::size_t Count = static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height());
+    if (Count > FUploadCapacity) {
+      FUpload.reset(new std::uint32_t[Count]);
+      FUploadCapacity = Count;
+    }
+    std::uint32_t* Out = FUpload.get();
     for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
       const std::uint32_t* In = Surface.Row(Y) + Part.Left;
-      for (int X = 0; X < Part.Width(); ++X) {
+      const int Width = Part.Width();
+      int X = 0;
+      // Two pixels a step: the first frame's loop runs once, in the browser's quick
+      // first-pass code, and its time is the loop's operations.
+      for (; X + 1 < Width; X += 2) {
+        std::uint64_t P;  // 0x00RRGGBB twice
+        std::memcpy(&P, In + X, sizeof P);
+        P = 0xFF000000FF000000u | ((P & 0x000000FF000000FFu) << 16) | (P & 0x0000FF000000FF00u) |
+            ((P >> 16) & 0x000000FF000000FFu);
+        std::memcpy(Out, &P, sizeof P);
+        Out += 2;
+      }
+      if (X < Width) {
         const std::uint32_t P = In[X];  // 0x00RRGGBB
         *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
       }
     }
-    tk_canvas_put(FUpload.data(), Part.Left, Part.Top, Part.Width(), Part.Height());
+    tk_canvas_put(FUpload.get(), Part.Left, Part.Top, Part.Width(), Part.Height());
   }
 }
 
