@@ -304,6 +304,16 @@ try {
     await failing.close();
     faulty.close();
   }
+
+  // A server that does not call the code application/wasm: the page compiles it whole.
+  const untyped = await serve(args.bundle, {'Project1.wasm': fs.readFileSync(path.join(args.bundle, 'Project1.wasm'))});
+  const plain = await browser.newPage();
+  await plain.goto(untyped.url, {waitUntil: 'load'});
+  const drawn = await plain.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).then(() => true, () => false);
+  check(drawn, 'the code served as application/octet-stream still starts the program',
+        await plain.evaluate(() => document.getElementById('status').textContent));
+  await plain.close();
+  untyped.close();
 } finally {
   await browser.close();
   server.close();
