@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "toolkit/gfx/DragCursor.h"
@@ -98,19 +97,7 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     std::uint32_t* Out = FUpload.get();
     for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
       const std::uint32_t* In = Surface.Row(Y) + Part.Left;
-      const int Width = Part.Width();
-      int X = 0;
-      // Two pixels a step: the first frame's loop runs once, in the browser's quick
-      // first-pass code, and its time is the loop's operations.
-      for (; X + 1 < Width; X += 2) {
-        std::uint64_t P;  // 0x00RRGGBB twice
-        std::memcpy(&P, In + X, sizeof P);
-        P = 0xFF000000FF000000u | ((P & 0x000000FF000000FFu) << 16) | (P & 0x0000FF000000FF00u) |
-            ((P >> 16) & 0x000000FF000000FFu);
-        std::memcpy(Out, &P, sizeof P);
-        Out += 2;
-      }
-      if (X < Width) {
+      for (int X = 0; X < Part.Width(); ++X) {
         const std::uint32_t P = In[X];  // 0x00RRGGBB
         *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
       }
