@@ -1,7 +1,8 @@
 // Figures of the demo in the browser, each against its goal where it has one:
-//   - bundle size: Project1.wasm and Project1.js, raw and gzip (.wasm goal < 1.5 MB raw);
+//   - bundle size: Project1.wasm, Project1.js and the two faces, raw and gzip (.wasm goal
+//     < 1.5 MB raw);
 //   - navigation to the first frame on the canvas (goal 300 ms; median of RUNS loads),
-//     and the part of it from the program's start (code fetched and compiled) on;
+//     and the part of it from the program's start (code compiled, faces fetched) on;
 //   - handling one pointer move during a drag of Label1 (dispatch, paint, upload);
 //   - the WebAssembly heap (linear memory) after the drag;
 //   - script time over 5 s idle (goal 0 ms), from the browser's own counters.
@@ -24,7 +25,8 @@ function figure(name, value, goal, ok) {
   if (goal && !ok) ++missed;
 }
 
-for (const file of ['Project1.wasm', 'Project1.js']) {
+// The faces are fetched beside the code before the program starts: part of the download.
+for (const file of ['Project1.wasm', 'Project1.js', 'DejaVuSans.ttf', 'LiberationSans-Regular.ttf']) {
   const data = fs.readFileSync(path.join(args.bundle, file));
   const gz = zlib.gzipSync(data, {level: 9}).length;
   const raw = data.length;

@@ -7,14 +7,21 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.ttf': 'font/ttf'};
 
-// Serves DIR on a free port of 127.0.0.1; resolves to {url, close}.
-export function serve(dir) {
+// Serves DIR on a free port of 127.0.0.1; resolves to {url, close}. Replace maps a file
+// name to the bytes served instead of the file's, or to null for a 404.
+export function serve(dir, replace = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
     const file = path.join(root, path.normalize(name));
+    if (path.basename(file) in replace) {
+      const body = replace[path.basename(file)];
+      if (body === null) res.writeHead(404).end();
+      else res.writeHead(200, {'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store'}).end(body);
+      return;
+    }
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;

@@ -277,6 +277,43 @@ try {
   check(shot.width === 2 * W && shot.height === 2 * H && blurred === 0,
         'at device pixel ratio 2 each surface pixel is a crisp 2 x 2 block',
         `${shot.width} x ${shot.height} device pixels, ${blurred} differ`);
+
+  // The code and the faces are files of their own: one that does not arrive, or arrives
+  // cut short or as something else, ends the start with the reason on the page and
+  // nothing drawn.
+  const face = fs.readFileSync(path.join(args.bundle, 'DejaVuSans.ttf'));
+  const faultyFiles = [
+    ['Project1.wasm', null, /^The program failed: the program's code could not be loaded \(HTTP 404\)/],
+    ['Project1.wasm', Buffer.from('\0asm garbage'), /^The program failed: the program's code could not be loaded/],
+    ['DejaVuSans.ttf', null, /^The program failed: the font DejaVuSans\.ttf could not be fetched \(HTTP 404\)/],
+    ['LiberationSans-Regular.ttf', null, /^The program failed: the font LiberationSans-Regular\.ttf could not be fetched/],
+    ['DejaVuSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
+    ['DejaVuSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
+  ];
+  for (const [file, body, want] of faultyFiles) {
+    const faulty = await serve(args.bundle, {[file]: body});
+    const failing = await browser.newPage();
+    await failing.goto(faulty.url, {waitUntil: 'load'});
+    await failing.waitForFunction(() => document.getElementById('status').textContent !== '', {timeout: 15000})
+      .catch(() => {});
+    const [said, frames] = await failing.evaluate(() => [document.getElementById('status').textContent,
+                                                         window.tkFrames || 0]);
+    check(want.test(said) && frames === 0,
+          `${file} ${body === null ? 'missing' : 'replaced by ' + body.length + ' bytes'}: the page says why and draws nothing`,
+          `${JSON.stringify(said)}, ${frames} uploads`);
+    await failing.close();
+    faulty.close();
+  }
+
+  // A server that does not call the code application/wasm: the page compiles it whole.
+  const untyped = await serve(args.bundle, {'Project1.wasm': fs.readFileSync(path.join(args.bundle, 'Project1.wasm'))});
+  const plain = await browser.newPage();
+  await plain.goto(untyped.url, {waitUntil: 'load'});
+  const drawn = await plain.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).then(() => true, () => false);
+  check(drawn, 'the code served as application/octet-stream still starts the program',
+        await plain.evaluate(() => document.getElementById('status').textContent));
+  await plain.close();
+  untyped.close();
 } finally {
   await browser.close();
   server.close();

@@ -89,8 +89,12 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     if (Part.IsEmpty()) continue;
     // The canvas takes RGBA bytes; converting here, in compiled code, spares the page a
     // loop over every pixel (the first frame is the whole surface).
-    FUpload.resize(static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height()));
-    std::uint32_t* Out = FUpload.data();
+    const std::size_t Count = static_cast<std::size_t>(Part.Width()) * static_cast<std::size_t>(Part.Height());
+    if (Count > FUploadCapacity) {
+      FUpload.reset(new std::uint32_t[Count]);
+      FUploadCapacity = Count;
+    }
+    std::uint32_t* Out = FUpload.get();
     for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
       const std::uint32_t* In = Surface.Row(Y) + Part.Left;
       for (int X = 0; X < Part.Width(); ++X) {
@@ -98,7 +102,7 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
         *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
       }
     }
-    tk_canvas_put(FUpload.data(), Part.Left, Part.Top, Part.Width(), Part.Height());
+    tk_canvas_put(FUpload.get(), Part.Left, Part.Top, Part.Width(), Part.Height());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ class TWebBackend : public TBackend {
 
  private:
   std::deque<TInputEvent> FQueue;
-  std::vector<std::uint32_t> FUpload;  // one changed rectangle as RGBA, for the canvas
+  // One changed rectangle as RGBA, for the canvas. Every pixel is written before it is
+  // read, so growing it clears nothing (a vector would clear the first frame's 1.4 MB).
+  std::unique_ptr<std::uint32_t[]> FUpload;
+  std::size_t FUploadCapacity = 0;
   bool FEnded = false;
   bool FDragCursorMade = false;
 };

@@ -66,6 +66,16 @@ mergeInto(LibraryManager.library, {
       TkCanvas.buttons = e.buttons;
     },
 
+    // Runs as the script loads, long before the program: making the context and its
+    // bitmap takes milliseconds that would otherwise hold up the first frame.
+    prepare: function() {
+      var c = document.getElementById('form1');
+      if (!c) return;
+      var g = c.getContext('2d', {alpha: false});
+      g.fillStyle = '#f0f0f0';
+      g.fillRect(0, 0, c.width, c.height);
+    },
+
     listen: function(target, type, handler) {
       target.addEventListener(type, handler);
       TkCanvas.listeners.push([target, type, handler]);
@@ -120,6 +130,8 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  $TkCanvas__postset: 'TkCanvas.prepare();',
+
   tk_canvas_open__deps: ['$TkCanvas'],
   tk_canvas_open: function(caption, width, height) {
     var c = document.getElementById('form1');
@@ -128,8 +140,10 @@ mergeInto(LibraryManager.library, {
     TkCanvas.canvas = c;
     TkCanvas.width = width;
     TkCanvas.height = height;
-    c.width = width;
-    c.height = height;
+    // Setting a size, even the same one, throws the bitmap away; the page's canvas
+    // already has the form's size, and its bitmap was made while the code compiled.
+    if (c.width !== width) c.width = width;
+    if (c.height !== height) c.height = height;
     c.style.imageRendering = 'pixelated';
     c.style.touchAction = 'none';
     c.tabIndex = 0;

@@ -1,5 +1,5 @@
 // The browser's font source: the faces the desktop uses for the demo (DejaVu Sans, and
-// Liberation Sans where a font asks for Arial) compiled into the program and
+// Liberation Sans where a font asks for Arial), shipped as files beside the program and
 // rasterised by stb_truetype. Other families fall back to DejaVu Sans; bold and oblique
 // are synthesised.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -9,18 +9,50 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "toolkit/core/Object.h"
 #include "toolkit/gfx/TextRenderer.h"
 
-extern const unsigned char DejaVuSans[];
-extern const std::size_t DejaVuSansSize;
-extern const unsigned char LiberationSans[];
-extern const std::size_t LiberationSansSize;
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page fetched the faces before main ran (index.html) and keeps them by file name
+// in Module.tkFaces until the program takes its own copy; -1 when one is missing.
+EM_JS(int, tk_face_size, (const char* File), {
+  var face = Module['tkFaces'] && Module['tkFaces'][UTF8ToString(File)];
+  return face ? face.length : -1;
+});
+EM_JS(void, tk_face_take, (const char* File, unsigned char* Out), {
+  var name = UTF8ToString(File);
+  HEAPU8.set(Module['tkFaces'][name], Out);
+  delete Module['tkFaces'][name];
+});
+#else
+#include <fstream>
+#include <iterator>
+#endif
 
 namespace tk::detail {
 
 namespace {
+
+// The bytes of one face file of the bundle. The native build of the same text (the
+// browser test's reference) reads the copies the build put in TK_FACE_DIR.
+std::vector<unsigned char> ReadFace(const char* File) {
+#ifdef __EMSCRIPTEN__
+  const int Size = tk_face_size(File);
+  if (Size < 0) throw Exception(std::string("The font ") + File + " did not arrive with the page");
+  std::vector<unsigned char> Bytes(static_cast<std::size_t>(Size));
+  tk_face_take(File, Bytes.data());
+  return Bytes;
+#else
+  std::ifstream In(std::string(TK_FACE_DIR) + "/" + File, std::ios::binary);
+  if (!In) throw Exception(std::string("The font ") + File + " cannot be read from " TK_FACE_DIR);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+#endif
+}
 
 // Big-endian reads from a table of the font file; 0 past its end.
 int ReadS16(const unsigned char* Data, std::size_t Size, std::size_t Offset) {
@@ -28,11 +60,34 @@ int ReadS16(const unsigned char* Data, std::size_t Size, std::size_t Offset) {
   return static_cast<std::int16_t>((Data[Offset] << 8) | Data[Offset + 1]);
 }
 
+std::uint32_t ReadU32(const unsigned char* Data, std::size_t Offset) {
+  return (std::uint32_t{Data[Offset]} << 24) | (std::uint32_t{Data[Offset + 1]} << 16) |
+         (std::uint32_t{Data[Offset + 2]} << 8) | Data[Offset + 3];
+}
+
+// Whether the file is one TrueType face whose tables all lie inside it. stb_truetype
+// reads without bounds checks, and in the browser the file comes over the network: a truncated
+// download or a server's error page must not be read as a face.
+bool WholeFace(const std::vector<unsigned char>& Bytes) {
+  const std::size_t Size = Bytes.size();
+  if (Size < 16 || stbtt_GetFontOffsetForIndex(Bytes.data(), 0) != 0) return false;
+  const std::size_t Tables = (std::size_t{Bytes[4]} << 8) | Bytes[5];
+  if (Tables == 0 || 12 + Tables * 16 > Size) return false;
+  for (std::size_t I = 0; I < Tables; ++I) {
+    const std::uint64_t Offset = ReadU32(Bytes.data(), 12 + I * 16 + 8);
+    const std::uint64_t Length = ReadU32(Bytes.data(), 12 + I * 16 + 12);
+    if (Offset + Length > Size) return false;
+  }
+  return true;
+}
+
 class TStbFace : public TFontFace {
  public:
-  TStbFace(const unsigned char* Data, std::size_t Size) : FData(Data), FSize(Size) {
-    if (stbtt_InitFont(&FInfo, Data, stbtt_GetFontOffsetForIndex(Data, 0)) == 0)
-      throw Exception("The embedded font is damaged");
+  explicit TStbFace(const char* File) : FBytes(ReadFace(File)), FData(FBytes.data()), FSize(FBytes.size()) {
+    if (!WholeFace(FBytes) || stbtt_InitFont(&FInfo, FData, 0) == 0)
+      throw Exception(std::string("The font ") + File + " is damaged");
+    const unsigned char* Data = FData;
+    const std::size_t Size = FSize;
     int Ascent = 0, Descent = 0, Gap = 0;
     stbtt_GetFontVMetrics(&FInfo, &Ascent, &Descent, &Gap);
     FDesign.UnitsPerEm = ReadS16(Data, Size, Table("head") + 18);
@@ -110,24 +165,25 @@ class TStbFace : public TFontFace {
     G.Width = Width;
   }
 
+  std::vector<unsigned char> FBytes;  // stb_truetype reads the face from here for good
   const unsigned char* FData;
   std::size_t FSize;
   stbtt_fontinfo FInfo{};
   TFaceDesign FDesign;
 };
 
-class TEmbeddedFonts : public TFontSource {
+class TBundledFonts : public TFontSource {
  public:
   TFontFace* Match(const std::string& Family, std::uint8_t) override {
     if (Family == FallbackFamily) return Fallback();
     if (Family == "Liberation Sans") {
-      static TStbFace Face(LiberationSans, LiberationSansSize);
+      static TStbFace Face("LiberationSans-Regular.ttf");
       return &Face;
     }
     return nullptr;
   }
   TFontFace* Fallback() override {
-    static TStbFace Face(DejaVuSans, DejaVuSansSize);
+    static TStbFace Face("DejaVuSans.ttf");
     return &Face;
   }
 };
@@ -135,7 +191,7 @@ class TEmbeddedFonts : public TFontSource {
 }  // namespace
 
 TFontSource& InstalledFonts() {
-  static TEmbeddedFonts Fonts;
+  static TBundledFonts Fonts;
   return Fonts;
 }
 
