@@ -6,7 +6,9 @@
    them), and with them decoders for PNG, zlib and brotli data, but the program only
    runs its TrueType path: base, TrueType driver, SFNT tables, glyph names, the
    anti-aliasing renderer and style synthesis. Everything else of those libraries is
-   put after the program's code and read-only data, where its pages stay untouched.
+   put after the program's code and read-only data, where its pages stay untouched;
+   so is what only runs when fontconfig rescans fonts and writes its caches, and the
+   parts of the C++ runtime that run only for an exception or a terminate.
    The glyph-name tables of psnames go too: only a face without a Unicode map reads
    them. A name that matches nothing (another FreeType's objects) only costs the
    grouping. */
@@ -23,6 +25,11 @@ SECTIONS
     *libz.a:*(.text .text.*)
     *libbrotlidec.a:*(.text .text.*)
     *libbrotlicommon.a:*(.text .text.*)
+    *libfontconfig.a:fcfreetype.o(.text .text.*)
+    *libfontconfig.a:fcserialize.o(.text .text.*)
+    *libfontconfig.a:fcatomic.o(.text .text.*)
+    *libstdc++.a:cp-demangle.o(.text .text.*)
+    *libgcc_eh.a:*(.text .text.*)
   }
 }
 INSERT AFTER .text;
@@ -39,6 +46,11 @@ SECTIONS
     *libz.a:*(.rodata .rodata.*)
     *libbrotlidec.a:*(.rodata .rodata.*)
     *libbrotlicommon.a:*(.rodata .rodata.*)
+    *libfontconfig.a:fcfreetype.o(.rodata .rodata.*)
+    *libfontconfig.a:fcserialize.o(.rodata .rodata.*)
+    *libfontconfig.a:fcatomic.o(.rodata .rodata.*)
+    *libstdc++.a:cp-demangle.o(.rodata .rodata.*)
+    *libgcc_eh.a:*(.rodata .rodata.*)
   }
 }
 INSERT AFTER .rodata;
