@@ -9,9 +9,10 @@
    put after the program's code and read-only data, where its pages stay untouched;
    so is what only runs when fontconfig rescans fonts and writes its caches, and the
    parts of the C++ runtime that run only for an exception or a terminate.
-   The glyph-name tables of psnames go too: only a face without a Unicode map reads
-   them. A name that matches nothing (another FreeType's objects) only costs the
-   grouping. */
+   The glyph-name tables of psnames go too (only a face without a Unicode map reads
+   them), but not its strings, which every face's service lookup reads: one string
+   read among cold data makes a whole 64 KiB window resident. A name that matches
+   nothing (another FreeType's objects) only costs the grouping. */
 
 SECTIONS
 {
@@ -38,8 +39,9 @@ SECTIONS
 {
   .rodata.rarely_read :
   {
+    *libfreetype.a:psnames.o(.rodata)
     EXCLUDE_FILE(*libfreetype.a:ftbase.o *libfreetype.a:ftinit.o *libfreetype.a:truetype.o
-                 *libfreetype.a:sfnt.o *libfreetype.a:smooth.o
+                 *libfreetype.a:sfnt.o *libfreetype.a:psnames.o *libfreetype.a:smooth.o
                  *libfreetype.a:ftsynth.o *libfreetype.a:ftsystem.o *libfreetype.a:ftbitmap.o)
       *libfreetype.a:*(.rodata .rodata.*)
     *libpng16.a:*(.rodata .rodata.*)
