@@ -14,6 +14,7 @@
 
 #include "toolkit/window/Controls.h"
 #include "toolkit/window/Forms.h"
+#include "toolkit/window/MessageBox.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/Platform.h"
 #include "TestScreen.h"
@@ -336,6 +337,40 @@ TEST_F(ToolkitTest, EscapingExceptionShowsMessageBoxAndLoopGoesOn) {
   EXPECT_FALSE(WindowSystem().HasOverlay());
   Screen.Click(10, 10);
   EXPECT_FALSE(Log.empty());
+}
+
+// The message box breaks its text into words at any white space and wraps them
+// greedily, cutting after three lines: each text paints exactly as its words joined
+// by single spaces do, and one that needs more lines than that differs from it.
+TEST_F(ToolkitTest, MessageBoxWrapsWordsAtAnyWhiteSpace) {
+  const auto Picture = [&](const std::string& Text) {
+    WindowSystem().PushOverlay(std::make_unique<TMessageBox>(Text));
+    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+    WindowSystem().PaintDamage();
+    std::vector<std::uint32_t> Shot = Screen.Snapshot();
+    Screen.Key(VK_ESCAPE);
+    EXPECT_FALSE(WindowSystem().HasOverlay());
+    return Shot;
+  };
+  const std::string Long = "Cannot read the layout because the property Width of Button1 holds a value "
+                           "that is not a number at line 12, column 5 of the description, so the form "
+                           "keeps the values it had before the description was read";
+  const struct {
+    std::string Text;
+    std::string Spaced;  // the same words, one space apart
+  } Cases[] = {
+      {"Something broke", "Something broke"},
+      {"  Something \t broke\n", "Something broke"},
+      {"One\ntwo\rthree\vfour\ffive\t\tsix", "One two three four five six"},
+      {"\n\t" + Long + "\n", Long},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Spaced);
+    EXPECT_EQ(tk::test::DiffCount(Picture(C.Text), Picture(C.Spaced)), 0);
+  }
+  // Past three lines the rest is cut: a longer text still paints as the long one.
+  EXPECT_EQ(tk::test::DiffCount(Picture(Long + " and then some more words"), Picture(Long)), 0);
+  EXPECT_NE(tk::test::DiffCount(Picture("Something"), Picture("Something broke")), 0);
 }
 
 // A control derived straight from the control base: no window, no canvas. The paint

@@ -91,6 +91,26 @@ SDL_Cursor* CreateDragCursor() {
   return Cursor;
 }
 
+// The shape for a cursor identifier; null for one without a shape of its own, or when
+// the display refuses it.
+SDL_Cursor* MakeCursor(TCursor Cursor) {
+  constexpr std::array<std::pair<TCursor, SDL_SystemCursor>, 8> System = {{
+      {crArrow, SDL_SYSTEM_CURSOR_ARROW},
+      {crIBeam, SDL_SYSTEM_CURSOR_IBEAM},
+      {crSizeNESW, SDL_SYSTEM_CURSOR_SIZENESW},
+      {crSizeNS, SDL_SYSTEM_CURSOR_SIZENS},
+      {crSizeNWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+      {crSizeWE, SDL_SYSTEM_CURSOR_SIZEWE},
+      {crNoDrop, SDL_SYSTEM_CURSOR_NO},
+      {crDefault, SDL_SYSTEM_CURSOR_ARROW},
+  }};
+  if (Cursor == crDrag) return CreateDragCursor();
+  for (const auto& [Id, Shape] : System) {
+    if (Id == Cursor) return SDL_CreateSystemCursor(Shape);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TSdlBackend::TSdlBackend() {
@@ -119,7 +139,6 @@ TSdlBackend::TSdlBackend() {
   // 200 ms and 90 MB before the first frame). SDL_FRAMEBUFFER_ACCELERATION in the
   // environment still wins.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  CreateCursors();
   const char* Report = std::getenv("TK_REPORT_FIRST_FRAME");
   FReportFirstFrame = Report && std::strcmp(Report, "1") == 0;
 }
@@ -132,29 +151,19 @@ TSdlBackend::~TSdlBackend() {
   SDL_Quit();
 }
 
-void TSdlBackend::CreateCursors() {
-  const std::array<std::pair<TCursor, SDL_SystemCursor>, 8> System = {{
-      {crArrow, SDL_SYSTEM_CURSOR_ARROW},
-      {crIBeam, SDL_SYSTEM_CURSOR_IBEAM},
-      {crSizeNESW, SDL_SYSTEM_CURSOR_SIZENESW},
-      {crSizeNS, SDL_SYSTEM_CURSOR_SIZENS},
-      {crSizeNWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
-      {crSizeWE, SDL_SYSTEM_CURSOR_SIZEWE},
-      {crNoDrop, SDL_SYSTEM_CURSOR_NO},
-      {crDefault, SDL_SYSTEM_CURSOR_ARROW},
-  }};
-  for (const auto& [Id, Shape] : System) {
-    if (SDL_Cursor* C = SDL_CreateSystemCursor(Shape)) FCursors.emplace_back(Id, C);
+// Each shape is made the first time it is shown: a system shape costs a search of the
+// cursor theme and a round trip to the display, and most are never asked for.
+SDL_Cursor* TSdlBackend::CursorFor(TCursor Cursor) {
+  SDL_Cursor* C = nullptr;
+  const auto Made = std::find_if(FCursors.begin(), FCursors.end(),
+                                 [Cursor](const auto& Entry) { return Entry.first == Cursor; });
+  if (Made != FCursors.end()) {
+    C = Made->second;
+  } else {
+    C = MakeCursor(Cursor);
+    FCursors.emplace_back(Cursor, C);
   }
-  if (SDL_Cursor* C = CreateDragCursor()) FCursors.emplace_back(crDrag, C);
-  FArrow = CursorFor(crArrow);
-}
-
-SDL_Cursor* TSdlBackend::CursorFor(TCursor Cursor) const {
-  for (const auto& [Id, C] : FCursors) {
-    if (Id == Cursor) return C;
-  }
-  return FArrow;
+  return C != nullptr || Cursor == crArrow ? C : CursorFor(crArrow);
 }
 
 void TSdlBackend::ShowCursor(TCursor Cursor) {

@@ -50,8 +50,7 @@ class TSdlBackend : public TBackend {
   void CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
                     std::vector<TRect>& Shown);
   void Show(const std::vector<TRect>& Rects);
-  void CreateCursors();
-  SDL_Cursor* CursorFor(TCursor Cursor) const;
+  SDL_Cursor* CursorFor(TCursor Cursor);
 
   SDL_Window* FWindow = nullptr;
   // The surface drawing into the window's pixels, and those pixels. SDL frees them the
@@ -68,8 +67,9 @@ class TSdlBackend : public TBackend {
   // no modifiers of their own, and SDL's live state may already be ahead of them.
   TShiftState FModifiers;
   std::deque<TInputEvent> FPending;
+  // The shapes made so far; null where the display refused one or the identifier has
+  // no shape of its own (the arrow stands in).
   std::vector<std::pair<TCursor, SDL_Cursor*>> FCursors;
-  SDL_Cursor* FArrow = nullptr;
   SDL_Cursor* FShownCursor = nullptr;
   // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes its time to stderr.
   bool FReportFirstFrame = false;

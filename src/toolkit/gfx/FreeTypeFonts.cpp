@@ -1,18 +1,38 @@
 // The desktop's font source: faces found by fontconfig and rasterised by FreeType,
 // hinted as the desktop hints. A static owner frees the library and faces at exit.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
+#include FT_MODULE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "toolkit/core/Object.h"
 #include "toolkit/gfx/TextRenderer.h"
+
+#ifdef TK_FREETYPE_LINKED_IN
+// FreeType built into the program (TK_STATIC_TEXT_LIBS) can be given its modules one
+// by one; a shared FreeType only offers all of them at once.
+extern "C" {
+extern const FT_Module_Class tt_driver_class;
+extern const FT_Module_Class sfnt_module_class;
+extern const FT_Module_Class psnames_module_class;
+extern const FT_Module_Class ft_smooth_renderer_class;
+}
+#endif
 
 namespace tk::detail {
 
@@ -23,10 +43,74 @@ constexpr const char* FallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 
 int RoundFixed(FT_Pos V) { return static_cast<int>((V + 32) >> 6); }
 
+// A font file read piece by piece as FreeType asks. FreeType's own file stream maps
+// the whole file, and every page it touches then counts against the program, with the
+// kernel's fault-around 64 KiB at a time: some 400 KiB for the two faces of the demo
+// form. Read instead, the program holds only the tables FreeType keeps (about 90 KiB)
+// and a glyph's outline while it is being loaded.
+class TFontFile {
+ public:
+  static std::unique_ptr<TFontFile> Open(const std::string& Path) {
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return nullptr;
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+      ::close(Fd);
+      return nullptr;
+    }
+    return std::unique_ptr<TFontFile>(new TFontFile(Fd, static_cast<unsigned long>(Info.st_size)));
+  }
+  ~TFontFile() { ::close(FFd); }
+  TFontFile(const TFontFile&) = delete;
+  TFontFile& operator=(const TFontFile&) = delete;
+
+  FT_Stream Stream() { return &FStream; }
+
+ private:
+  TFontFile(int Fd, unsigned long Size) : FFd(Fd) {
+    FStream.size = Size;
+    FStream.descriptor.value = Fd;
+    FStream.read = &Read;
+  }
+
+  // FreeType's contract: a count of 0 is a seek, answered 0 when the offset is within
+  // the file; otherwise the number of bytes read.
+  static unsigned long Read(FT_Stream Stream, unsigned long Offset, unsigned char* Buffer,
+                            unsigned long Count) {
+    if (Count == 0) return Offset > Stream->size ? 1 : 0;
+    const int Fd = static_cast<int>(Stream->descriptor.value);
+    unsigned long Done = 0;
+    while (Done < Count) {
+      const ssize_t Got = ::pread(Fd, Buffer + Done, Count - Done, static_cast<off_t>(Offset + Done));
+      if (Got < 0 && errno == EINTR) continue;
+      if (Got <= 0) break;
+      Done += static_cast<unsigned long>(Got);
+    }
+    return Done;
+  }
+
+  int FFd;
+  FT_StreamRec FStream{};
+};
+
+// Whether the few modules the program starts FreeType with render this face as the
+// full set would: a TrueType face that carries its own hinting program. FreeType gives
+// a TrueType face with no font program, no control-value program and no instructions
+// to the autohinter instead, and every other format to drivers of the full set.
+bool HintsItself(FT_Face Face) {
+  const char* Format = FT_Get_Font_Format(Face);
+  if (Format == nullptr || std::strcmp(Format, "TrueType") != 0) return false;
+  FT_ULong FontProgram = 0, ControlProgram = 0;
+  if (FT_Load_Sfnt_Table(Face, TTAG_fpgm, 0, nullptr, &FontProgram) != 0) FontProgram = 0;
+  if (FT_Load_Sfnt_Table(Face, TTAG_prep, 0, nullptr, &ControlProgram) != 0) ControlProgram = 0;
+  const auto* Profile = static_cast<const TT_MaxProfile*>(FT_Get_Sfnt_Table(Face, FT_SFNT_MAXP));
+  return FontProgram > 0 || ControlProgram > 0 || (Profile != nullptr && Profile->maxSizeOfInstructions > 0);
+}
+
 class TFreeTypeFace : public TFontFace {
  public:
-  TFreeTypeFace(std::string AFile, int AIndex, FT_Face AFace)
-      : FFile(std::move(AFile)), FIndex(AIndex), FFace(AFace) {
+  TFreeTypeFace(std::string AFile, int AIndex, std::unique_ptr<TFontFile> AData, FT_Face AFace)
+      : FFile(std::move(AFile)), FIndex(AIndex), FData(std::move(AData)), FFace(AFace) {
     FDesign.UnitsPerEm = FFace->units_per_EM;
     FDesign.Ascender = FFace->ascender;
     FDesign.Descender = FFace->descender;
@@ -90,6 +174,7 @@ class TFreeTypeFace : public TFontFace {
 
   std::string FFile;
   int FIndex = 0;
+  std::unique_ptr<TFontFile> FData;  // read by FFace until it is done
   FT_Face FFace = nullptr;
   int FCurrentSize = 0;
   TFaceDesign FDesign;
@@ -98,13 +183,13 @@ class TFreeTypeFace : public TFontFace {
 class TFreeTypeFonts : public TFontSource {
  public:
   TFreeTypeFonts() {
-    if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+    StartFreeType();
     FConfig = FcInitLoadConfigAndFonts();
   }
 
   ~TFreeTypeFonts() override {
     FFaces.clear();
-    if (FLibrary != nullptr) FT_Done_FreeType(FLibrary);
+    if (FLibrary != nullptr) FT_Done_Library(FLibrary);
     if (FConfig != nullptr) FcConfigDestroy(FConfig);
     FcFini();
   }
@@ -149,22 +234,81 @@ class TFreeTypeFonts : public TFontSource {
     if (FLibrary == nullptr) throw Exception("Text rendering is unavailable: FreeType failed to start");
   }
 
+  // FreeType with what the desktop's TrueType faces need: their driver, the tables
+  // under it, glyph names for faces without a Unicode map, the anti-aliasing renderer.
+  // Starting it with every module (FT_Init_FreeType) initialises a dozen drivers and
+  // hinters that nothing uses and keeps most of the library resident. A face these few
+  // cannot render as the full set would brings the full set in (AddAllModules).
+  void StartFreeType() {
+    if (FT_New_Library(&FMemory, &FLibrary) != 0) {
+      FLibrary = nullptr;
+      return;
+    }
+#ifdef TK_FREETYPE_LINKED_IN
+    bool Added = true;
+    for (const FT_Module_Class* Module :
+         {&tt_driver_class, &sfnt_module_class, &psnames_module_class, &ft_smooth_renderer_class})
+      Added = Added && FT_Add_Module(FLibrary, Module) == 0;
+    if (Added) {
+      FT_Set_Default_Properties(FLibrary);  // FREETYPE_PROPERTIES, as FT_Init_FreeType reads it
+      return;
+    }
+#endif
+    AddAllModules();
+  }
+
+  void AddAllModules() {
+    if (FAllModules) return;
+    // Modules already present stay; the environment's properties reach the new ones.
+    FT_Add_Default_Modules(FLibrary);
+    FT_Set_Default_Properties(FLibrary);
+    FAllModules = true;
+  }
+
+  FT_Face OpenFace(const std::string& File, int Index, std::unique_ptr<TFontFile>& Data) {
+    Data = TFontFile::Open(File);
+    if (!Data) return nullptr;
+    FT_Open_Args Args{};
+    Args.flags = FT_OPEN_STREAM;
+    Args.stream = Data->Stream();
+    FT_Face Face = nullptr;
+    if (FT_Open_Face(FLibrary, &Args, Index, &Face) != 0) return nullptr;
+    return Face;
+  }
+
   TFontFace* Open(const std::string& File, int Index) {
     for (auto& F : FFaces)
       if (F->Is(File, Index)) return F.get();
-    FT_Face Face = nullptr;
-    if (FT_New_Face(FLibrary, File.c_str(), Index, &Face) != 0) return nullptr;
+    std::unique_ptr<TFontFile> Data;
+    FT_Face Face = OpenFace(File, Index, Data);
+    if (!FAllModules && (Face == nullptr || !HintsItself(Face))) {
+      // Opened again once the full set is in, so that the face is set up by the
+      // driver and with the hinter it would have had from the start.
+      if (Face != nullptr) FT_Done_Face(Face);
+      AddAllModules();
+      Face = OpenFace(File, Index, Data);
+    }
+    if (Face == nullptr) return nullptr;
     // Bitmap-only faces cannot be scaled to the requested heights.
     if (!FT_IS_SCALABLE(Face)) {
       FT_Done_Face(Face);
       return nullptr;
     }
-    FFaces.push_back(std::make_unique<TFreeTypeFace>(File, Index, Face));
+    FFaces.push_back(std::make_unique<TFreeTypeFace>(File, Index, std::move(Data), Face));
     return FFaces.back().get();
   }
 
+  // FreeType's allocations go to the C heap, as with FT_Init_FreeType.
+  static void* Allocate(FT_Memory, long Size) { return std::malloc(static_cast<std::size_t>(Size)); }
+  static void Free(FT_Memory, void* Block) { std::free(Block); }
+  static void* Reallocate(FT_Memory, long, long NewSize, void* Block) {
+    return std::realloc(Block, static_cast<std::size_t>(NewSize));
+  }
+
   std::mutex FLock;
+  FT_MemoryRec_ FMemory{nullptr, &Allocate, &Free, &Reallocate};
   FT_Library FLibrary = nullptr;
+  bool FAllModules = false;
   FcConfig* FConfig = nullptr;
   std::vector<std::unique_ptr<TFreeTypeFace>> FFaces;
 };

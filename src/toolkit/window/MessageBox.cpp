@@ -1,7 +1,7 @@
 #include "toolkit/window/MessageBox.h"
 
 #include <algorithm>
-#include <sstream>
+#include <string_view>
 
 namespace tk {
 
@@ -27,10 +27,17 @@ TRect TMessageBox::ButtonRect() const {
 
 std::vector<std::string> TMessageBox::WrappedLines(TCanvas& Canvas) const {
   // Greedy word wrap; a message too long for the box is cut at three lines.
+  // Words are split on the classic locale's white space by hand: a string stream
+  // would bring the whole locale machinery into every program that links the
+  // toolkit, and its start-up, for this one loop.
+  constexpr std::string_view Space = " \t\n\v\f\r";
   std::vector<std::string> Lines;
-  std::istringstream Words(FText);
-  std::string Word, Line;
-  while (Words >> Word) {
+  std::string Line;
+  const std::string_view Text = FText;
+  for (std::size_t Start = Text.find_first_not_of(Space); Start != std::string_view::npos;) {
+    const std::size_t End = std::min(Text.find_first_of(Space, Start), Text.size());
+    const std::string Word(Text.substr(Start, End - Start));
+    Start = Text.find_first_not_of(Space, End);
     const std::string Candidate = Line.empty() ? Word : Line + " " + Word;
     if (!Line.empty() && Canvas.TextWidth(Candidate) > BoxWidth - 24) {
       Lines.push_back(Line);
