@@ -18,9 +18,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "toolkit/core/Object.h"
+#include "toolkit/gfx/FontMatchCache.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 #ifdef TK_FREETYPE_LINKED_IN
@@ -184,14 +187,22 @@ class TFreeTypeFonts : public TFontSource {
  public:
   TFreeTypeFonts() {
     StartFreeType();
-    FConfig = FcInitLoadConfigAndFonts();
+    // fontconfig's configuration is loaded only when a request has no remembered
+    // answer (FontMatchCache.h says when one is trusted).
+    FCachePath = FontMatchCachePath();
+    FEnvironment = FontEnvironment(FcGetVersion());
+    if (!FCachePath.empty())
+      if (std::optional<TFontMatches> Remembered = LoadFontMatches(FCachePath, FEnvironment))
+        FRemembered = std::move(*Remembered);
   }
 
   ~TFreeTypeFonts() override {
     FFaces.clear();
     if (FLibrary != nullptr) FT_Done_Library(FLibrary);
-    if (FConfig != nullptr) FcConfigDestroy(FConfig);
-    FcFini();
+    if (FConfig != nullptr) {
+      FcConfigDestroy(FConfig);
+      FcFini();
+    }
   }
 
   TFreeTypeFonts(const TFreeTypeFonts&) = delete;
@@ -200,26 +211,12 @@ class TFreeTypeFonts : public TFontSource {
   TFontFace* Match(const std::string& Family, std::uint8_t Style) override {
     std::lock_guard Guard(FLock);
     RequireLibrary();
-    FcPattern* P = FcPatternCreate();
-    if (P == nullptr) return nullptr;
-    FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
-    FcPatternAddInteger(P, FC_WEIGHT, (Style & fsBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(P, FC_SLANT, (Style & fsItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(P, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(FConfig, P, FcMatchPattern);
-    FcDefaultSubstitute(P);
-    FcResult Result = FcResultNoMatch;
-    FcPattern* M = FcFontMatch(FConfig, P, &Result);
-    FcPatternDestroy(P);
-    if (M == nullptr) return nullptr;
-    FcChar8* File = nullptr;
-    int Index = 0;
-    TFontFace* F = nullptr;
-    if (FcPatternGetString(M, FC_FILE, 0, &File) == FcResultMatch && File != nullptr) {
-      if (FcPatternGetInteger(M, FC_INDEX, 0, &Index) != FcResultMatch) Index = 0;
-      F = Open(reinterpret_cast<const char*>(File), Index);
-    }
-    FcPatternDestroy(M);
+    if (const TFontMatch* R = FRemembered.Find(Family, Style))
+      if (TFontFace* F = Open(R->File, R->Index)) return F;
+    const std::optional<TFontMatch> Answer = AskFontconfig(Family, Style);
+    if (!Answer) return nullptr;
+    TFontFace* F = Open(Answer->File, Answer->Index);
+    if (F != nullptr) Remember(*Answer);
     return F;
   }
 
@@ -230,6 +227,75 @@ class TFreeTypeFonts : public TFontSource {
   }
 
  private:
+  std::optional<TFontMatch> AskFontconfig(const std::string& Family, std::uint8_t Style) {
+    if (FConfig == nullptr) FConfig = FcInitLoadConfigAndFonts();
+    if (FConfig == nullptr) return std::nullopt;
+    FcPattern* P = FcPatternCreate();
+    if (P == nullptr) return std::nullopt;
+    FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+    FcPatternAddInteger(P, FC_WEIGHT, (Style & fsBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(P, FC_SLANT, (Style & fsItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(P, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(FConfig, P, FcMatchPattern);
+    FcDefaultSubstitute(P);
+    FcResult Result = FcResultNoMatch;
+    FcPattern* M = FcFontMatch(FConfig, P, &Result);
+    FcPatternDestroy(P);
+    if (M == nullptr) return std::nullopt;
+    std::optional<TFontMatch> Answer;
+    FcChar8* File = nullptr;
+    int Index = 0;
+    if (FcPatternGetString(M, FC_FILE, 0, &File) == FcResultMatch && File != nullptr) {
+      if (FcPatternGetInteger(M, FC_INDEX, 0, &Index) != FcResultMatch) Index = 0;
+      Answer = TFontMatch{Family, Style, reinterpret_cast<const char*>(File), Index};
+    }
+    FcPatternDestroy(M);
+    return Answer;
+  }
+
+  // Adds an answer fontconfig gave to the remembered ones and writes them out with
+  // what they depend on, as fontconfig sees it now.
+  void Remember(const TFontMatch& Answer) {
+    if (FCachePath.empty() || FConfig == nullptr) return;
+    FRemembered.Environment = FEnvironment;
+    std::erase_if(FRemembered.Matches,
+                  [&](const TFontMatch& M) { return M.Family == Answer.Family && M.Style == Answer.Style; });
+    FRemembered.Matches.push_back(Answer);
+    std::vector<std::string> Paths;
+    const auto Add = [&Paths](std::string Path) {
+      if (!Path.empty() && std::find(Paths.begin(), Paths.end(), Path) == Paths.end()) Paths.push_back(std::move(Path));
+    };
+    const auto AddList = [&Add](FcStrList* List) {
+      if (List == nullptr) return;
+      while (const FcChar8* S = FcStrListNext(List)) Add(reinterpret_cast<const char*>(S));
+      FcStrListDone(List);
+    };
+    // Configuration files and folders read, and the folders holding them: a file put
+    // beside the others changes its folder.
+    AddList(FcConfigGetConfigFiles(FConfig));
+    for (std::size_t I = 0, N = Paths.size(); I < N; ++I)
+      if (const std::size_t Slash = Paths[I].rfind('/'); Slash != std::string::npos && Slash > 0)
+        Add(Paths[I].substr(0, Slash));
+    AddList(FcConfigGetConfigDirs(FConfig));
+    AddList(FcConfigGetFontDirs(FConfig));
+    AddList(FcConfigGetCacheDirs(FConfig));
+    // Where a user adds configuration or fonts, whether or not they exist yet.
+    const char* Home = std::getenv("HOME");
+    const char* ConfigHome = std::getenv("XDG_CONFIG_HOME");
+    const char* DataHome = std::getenv("XDG_DATA_HOME");
+    const std::string HomeDir = Home != nullptr ? Home : "";
+    const std::string Config = ConfigHome != nullptr && ConfigHome[0] == '/' ? ConfigHome : HomeDir + "/.config";
+    const std::string Data = DataHome != nullptr && DataHome[0] == '/' ? DataHome : HomeDir + "/.local/share";
+    for (const std::string& P : {Config + "/fontconfig", Config + "/fontconfig/fonts.conf",
+                                 Config + "/fontconfig/conf.d", Data + "/fonts", HomeDir + "/.fonts.conf",
+                                 HomeDir + "/.fonts.conf.d", HomeDir + "/.fonts"})
+      if (P[0] == '/') Add(P);
+    for (const TFontMatch& M : FRemembered.Matches) Add(M.File);
+    FRemembered.Inputs.clear();
+    for (const std::string& P : Paths) FRemembered.Inputs.push_back(StatFontInput(P));
+    SaveFontMatches(FCachePath, FRemembered);
+  }
+
   void RequireLibrary() const {
     if (FLibrary == nullptr) throw Exception("Text rendering is unavailable: FreeType failed to start");
   }
@@ -309,7 +375,10 @@ class TFreeTypeFonts : public TFontSource {
   FT_MemoryRec_ FMemory{nullptr, &Allocate, &Free, &Reallocate};
   FT_Library FLibrary = nullptr;
   bool FAllModules = false;
-  FcConfig* FConfig = nullptr;
+  FcConfig* FConfig = nullptr;  // loaded on the first request without an answer
+  std::string FCachePath;
+  std::string FEnvironment;
+  TFontMatches FRemembered;
   std::vector<std::unique_ptr<TFreeTypeFace>> FFaces;
 };
 
