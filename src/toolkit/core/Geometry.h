@@ -80,6 +80,13 @@ inline TPoint Point(int AX, int AY) { return {AX, AY}; }
 // The platform's point-in-rectangle rule: left and top inside, right and bottom outside.
 inline bool PtInRect(const TRect& R, TPoint P) { return R.Contains(P); }
 
+// The smallest rectangle holding all of Rects (empty ones add nothing).
+inline TRect BoundingBox(const std::vector<TRect>& Rects) {
+  TRect Box;
+  for (const TRect& R : Rects) Box = Box.Union(R);
+  return Box;
+}
+
 // Adds R to a short list of rectangles: R absorbs every rectangle it overlaps or shares
 // an edge with (corner-only neighbours stay apart), and past MaxRects the list becomes
 // its bounding box. Keeps damage and upload lists short however many small changes come.
@@ -106,11 +113,7 @@ inline void AddCoalesced(std::vector<TRect>& Rects, TRect R, std::size_t MaxRect
     }
   }
   Rects.push_back(R);
-  if (Rects.size() > MaxRects) {
-    TRect Box;
-    for (const TRect& C : Rects) Box = Box.Union(C);
-    Rects.assign(1, Box);
-  }
+  if (Rects.size() > MaxRects) Rects.assign(1, BoundingBox(Rects));
 }
 
 }  // namespace tk

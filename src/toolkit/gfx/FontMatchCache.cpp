@@ -106,6 +106,14 @@ std::optional<std::string> ReadAll(const std::string& File) {
   return Text;
 }
 
+// $Variable when it holds an absolute path, else $HOME followed by Fallback; empty when
+// neither is known.
+std::string XdgFolder(const char* Variable, const char* Fallback) {
+  if (const char* V = std::getenv(Variable); V != nullptr && V[0] == '/') return V;
+  if (const char* Home = std::getenv("HOME"); Home != nullptr && Home[0] == '/') return std::string(Home) + Fallback;
+  return {};
+}
+
 bool MakeFolders(const std::string& Path) {
   for (std::size_t At = Path.find('/', 1); At != std::string::npos; At = Path.find('/', At + 1)) {
     const std::string Folder = Path.substr(0, At);
@@ -147,14 +155,18 @@ std::string FontEnvironment(int FontconfigVersion) {
 }
 
 std::string FontMatchCachePath() {
-  std::string Base;
-  if (const char* Cache = std::getenv("XDG_CACHE_HOME"); Cache != nullptr && Cache[0] == '/')
-    Base = Cache;
-  else if (const char* Home = std::getenv("HOME"); Home != nullptr && Home[0] == '/')
-    Base = std::string(Home) + "/.cache";
-  else
-    return {};
-  return Base + "/runtime-layout/font-matches";
+  const std::string Cache = XdgFolder("XDG_CACHE_HOME", "/.cache");
+  return Cache.empty() ? Cache : Cache + "/runtime-layout/font-matches";
+}
+
+std::vector<std::string> UserFontPlaces() {
+  std::vector<std::string> Out;
+  if (const std::string Config = XdgFolder("XDG_CONFIG_HOME", "/.config"); !Config.empty())
+    Out.insert(Out.end(), {Config + "/fontconfig", Config + "/fontconfig/fonts.conf", Config + "/fontconfig/conf.d"});
+  if (const std::string Data = XdgFolder("XDG_DATA_HOME", "/.local/share"); !Data.empty()) Out.push_back(Data + "/fonts");
+  if (const std::string Home = XdgFolder("HOME", ""); !Home.empty())
+    Out.insert(Out.end(), {Home + "/.fonts.conf", Home + "/.fonts.conf.d", Home + "/.fonts"});
+  return Out;
 }
 
 std::optional<TFontMatches> LoadFontMatches(const std::string& File, const std::string& Environment) {

@@ -52,6 +52,10 @@ std::string FontEnvironment(int FontconfigVersion);
 // is set.
 std::string FontMatchCachePath();
 
+// Where a user adds fontconfig configuration or fonts (after XDG_CONFIG_HOME,
+// XDG_DATA_HOME and HOME), whether or not they exist yet: their appearing is a change.
+std::vector<std::string> UserFontPlaces();
+
 // The answers in File, if it holds a well-formed list whose environment is
 // Environment and whose inputs are all unchanged; nothing otherwise.
 std::optional<TFontMatches> LoadFontMatches(const std::string& File, const std::string& Environment);

@@ -279,17 +279,7 @@ class TFreeTypeFonts : public TFontSource {
     AddList(FcConfigGetConfigDirs(FConfig));
     AddList(FcConfigGetFontDirs(FConfig));
     AddList(FcConfigGetCacheDirs(FConfig));
-    // Where a user adds configuration or fonts, whether or not they exist yet.
-    const char* Home = std::getenv("HOME");
-    const char* ConfigHome = std::getenv("XDG_CONFIG_HOME");
-    const char* DataHome = std::getenv("XDG_DATA_HOME");
-    const std::string HomeDir = Home != nullptr ? Home : "";
-    const std::string Config = ConfigHome != nullptr && ConfigHome[0] == '/' ? ConfigHome : HomeDir + "/.config";
-    const std::string Data = DataHome != nullptr && DataHome[0] == '/' ? DataHome : HomeDir + "/.local/share";
-    for (const std::string& P : {Config + "/fontconfig", Config + "/fontconfig/fonts.conf",
-                                 Config + "/fontconfig/conf.d", Data + "/fonts", HomeDir + "/.fonts.conf",
-                                 HomeDir + "/.fonts.conf.d", HomeDir + "/.fonts"})
-      if (P[0] == '/') Add(P);
+    for (std::string& P : UserFontPlaces()) Add(std::move(P));
     for (const TFontMatch& M : FRemembered.Matches) Add(M.File);
     FRemembered.Inputs.clear();
     for (const std::string& P : Paths) FRemembered.Inputs.push_back(StatFontInput(P));

@@ -88,11 +88,7 @@ class TPainter {
   }
 
   // Visible extent along one axis, for cutting long lines down before walking them.
-  TRect ClipBounds() const {
-    TRect B;
-    for (const TRect& C : FClip) B = B.Union(C);
-    return B;
-  }
+  TRect ClipBounds() const { return BoundingBox(FClip); }
 
   // Applies Op to the pixel if it is visible; remembers it for MarkPlotted.
   template <class F>

@@ -245,8 +245,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
   };
-  TRect OwnBox = Own.empty() ? TRect{} : Own.front();
-  for (const TRect& R : Own) OwnBox = OwnBox.Union(R);
+  const TRect OwnBox = BoundingBox(Own);
   for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
     if (!StillHere(C, CAlive) || !C->Visible()) continue;
     const TRect CBounds = C->SurfaceBounds();
