@@ -83,12 +83,14 @@ TEST_F(EditingTest, EscapeDuringAMoveLeavesEverythingAsBeforeAndTheReleaseChange
   Screen.Key(VK_ESCAPE);
   EXPECT_FALSE(Form->StretchHandle1->Dragging());
   EXPECT_TRUE(Form->StretchHandle1->GhostRect().IsZero());
-  EXPECT_EQ(WindowSystem().Capture(), nullptr);  // the pointer is given back
+  // The pointer stays with the handle until the release, which it swallows.
+  EXPECT_EQ(WindowSystem().Capture(), Form->StretchHandle1);
   EXPECT_EQ(Screen.Cursor(), crDefault);
   // Moves and the release that follow, over the selection and off it: nothing happens.
   Screen.MoveTo(From.X + 2, From.Y + 2);
   Screen.MoveTo(From.X + 3, From.Y + 2);
   Screen.Release();
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
   EXPECT_EQ(BoundsOf(*Form->Label1), Label);
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Label1}));
   EXPECT_FALSE(Form->StretchHandle1->Dragging());

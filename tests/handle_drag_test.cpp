@@ -175,7 +175,7 @@ struct ZoneCase {
   int Height;
   int X;
   int Y;
-  std::uint8_t Zone;
+  TDragZone Zone;
   TCursor Cursor;
 };
 

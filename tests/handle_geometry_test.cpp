@@ -29,7 +29,7 @@ constexpr std::int64_t IntMin = std::numeric_limits<int>::min();
 
 struct TZoneCase {
   std::int64_t X, Y, W, H;
-  std::uint8_t Zone;
+  TDragZone Zone;
 };
 
 class ZoneTable : public ::testing::TestWithParam<TZoneCase> {};
@@ -66,7 +66,7 @@ TEST(ZoneProperty, EachGrabPointFindsItsZone) {
     const std::int64_t W = Size(Rng), H = Size(Rng);
     const struct {
       std::int64_t X, Y;
-      std::uint8_t Zone;
+      TDragZone Zone;
     } Points[] = {{0, 0, zoneTopLeft},       {W, 0, zoneTopRight}, {0, H, zoneBottomLeft},
                   {W, H, zoneBottomRight},   {W / 2, 0, zoneTop},  {0, H / 2, zoneLeft},
                   {W / 2, H, zoneBottom},    {W, H / 2, zoneRight}, {W / 2, H / 2, zoneMove}};
@@ -79,7 +79,7 @@ TEST(ZoneProperty, EachGrabPointFindsItsZone) {
 struct TDragCase {
   const char* Name;
   TBounds64 Handle;
-  std::uint8_t Zone;
+  TDragZone Zone;
   std::int64_t DX, DY;
   int Grid;
   TBounds64 Result;
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDragCase{"Right", {6, 126, 49, 21}, zoneRight, -7, 0, 1, {6, 126, 39, 21}},
         TDragCase{"TopRight", {6, 126, 49, 21}, zoneTopRight, 10, 10, 1, {6, 134, 56, 13}},
         TDragCase{"BottomLeft", {6, 126, 49, 21}, zoneBottomLeft, 10, 10, 1, {14, 126, 41, 28}},
-        TDragCase{"UnknownZoneIsAMove", {6, 126, 49, 21}, 200, 10, 0, 1, {14, 124, 49, 21}}),
+        TDragCase{"UnknownZoneIsAMove", {6, 126, 49, 21}, static_cast<TDragZone>(200), 10, 0, 1, {14, 124, 49, 21}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The sums run in 64 bits; only the final clamp brings them into range.
@@ -148,7 +148,7 @@ class DragProperty : public ::testing::Test {
   TDragInput RandomDrag(const TSnapIndex* Targets) {
     TDragInput In;
     In.Handle = {Any(-3000, 3000), Any(-3000, 3000), Any(5, 800), Any(5, 800)};
-    In.Zone = static_cast<std::uint8_t>(Any(0, 10));
+    In.Zone = static_cast<TDragZone>(Any(0, 10));
     In.DX = Any(-1500, 1500);
     In.DY = Any(-1500, 1500);
     In.GridX = static_cast<int>(Any(1, 32));
@@ -187,7 +187,7 @@ TEST_F(DragProperty, AResizeMovesOnlyTheEdgesOfItsZone) {
   const TSnapIndex Targets = RandomTargets(200);
   for (int I = 0; I < 20000; ++I) {
     TDragInput In = RandomDrag(&Targets);
-    In.Zone = static_cast<std::uint8_t>(Any(zoneTopLeft, zoneRight));
+    In.Zone = static_cast<TDragZone>(Any(1, 8));
     const TBounds64 B = In.Handle, R = DragBounds(In);
     const bool Left = In.Zone == zoneTopLeft || In.Zone == zoneBottomLeft || In.Zone == zoneLeft;
     const bool Top = In.Zone == zoneTopLeft || In.Zone == zoneTopRight || In.Zone == zoneTop;

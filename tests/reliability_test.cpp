@@ -739,6 +739,16 @@ class BurstTest : public ReliabilityTest {
     EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
   }
 
+  // The ghost is on the screen, over what a full repaint draws: the window system
+  // takes it off to paint and puts it back, so a repaint of everything changes nothing.
+  void ExpectGhostOnAFreshRepaint() {
+    const std::vector<std::uint32_t> Now = Screen.Snapshot();
+    ToggleGhost();
+    EXPECT_GT(tk::test::DiffCount(Now, Screen.Snapshot()), 0) << "no ghost on the screen";
+    ToggleGhost();
+    ExpectScreenIsAFreshRepaint();
+  }
+
   // Pressed at Grab, two moves and the paint, a third move: the ghost is clean each
   // time; after the release the screen is a fresh paint.
   void DragInABurst(TPoint Grab) {
@@ -747,10 +757,10 @@ class BurstTest : public ReliabilityTest {
     Screen.MoveTo(Grab.X + 40, Grab.Y + 24);
     Screen.Process();
     ASSERT_TRUE(Handle()->Dragging());
-    ExpectFreshRepaintBesides([this] { ToggleGhost(); });
+    ExpectGhostOnAFreshRepaint();
     Screen.MoveTo(Grab.X + 17, Grab.Y + 60);
     Screen.Process();
-    ExpectFreshRepaintBesides([this] { ToggleGhost(); });
+    ExpectGhostOnAFreshRepaint();
     Screen.Release();
     Screen.Process();
     EXPECT_FALSE(Handle()->Dragging());

@@ -5,7 +5,7 @@
 
 namespace handles::geometry {
 
-std::uint8_t ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
+TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
   if (!Resizable) return zoneMove;
   const auto Near = [](I64 A, I64 Edge) { return std::llabs(A - Edge) < 5; };
   const auto NearMid = [](I64 A, I64 Size) { return std::llabs(2 * A - Size) < 6; };
@@ -14,14 +14,14 @@ std::uint8_t ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
   const bool AtMidX = NearMid(X, Width), AtMidY = NearMid(Y, Height);
   const struct {
     bool Match;
-    std::uint8_t Zone;
+    TDragZone Zone;
   } Rows[] = {
       {AtLeft && AtTop, zoneTopLeft},     {AtRight && AtBottom, zoneBottomRight},
       {AtRight && AtTop, zoneTopRight},   {AtLeft && AtBottom, zoneBottomLeft},
       {AtMidX && AtTop, zoneTop},         {AtMidX && AtBottom, zoneBottom},
       {AtLeft && AtMidY, zoneLeft},       {AtRight && AtMidY, zoneRight},
   };
-  std::uint8_t Zone = zoneMove;
+  TDragZone Zone = zoneMove;
   for (const auto& Row : Rows)
     if (Row.Match) Zone = Row.Zone;
   return Zone;
@@ -54,7 +54,7 @@ tk::TPoint ClampPointer(tk::TPoint P, I64 HandleLeft, I64 HandleTop, const std::
 TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides) {
   const I64 L = In.Handle.Left, T = In.Handle.Top, W = In.Handle.Width, H = In.Handle.Height;
   const I64 DX = In.DX, DY = In.DY;
-  const std::uint8_t Zone = In.Zone;
+  const TDragZone Zone = In.Zone;
 
   // Which edges move on each axis: the leading one, the trailing one, or (a move) both.
   const bool Move = Zone == zoneMove || Zone > zoneRight;

@@ -15,16 +15,21 @@
 
 namespace handles {
 
-// Which part of the handle a drag acts on.
-constexpr std::uint8_t zoneMove = 0;
-constexpr std::uint8_t zoneTopLeft = 1;
-constexpr std::uint8_t zoneTopRight = 2;
-constexpr std::uint8_t zoneBottomLeft = 3;
-constexpr std::uint8_t zoneBottomRight = 4;
-constexpr std::uint8_t zoneTop = 5;
-constexpr std::uint8_t zoneLeft = 6;
-constexpr std::uint8_t zoneBottom = 7;
-constexpr std::uint8_t zoneRight = 8;
+// Which part of the handle a drag acts on, numbered as the layout and the zone table
+// below number them. The enumerators are named in the namespace too, so a zone reads
+// as zoneTop rather than TDragZone::zoneTop.
+enum class TDragZone : std::uint8_t {
+  zoneMove = 0,
+  zoneTopLeft = 1,
+  zoneTopRight = 2,
+  zoneBottomLeft = 3,
+  zoneBottomRight = 4,
+  zoneTop = 5,
+  zoneLeft = 6,
+  zoneBottom = 7,
+  zoneRight = 8,
+};
+using enum TDragZone;
 
 // A control's bounds as Left, Top, Width, Height (the toolkit's TRect is left, top,
 // right, bottom). All four zero means "none".
@@ -91,7 +96,7 @@ struct TSize64 {
 //
 // Only a single attached control can be resized: when Resizable is false, and where no
 // row matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
-[[nodiscard]] std::uint8_t ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
+[[nodiscard]] TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
 
 // Value on a grid of Step (never 0), truncating toward zero as C++ division does.
 [[nodiscard]] inline I64 SnapToGrid(I64 Value, int Step) { return Value / Step * Step; }
@@ -127,7 +132,7 @@ struct TGuide {
 
 struct TDragInput {
   TBounds64 Handle;            // the handle's bounds in its parent
-  std::uint8_t Zone = zoneMove;
+  TDragZone Zone = zoneMove;
   I64 DX = 0;                  // pointer travel since the drag's origin
   I64 DY = 0;
   int GridX = 1;               // never 0
@@ -152,8 +157,8 @@ struct TDragInput {
 //   zoneBottom       L                 T                 W                 Sy(H+dy)-3
 //   zoneRight        L                 T                 Sx(W+dx)-3        H
 //
-// then width and height below 5 become 5 (left and top are not adjusted). Any other
-// zone value is a move.
+// then width and height below 5 become 5 (left and top are not adjusted). A zone value
+// beyond zoneRight (cast from a number) is a move.
 //
 // With Targets, an edge (for a move: the selection's edges and centre) that comes
 // within SnapDistance of another control's line takes that line's value in place of

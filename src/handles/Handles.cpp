@@ -43,19 +43,6 @@ constexpr int SquareSize = 5;    // a grab square
 constexpr int FrameMargin = 2;   // frame rectangle around a control
 constexpr tk::TColor DefaultSecondaryColor = 8421504;  // gray, 128 in each component
 
-// Ends the screen device context's loan however the drawing goes.
-class TScreenDC {
- public:
-  TScreenDC() : FDC(tk::GetDC(tk::NullWindow)) {}
-  ~TScreenDC() { tk::ReleaseDC(tk::NullWindow, FDC); }
-  TScreenDC(const TScreenDC&) = delete;
-  TScreenDC& operator=(const TScreenDC&) = delete;
-  tk::HDC Get() const { return FDC; }
-
- private:
-  tk::HDC FDC;
-};
-
 TRect RectFrom64(std::int64_t L, std::int64_t T, std::int64_t R, std::int64_t B) {
   return {ClampToInt(L), ClampToInt(T), ClampToInt(R), ClampToInt(B)};
 }
@@ -81,12 +68,9 @@ TStretchHandle::~TStretchHandle() {
   // Listeners hear of the handle while it is whole; then unhook from the controls, so
   // none of them reports back to a half-gone handle.
   Destroying();
-  // Destroyed in the middle of a drag (by a member's or a user's code): the ghost
-  // would stay on the screen, as nothing else knows where it is.
-  if (!GhostRect().IsZero() && Parent()) {
-    TScreenDC DC;
-    tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
-  }
+  // Destroyed in the middle of a drag (by a member's or a user's code): its ghost
+  // leaves the screen with it.
+  FDrag.reset();
   for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
   FAttachedControls.clear();
   FAttachedIndex.clear();
@@ -129,8 +113,9 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   const geometry::TEdges64 Newcomer{CL, CT, CL + AControl->Width(), CT + AControl->Height()};
   geometry::TBounds64 Group;
   if (FAttachedControls.empty()) {
+    // A new selection: nothing of a drag of the old one carries over.
+    AbandonDrag();
     SetParent(AControl->Parent());
-    if (FDrag) FDrag->Ghost = {};
     SetEnabled(true);
     SetVisible(true);
     Group = geometry::GroupBounds({&Newcomer, 1});
@@ -140,10 +125,9 @@ void TStretchHandle::AttachControl(TControl* AControl) {
     const geometry::TEdges64 Both[] = {geometry::SelectionOf({Left(), Top(), Width(), Height()}), Newcomer};
     Group = geometry::GroupBounds(Both);
   }
-  const TControlBounds B = Group.Clamped();
-  tk::TCustomControl::SetBounds(B.Left, B.Top, B.Width, B.Height);
   FAttachedControls.push_back(AControl);
   FAttachedIndex.insert(AControl);
+  Reframe(Group.Clamped());
   // Told when the control is destroyed, so the set never holds a dangling reference.
   AControl->FreeNotification(this);
   // Several members have no zones: a drag in progress goes on as a move.
@@ -178,25 +162,12 @@ void TStretchHandle::VisibleChanged() {
   if (!Visible()) AbandonDrag();
 }
 
-void TStretchHandle::EraseGhost() {
-  if (!GhostRect().IsZero() && Parent()) {
-    TScreenDC DC;
-    tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
-    DrawGhostExtras(DC.Get());
-  }
-  if (FDrag) FDrag->Ghost = {};
-  FGuideRects.clear();
-  FReadoutShown = false;
-}
-
 void TStretchHandle::AbandonDrag() {
-  EraseGhost();
   // A cancelled drag waiting for its release ends here too: a release that never
   // reaches us (we are hidden or detached) must not keep the next drag from starting.
   const bool WasDragging = Dragging();
   EndDrag();
-  if (!WasDragging) return;
-  tk::TControl::SetCursor(tk::crDefault);
+  if (WasDragging) tk::TControl::SetCursor(tk::crDefault);
 }
 
 void TStretchHandle::BeginDrag(TPoint Origin) {
@@ -204,11 +175,7 @@ void TStretchHandle::BeginDrag(TPoint Origin) {
     FDrag->Origin = Origin;
     return;
   }
-  // Assigned rather than emplaced: clang decides whether the nested type can be built
-  // without arguments while the class is still incomplete, and remembers "no".
-  FDrag = TDrag{};
-  FDrag->Origin = Origin;
-  FDrag->Zone = FHoverZone;
+  FDrag.emplace(Origin, FHoverZone);
 }
 
 void TStretchHandle::EndDrag() {
@@ -253,9 +220,18 @@ void TStretchHandle::FitToAttached() {
   std::vector<geometry::TEdges64> Members;
   Members.reserve(FAttachedControls.size());
   for (TControl* C : FAttachedControls) Members.push_back(geometry::TEdges64::From(C->BoundsRect()));
-  const TControlBounds B = geometry::GroupBounds(Members).Clamped();
-  tk::TCustomControl::SetBounds(B.Left, B.Top, B.Width, B.Height);
+  Reframe(geometry::GroupBounds(Members).Clamped());
   Invalidate();
+}
+
+void TStretchHandle::Reframe(const TControlBounds& B) {
+  const std::int64_t DX = std::int64_t{B.Left} - Left(), DY = std::int64_t{B.Top} - Top();
+  tk::TCustomControl::SetBounds(B.Left, B.Top, B.Width, B.Height);
+  if (!FDrag) return;
+  // The same point under the pointer now lies DX, DY nearer our new origin: without
+  // this the pointer's travel would read as larger or smaller by the frame's move.
+  FDrag->Origin = {ClampToInt(FDrag->Origin.X - DX), ClampToInt(FDrag->Origin.Y - DY)};
+  FDrag->TargetsBuilt = false;
 }
 
 void TStretchHandle::BringAttachedToFront() {
@@ -345,10 +321,11 @@ void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
 
 bool TStretchHandle::CancelDrag() {
   if (!Dragging()) return false;
-  EraseGhost();
+  FDrag->Ghost.Erase();
   FDrag->Cancelled = true;
+  // The capture stays until the release: let go now, the release would reach whatever
+  // lies beneath the pointer as a release without a press, and click it.
   tk::TControl::SetCursor(tk::crDefault);
-  if (tk::GetCapture() == Handle()) tk::ReleaseCapture();
   return true;
 }
 
@@ -480,10 +457,10 @@ TStretchHandle::TZoneHit TStretchHandle::ZoneAt(int X, int Y) const {
       tk::crSizeWE,    // zoneRight
   };
   const TRect R = ClientRect();
-  const std::uint8_t Zone =
+  const TDragZone Zone =
       geometry::ZoneAt(std::int64_t{X} - R.Left, std::int64_t{Y} - R.Top, std::int64_t{R.Right} - R.Left,
                        std::int64_t{R.Bottom} - R.Top, FAttachedControls.size() == 1);
-  return {Zone, Cursors[Zone]};
+  return {Zone, Cursors[static_cast<std::size_t>(Zone)]};
 }
 
 void TStretchHandle::ClampPointer(int& X, int& Y) const {
@@ -496,9 +473,9 @@ void TStretchHandle::ClampPointer(int& X, int& Y) const {
 }
 
 void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
-  // A press ends a cancelled drag's wait for its release.
-  if (FDrag && FDrag->Cancelled) EndDrag();
-  if (FDrag) FDrag->SnapIndexBuilt = false;  // the siblings may have moved meanwhile
+  // A left press while a cancelled drag waits for its release: that release was lost.
+  if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) EndDrag();
+  if (FDrag) FDrag->TargetsBuilt = false;  // the siblings may have moved meanwhile
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
   if (IsOverAttached(P)) {
     if (Button == tk::TMouseButton::mbLeft && !FLocked) BeginDrag({X, Y});
@@ -528,9 +505,7 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
       ClampPointer(X, Y);
       if (FDrag->Zone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
-      const std::weak_ptr<void> Alive = AliveToken();
-      DrawGhostFrame(X, Y, true);  // may paint, and painting runs other code
-      if (Alive.expired()) return;
+      DrawGhostFrame(X, Y);
     } else {
       tk::TControl::SetCursor(Shown);
       FHoverZone = Hit.Zone;
@@ -543,6 +518,7 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
   if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) {
     // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
     EndDrag();
+    tk::ReleaseCapture();
     return;
   }
   if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
@@ -550,16 +526,19 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
                       ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
   } else {
     ClampPointer(X, Y);
+    const std::weak_ptr<void> Alive = AliveToken();
     if (X != DragOrigin().X || Y != DragOrigin().Y) {
       Invalidate();
       const TControlBounds R = ComputeDragBounds(X, Y);
-      const std::weak_ptr<void> Alive = AliveToken();
       SetBounds(R.Left, R.Top, R.Width, R.Height);
       if (Alive.expired()) return;  // a member's SetBounds destroyed us
     }
-    DrawGhostFrame(0, 0, false);
-    if (Visible() && Enabled()) SetFocus();
+    // The ghost goes first, from the screen it was drawn on; then the parent, the
+    // handle within it, is painted once, which also settles what the move damaged.
     EndDrag();
+    if (tk::TWinControl* P = Parent()) P->Repaint();
+    if (Alive.expired()) return;  // painting runs other code
+    if (Visible() && Enabled()) SetFocus();
     tk::TControl::SetCursor(tk::crDefault);
     tk::ReleaseCapture();
   }
@@ -585,18 +564,19 @@ TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y, std::vector<TGuid
 }
 
 const TSnapIndex& TStretchHandle::SnapTargets() const {
-  if (FDrag && FDrag->SnapIndexBuilt) return FSnapIndex;
-  FSnapIndex.Clear();
+  TSnapIndex& Index = FDrag ? FDrag->Targets : FIdleSnapIndex;
+  if (FDrag && FDrag->TargetsBuilt) return Index;
+  Index.Clear();
   if (const tk::TWinControl* P = Parent()) {
     for (int I = 0; I < P->ControlCount(); ++I) {
       const TControl* C = P->Controls(I);
       if (!C->Visible() || tk::InheritsFrom<TStretchHandle>(C) || FAttachedIndex.contains(C)) continue;
-      FSnapIndex.Add(C->BoundsRect());
+      Index.Add(C->BoundsRect());
     }
   }
-  FSnapIndex.Finish();
-  if (FDrag) FDrag->SnapIndexBuilt = true;
-  return FSnapIndex;
+  Index.Finish();
+  if (FDrag) FDrag->TargetsBuilt = true;
+  return Index;
 }
 
 void TStretchHandle::SetSnapDistance(int Value) {
@@ -606,106 +586,13 @@ void TStretchHandle::SetSnapDistance(int Value) {
   FSnapDistance = Value;
 }
 
-TRect TStretchHandle::GhostScreenRect(const TControlBounds& B) const {
-  // The ghost is inset to where the attached controls themselves will stand.
+void TStretchHandle::DrawGhostFrame(int X, int Y) {
+  // Without a parent there is nowhere to show it, and GhostRect must not claim one.
   const tk::TWinControl* P = Parent();
-  const std::int64_t L = B.Left, T = B.Top;
-  const TPoint A = P->ClientToScreen({ClampToInt(L + LeadMargin), ClampToInt(T + LeadMargin)});
-  const TPoint Z =
-      P->ClientToScreen({ClampToInt(L + B.Width - TrailMargin), ClampToInt(T + B.Height - TrailMargin)});
-  return TRect{A.X, A.Y, Z.X, Z.Y};
-}
-
-void TStretchHandle::DrawGhostFrame(int X, int Y, bool DrawNew) {
-  if (DrawNew && GhostRect().IsZero()) {
-    // The drag's first ghost: input that came in a burst may have left damage to
-    // paint, and painted later it would land on the ghost.
-    const std::weak_ptr<void> Alive = AliveToken();
-    Update();
-    if (Alive.expired()) return;
-    // The painting may have ended the drag (cancelled, hidden, detached): a ghost
-    // drawn now would outlive it on the screen.
-    if (!Dragging()) return;
-  }
-  TScreenDC DC;
-  tk::TWinControl* P = Parent();
-  if (!GhostRect().IsZero()) {
-    if (P) tk::DrawFocusRect(DC.Get(), GhostScreenRect(GhostRect()));
-    FDrag->Ghost = {};
-  }
-  DrawGhostExtras(DC.Get());
-  FGuideRects.clear();
-  FReadoutShown = false;
-  if (DrawNew) {
-    // Without a parent there is nowhere to show it, and GhostRect must not claim one.
-    if (P && FDrag) {
-      std::vector<TGuide> Guides;
-      const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
-      const TRect Ghost = GhostScreenRect(R);
-      tk::DrawFocusRect(DC.Get(), Ghost);
-      FDrag->Ghost = R;
-      for (const TGuide& G : Guides) {
-        // The part inside the ghost's span is the ghost's own edge: drawn twice it
-        // would vanish.
-        const TPoint O = P->ClientToScreen({0, 0});
-        const std::int64_t At = G.At + (G.Vertical ? O.X : O.Y);
-        const std::int64_t Lo = G.Lo + (G.Vertical ? O.Y : O.X), Hi = G.Hi + (G.Vertical ? O.Y : O.X);
-        const std::int64_t InLo = G.Vertical ? Ghost.Top : Ghost.Left;
-        const std::int64_t InHi = G.Vertical ? Ghost.Bottom : Ghost.Right;
-        for (const auto& [A, B] : {std::pair{Lo, std::min(Hi, InLo)}, std::pair{std::max(Lo, InHi), Hi}}) {
-          if (A >= B) continue;
-          FGuideRects.push_back(G.Vertical ? RectFrom64(At, A, At + 1, B) : RectFrom64(A, At, B, At + 1));
-        }
-      }
-      if (FShowBounds) RenderReadout(R);
-      DrawGhostExtras(DC.Get());
-    }
-  } else {
-    if (P) P->Repaint();
-    Repaint();
-  }
-}
-
-void TStretchHandle::DrawGhostExtras(tk::TCanvas* DC) const {
-  for (const TRect& G : FGuideRects) tk::DrawFocusRect(DC, G);
-  if (FReadoutShown) DC->XorImage(FReadoutAt.X, FReadoutAt.Y, FReadout);
-}
-
-// The readout is text on an inverted box: its image is white where the screen is to be
-// inverted and dark where the letters leave it as it is, so drawing it twice restores
-// every pixel.
-void TStretchHandle::RenderReadout(const TControlBounds& B) {
-  constexpr int Pad = 3;
-  constexpr int Gap = 4;
-  const std::int64_t SL = std::int64_t{B.Left} + LeadMargin, ST = std::int64_t{B.Top} + LeadMargin;
-  const std::int64_t SW = std::int64_t{B.Width} - LeadMargin - TrailMargin;
-  const std::int64_t SH = std::int64_t{B.Height} - LeadMargin - TrailMargin;
-  const std::string Text = std::to_string(SL) + ", " + std::to_string(ST) + "   " + std::to_string(SW) +
-                           " \xC3\x97 " + std::to_string(SH);
-  tk::TCanvas Canvas;
-  tk::TFont Font;
-  Canvas.Font().Assign(Font);
-  const int TW = Canvas.TextWidth(Text);
-  const int TH = std::max(1, tk::GetTextMetrics(Font).Height);
-  FReadout.Resize(TW + 2 * Pad, TH + 2 * Pad);
-  for (int Y = 0; Y < FReadout.Height(); ++Y)
-    std::fill(FReadout.Row(Y), FReadout.Row(Y) + FReadout.Width(), 0xFFFFFFu);
-  Canvas.SetDeviceContext({&FReadout, {0, 0}, {FReadout.BoundsRect()}});
-  Canvas.Brush().SetStyle(tk::TBrushStyle::bsClear);
-  Canvas.Font().SetColor(tk::clBlack);
-  Canvas.TextOut(Pad, Pad, Text);
-  Canvas.ClearDeviceContext();
-  // Below the ghost's left end, or above it where the screen ends; always on it.
-  const TRect Ghost = GhostScreenRect(B);
-  const TSurface& Screen = tk::WindowSystem().Screen();
-  const TPoint Origin = tk::WindowSystem().ScreenOrigin();
-  std::int64_t X = Ghost.Left, Y = std::int64_t{Ghost.Bottom} + Gap;
-  if (Y + FReadout.Height() > std::int64_t{Origin.Y} + Screen.Height())
-    Y = std::int64_t{Ghost.Top} - Gap - FReadout.Height();
-  X = std::clamp<std::int64_t>(X, Origin.X, std::max<std::int64_t>(Origin.X, std::int64_t{Origin.X} + Screen.Width() - FReadout.Width()));
-  Y = std::clamp<std::int64_t>(Y, Origin.Y, std::max<std::int64_t>(Origin.Y, std::int64_t{Origin.Y} + Screen.Height() - FReadout.Height()));
-  FReadoutAt = {ClampToInt(X), ClampToInt(Y)};
-  FReadoutShown = true;
+  if (!P || !FDrag) return;
+  std::vector<TGuide> Guides;
+  const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
+  FDrag->Ghost.Show(*P, R, Guides, FShowBounds);
 }
 
 // ---------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
 #include "handles/HandleGeometry.h"
+#include "handles/HandleGhost.h"
 #include "handles/SnapIndex.h"
 #include "toolkit/core/Colors.h"
 #include "toolkit/core/Input.h"
@@ -152,9 +153,11 @@ class TStretchHandle : public tk::TCustomControl {
   // the origin of the last drag ((0, 0) before the first), the zone the next drag takes
   // (the last hover's, zoneMove after an attach), not dragging, no ghost.
   const tk::TPoint& DragOrigin() const { return FDrag ? FDrag->Origin : FLastDragOrigin; }
-  std::uint8_t DragZone() const { return Dragging() ? FDrag->Zone : FHoverZone; }
+  TDragZone DragZone() const { return Dragging() ? FDrag->Zone : FHoverZone; }
   bool Dragging() const { return FDrag && !FDrag->Cancelled; }
-  const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost : NoGhost; }
+  const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost.Bounds() : NoGhost; }
+  // What the drag in progress shows on the screen; none without a drag.
+  const THandleGhost* Ghost() const { return FDrag ? &FDrag->Ghost : nullptr; }
   const std::vector<tk::TControl*>& AttachedControls() const { return FAttachedControls; }
 
   void WndProc(tk::TMessage& Message) override;
@@ -175,9 +178,8 @@ class TStretchHandle : public tk::TCustomControl {
   // a guide's column or row and the span it covers).
   using TGuide = geometry::TGuide;
   TControlBounds ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const;
-  // Removes the ghost on the screen, then draws the one for (X, Y) or, when DrawNew is
-  // false, repaints the parent and the handle.
-  void DrawGhostFrame(int X, int Y, bool DrawNew);
+  // Shows the ghost for the pointer at (X, Y) in place of the one shown.
+  void DrawGhostFrame(int X, int Y);
   // Re-sends a press or release at parent point (X, Y) to the windowed sibling under
   // it, or to the parent.
   void ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button, tk::TShiftState Shift, int X,
@@ -185,29 +187,25 @@ class TStretchHandle : public tk::TCustomControl {
 
  private:
   struct TZoneHit {
-    std::uint8_t Zone = zoneMove;
+    TDragZone Zone = zoneMove;
     tk::TCursor Cursor = tk::crDefault;
   };
   TZoneHit ZoneAt(int X, int Y) const;
   void ClampPointer(int& X, int& Y) const;
-  // Where the ghost for handle bounds B stands on the screen.
-  tk::TRect GhostScreenRect(const TControlBounds& B) const;
   // Ends a drag that can no longer finish, moving nothing and taking its ghost off
   // the screen.
   void AbandonDrag();
-  // Takes the ghost, its guides and its readout off the screen.
-  void EraseGhost();
   // One keyboard step; refused when it would shrink a control below zero.
   void KeyStep(int DLeft, int DTop, int DWidth, int DHeight);
   // Encloses the attached set again without moving it (after a member went away).
   void FitToAttached();
+  // Frames the attached set with handle bounds B without carrying anything over. A
+  // drag in progress keeps its origin on the same point under the pointer and gathers
+  // the other controls' lines afresh, as the set they are taken from has changed.
+  void Reframe(const TControlBounds& B);
   static GridValues CheckedGrid(const char* AName, int Value);
   // The other controls' lines, built on the first snapping move of a drag.
   const TSnapIndex& SnapTargets() const;
-  // The guides and the readout that go with the ghost, drawn and erased together with
-  // it by inverting; drawing the same again takes them off.
-  void DrawGhostExtras(tk::TCanvas* DC) const;
-  void RenderReadout(const TControlBounds& B);
   // The attached controls' bounds, ready to report once a change is made; empty when
   // nobody observes.
   std::vector<TBoundsChange> BoundsBeforeChange() const;
@@ -217,54 +215,67 @@ class TStretchHandle : public tk::TCustomControl {
 
   // The drag's life, event by event (handle client coordinates; "member" is an attached
   // control's frame). A drag is one value, FDrag: present from its start until it ends,
-  // absent otherwise. Its ghost is drawn and erased by inverting, so it lives in the
-  // drag and leaves the screen whenever the drag ends.
+  // absent otherwise. It owns its ghost (THandleGhost), so however it ends the ghost
+  // leaves the screen with it. DragTimeline tests in handle_drag_test.cpp follow these
+  // rows.
   //
-  //   event                          before           after            what else happens
-  //   left press on a member,        none             drag: origin =   zone from the last
-  //     not Locked                   or drag          press point      hover; a drag's
-  //                                                                    ghost stays
-  //   left press elsewhere           any              unchanged        passed on beneath
-  //                                                                    (may attach anew)
-  //   move, left held, not Locked    none             drag: origin =   no ghost yet, no
-  //     (the press came elsewhere)                    this point       zone test
-  //   move while dragging            drag             drag, ghost =    cursor; pointer
-  //                                                   new bounds       held in the parent
-  //   move, left up                  none             none             zone test, cursor,
-  //                                  or cancelled                      capture let go
-  //   left release                   drag             none             bounds applied if
-  //                                                                    the pointer moved;
-  //                                                                    focus, capture let go
-  //   other button's release         drag             drag             passed on beneath
-  //   focus lost (the window's)      drag             drag             the next left
-  //                                                                    release on us ends it
-  //   hide                           drag or          none             ghost erased,
-  //                                  cancelled                         nothing moves
-  //   detach (DetachAll, the last    drag             none             as hide
-  //     member or the parent gone)
-  //   cancel (CancelDrag, Escape)    drag             cancelled        ghost erased, capture
-  //                                                                    let go; nothing moves
-  //   move, left held                cancelled        cancelled        zone test, cursor
-  //   left release                   cancelled        none             swallowed: nothing
-  //                                                                    moves or hears of it
-  //   press, or move with left up    cancelled        none (then as    a cancelled drag
-  //                                                   above)           waits for no more
-  //   destruction                    drag             -                ghost erased
-  //
-  // Attaching a control during a drag makes it a move (several members have no zones).
+  //   event                         before      after         what else happens
+  //   left press on a member,       none or     drag: origin  zone from the last hover;
+  //     not Locked                  drag        = the point   a drag's ghost stays
+  //   press elsewhere, or not the   none or     unchanged     passed on beneath (which
+  //     left button                 drag                      may attach anew or detach)
+  //   press, not the left button    cancelled   cancelled     as the row above
+  //   left press                    cancelled   none          its release was lost; then
+  //                                                           as the rows above
+  //   move, left held, not Locked   none        drag: origin  no ghost yet, no zone test
+  //     (the press came elsewhere)              = the point
+  //   move, left held               drag        drag          pointer held in the parent,
+  //                                                           cursor, ghost = new bounds
+  //   move, left held               cancelled   cancelled     zone test, cursor
+  //   move, left up                 none        none          zone test, cursor, capture
+  //                                                           let go
+  //   move, left up                 cancelled   none          as the row above
+  //   move, left up (the focus was  drag        drag          capture let go, cursor,
+  //     lost with the button down)                            the ghost follows
+  //   left release                  drag        none          bounds applied if the
+  //                                                           pointer moved, ghost off,
+  //                                                           damage painted once,
+  //                                                           focus, capture let go
+  //   left release                  cancelled   none          swallowed: nothing moves or
+  //                                                           hears of it; capture let go
+  //   left release                  none        none          passed on beneath
+  //   other button's release        any         unchanged     passed on beneath
+  //   focus lost (the window's)     drag        drag          the capture goes; the next
+  //                                                           left release on us ends it
+  //   cancel (CancelDrag, Escape)   drag        cancelled     ghost off, cursor default;
+  //                                                           the capture is kept, so the
+  //                                                           release comes here
+  //   attach, or a member lost      drag        drag          re-framed: the origin moves
+  //                                                           with the frame, the other
+  //                                                           controls' lines gathered
+  //                                                           again; attaching makes it
+  //                                                           a move
+  //   hide                          drag or     none          ghost off, nothing moves
+  //                                 cancelled
+  //   detach (DetachAll, the last   drag or     none          as hide
+  //     member or the parent gone)  cancelled
+  //   destruction                   drag or     -             ghost off
+  //                                 cancelled
   struct TDrag {
+    TDrag(tk::TPoint AOrigin, TDragZone AZone) : Origin(AOrigin), Zone(AZone) {}
     tk::TPoint Origin;
-    std::uint8_t Zone = zoneMove;
-    // The handle bounds whose ghost is on the screen; all zero: none yet.
-    TControlBounds Ghost;
-    // The other controls' lines are gathered once per drag, on its first snapping move.
-    mutable bool SnapIndexBuilt = false;
+    TDragZone Zone;
     // Cancelled while the button is still down: the release is swallowed, no new drag
     // starts until it comes, and the views say no drag is in progress.
     bool Cancelled = false;
+    // The other controls' lines, gathered on the drag's first snapping move.
+    mutable TSnapIndex Targets;
+    mutable bool TargetsBuilt = false;
+    // Last, so it leaves the screen first when the drag ends.
+    THandleGhost Ghost;
   };
   std::optional<TDrag> FDrag;
-  std::uint8_t FHoverZone = zoneMove;
+  TDragZone FHoverZone = zoneMove;
   tk::TPoint FLastDragOrigin;
   static constexpr TControlBounds NoGhost{};
   // Starts a drag at Origin in the zone the last hover picked, or sets the origin of the
@@ -276,12 +287,8 @@ class TStretchHandle : public tk::TCustomControl {
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
   bool FShowBounds = false;
-  mutable TSnapIndex FSnapIndex;
-  // Shown with the ghost (screen coordinates): guide lines, the readout's image.
-  std::vector<tk::TRect> FGuideRects;
-  tk::TSurface FReadout;
-  tk::TPoint FReadoutAt;
-  bool FReadoutShown = false;
+  // Lines for a snap when no drag is in progress (ComputeDragBounds called from code).
+  mutable TSnapIndex FIdleSnapIndex;
   bool FLocked = false;
   tk::TColor FColor = 0;
   tk::TColor FSecondaryColor = 0;

@@ -192,11 +192,38 @@ void TWindowSystem::PaintDamage() {
   }
 }
 
-void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.BoundsRect())); }
+void TWindowSystem::PaintNow(const TRect& R) {
+  const TRect Area = R.Intersect(FScreen.BoundsRect());
+  // What is painted now needs no painting later: a control repainted at once after a
+  // change that damaged it is painted once, not again when the queue runs dry.
+  if (FDesktop && FDesktop->Visible()) SubtractRect(FDamage, Area);
+  PaintRect(Area);
+}
+
+void TWindowSystem::AddInvertedFigure(TInvertedFigure* Figure) {
+  if (Figure && std::find(FFigures.begin(), FFigures.end(), Figure) == FFigures.end()) FFigures.push_back(Figure);
+}
+
+void TWindowSystem::RemoveInvertedFigure(TInvertedFigure* Figure) { std::erase(FFigures, Figure); }
 
 void TWindowSystem::PaintRect(const TRect& R) {
   if (R.IsEmpty() || !FDesktop || !FDesktop->Visible()) return;
   ++FPaintCount;
+  // Paint code may paint again (Repaint from a Paint) or destroy a figure: the
+  // outermost paint takes the figures off and puts back those still registered.
+  struct TFiguresOff {
+    TWindowSystem& WS;
+    explicit TFiguresOff(TWindowSystem& W) : WS(W) {
+      if (WS.FWithdrawDepth++ == 0)
+        for (TInvertedFigure* F : WS.FFigures) F->Withdraw();
+    }
+    ~TFiguresOff() {
+      if (--WS.FWithdrawDepth == 0)
+        for (std::size_t I = 0; I < WS.FFigures.size(); ++I) WS.FFigures[I]->Restore();
+    }
+    TFiguresOff(const TFiguresOff&) = delete;
+    TFiguresOff& operator=(const TFiguresOff&) = delete;
+  } Off(*this);
   PaintWindowTree(FDesktop, {R});
   for (auto& Overlay : FOverlays) {
     const TRect Clip = Overlay->Bounds().Intersect(R);

@@ -56,6 +56,20 @@ class TTopLevelWindow {
   ~TTopLevelWindow() = default;
 };
 
+// A figure drawn on the screen by inverting its pixels (a drag's ghost). It is not
+// damage and no paint restores it, so a paint beneath it would leave pieces of it
+// behind and its next inversion would turn what was painted into debris. The window
+// system therefore takes every figure it knows off the screen before it paints and
+// puts it back afterwards. Neither call may run other code.
+class TInvertedFigure {
+ public:
+  virtual void Withdraw() = 0;
+  virtual void Restore() = 0;
+
+ protected:
+  ~TInvertedFigure() = default;
+};
+
 class TWindowSystem {
  public:
   // Becomes the current window system; one exists at a time.
@@ -111,6 +125,13 @@ class TWindowSystem {
   int PaintCount() const { return FPaintCount; }
   // Sends the changed parts of the surface to the backend.
   void Present();
+
+  // Figures on the screen that painting must step around; a figure unregisters
+  // before it goes. While FiguresWithdrawn() a paint is under way and the figures are
+  // off the screen: one shown now is drawn when they come back.
+  void AddInvertedFigure(TInvertedFigure* Figure);
+  void RemoveInvertedFigure(TInvertedFigure* Figure);
+  bool FiguresWithdrawn() const { return FWithdrawDepth > 0; }
 
   // Device context for a control's canvas outside painting: its client area on the
   // surface, less its windowed children.
@@ -181,6 +202,8 @@ class TWindowSystem {
   TWinControl* FFocus = nullptr;
   std::vector<TRect> FDamage;
   int FPaintCount = 0;
+  std::vector<TInvertedFigure*> FFigures;
+  int FWithdrawDepth = 0;
   std::array<bool, 256> FKeys{};
   TShiftState FShift;
   TCursor FCursor = crDefault;
