@@ -399,6 +399,10 @@ class MemberReentryTable : public ReliabilityTest,
     ShiftClickOn(Probes[1], 12, 12);
     ShiftClickOn(Probes[2], 12, 12);
     ASSERT_EQ(Selection(), (Controls{Probes[0], Probes[1], Probes[2]}));
+    // Everything a drag draws is on the screen when a probe strikes in the middle of
+    // its release: the ghost, the guides and the readout.
+    Handle()->SetSnapToControls(true);
+    Handle()->SetShowBounds(true);
   }
 
   void Arm(TTrigger Trigger, std::function<void()> Action) {

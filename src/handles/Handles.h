@@ -155,6 +155,8 @@ class TStretchHandle : public tk::TCustomControl {
   const tk::TPoint& DragOrigin() const { return FDrag ? FDrag->Origin : FLastDragOrigin; }
   TDragZone DragZone() const { return Dragging() ? FDrag->Zone : FHoverZone; }
   bool Dragging() const { return FDrag && !FDrag->Cancelled; }
+  // A drag was cancelled and its release, which will be swallowed, has not come yet.
+  bool DragCancelled() const { return FDrag && FDrag->Cancelled; }
   const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost.Bounds() : NoGhost; }
   // What the drag in progress shows on the screen; none without a drag.
   const THandleGhost* Ghost() const { return FDrag ? &FDrag->Ghost : nullptr; }

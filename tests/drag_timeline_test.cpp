@@ -1,0 +1,407 @@
+// The handle's drag, event by event, as the table beside TStretchHandle::TDrag says:
+// each row reaches its "before" state through user input on the demo form, delivers
+// its event and checks the state after, who heard the event and that the screen is
+// what a fresh paint draws (with the ghost over it while one is shown). Then the
+// drag re-framed under the pointer, and the ghost ended every way over a screen that
+// was repainted beneath it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoFixture.h"
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/controls/StdCtrls.h"
+
+namespace demo::test {
+namespace {
+
+using handles::TStretchHandle;
+using Controls = std::vector<TControl*>;
+
+// Records what reaches a windowed control beneath the handle.
+struct TEar {
+  int Presses = 0;
+  int Releases = 0;
+  int Clicks = 0;
+  void Listen(TControl& C) {
+    C.OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { ++Presses; };
+    C.OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { ++Releases; };
+    C.OnClick = [this](TObject*) { ++Clicks; };
+  }
+};
+
+class DragTimelineTest : public DemoTest {
+ protected:
+  // Label1 and Shape1 picked; a probe panel lies between them, under the handle but
+  // on no member's frame.
+  void SetUp() override {
+    Probe = new TPanel(Form);
+    Probe->SetName("Probe");
+    Probe->SetBounds(150, 140, 40, 30);
+    Probe->SetParent(Form);
+    Ear.Listen(*Probe);
+    ClickOn(Form->Label1, 20, 8);
+    ShiftClickOn(Form->Shape1, 60, 20);
+    ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1}));
+    ASSERT_TRUE(H()->BoundsRect().Contains(TPoint{160, 150}));
+  }
+
+  TStretchHandle* H() const { return Form->StretchHandle1; }
+  TPoint OnLabel() const { return At(Form->Label1, 20, 8); }
+  TPoint OnProbe() const { return At(Probe, 10, 10); }
+
+  void ExpectScreenIsAFreshRepaint() {
+    const std::vector<std::uint32_t> Now = Screen.Snapshot();
+    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+    WindowSystem().PaintDamage();
+    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
+  }
+
+  TPanel* Probe = nullptr;
+  TEar Ear;
+};
+
+// ---------------------------------------------------------------- the table
+
+enum class TState {
+  None,          // button up
+  NoneHeld,      // the press that picked Label1 is still down; no drag yet
+  NoneLocked,    // locked, the button pressed on the probe through the handle
+  Drag,          // dragging Label1 and Shape1, the ghost on the screen
+  DragButtonUp,  // the same after the focus went and the release was lost
+  Cancelled,     // Escape during the drag, the button still down
+  CancelledUp,   // the same after the focus went and the release was lost
+};
+
+enum class TEvent {
+  LeftPressOnMember,
+  LeftPressElsewhere,
+  RightPressElsewhere,
+  MoveLeftHeld,
+  MoveLeftUp,
+  LeftRelease,
+  RightRelease,
+  FocusLost,
+  Cancel,
+  AttachMember,
+  LoseMember,
+  Hide,
+  Detach,
+  Destroy,
+};
+
+enum class TAfter { None, Drag, Cancelled, Gone };
+
+struct TRow {
+  const char* Name;
+  TState Before;
+  TEvent Event;
+  TAfter After;
+  bool Ghost;     // a ghost on the screen after the event
+  bool Heard;     // the probe beneath heard a press or a release
+  bool Captured;  // the handle holds the pointer after the event
+  friend void PrintTo(const TRow& R, std::ostream* Os) { *Os << R.Name; }
+};
+
+class DragTimeline : public DragTimelineTest, public ::testing::WithParamInterface<TRow> {
+ protected:
+  void Reach(TState S) {
+    const TPoint L = OnLabel();
+    // The others press Label1, already picked, under the handle: a drag begins.
+    if (S == TState::None) {
+      Screen.MoveTo(L.X, L.Y);
+      return;
+    }
+    if (S == TState::NoneLocked) {
+      H()->SetLocked(true);
+      Screen.PressAt(OnProbe().X, OnProbe().Y);
+      return;
+    }
+    if (S == TState::NoneHeld) {
+      // Label1 alone, picked by this press: the handle came over it after the press.
+      H()->DetachAll();
+      Screen.PressAt(L.X, L.Y);
+      return;
+    }
+    Screen.Hold(ssShift, true);
+    Screen.PressAt(L.X, L.Y);
+    Screen.Hold(ssShift, false);
+    Screen.MoveTo(L.X + 10, L.Y + 10);  // starts the drag
+    Screen.MoveTo(L.X + 30, L.Y + 20);  // the first ghost
+    ASSERT_TRUE(H()->Dragging());
+    ASSERT_FALSE(H()->GhostRect().IsZero());
+    if (S == TState::Cancelled || S == TState::CancelledUp) Screen.Key(VK_ESCAPE);
+    if (S == TState::DragButtonUp || S == TState::CancelledUp) {
+      Screen.FocusLost();
+      Screen.ReleaseAt(900, 600);  // on another window: never reaches us
+    }
+  }
+
+  void Deliver(TEvent E) {
+    switch (E) {
+      case TEvent::LeftPressOnMember: Screen.PressAt(OnLabel().X, OnLabel().Y); break;
+      case TEvent::LeftPressElsewhere: Screen.PressAt(OnProbe().X, OnProbe().Y); break;
+      case TEvent::RightPressElsewhere: Screen.PressAt(OnProbe().X, OnProbe().Y, TMouseButton::mbRight); break;
+      case TEvent::MoveLeftHeld:
+      case TEvent::MoveLeftUp: Screen.MoveTo(OnLabel().X + 8, OnLabel().Y + 8); break;
+      case TEvent::LeftRelease: Screen.ReleaseAt(OnProbe().X, OnProbe().Y); break;
+      case TEvent::RightRelease: Screen.ReleaseAt(OnProbe().X, OnProbe().Y, TMouseButton::mbRight); break;
+      case TEvent::FocusLost: Screen.FocusLost(); break;
+      case TEvent::Cancel: H()->CancelDrag(); break;
+      case TEvent::AttachMember: H()->AttachControl(Form->Memo1); break;
+      case TEvent::LoseMember:
+        delete Form->Shape1;
+        Form->Shape1 = nullptr;
+        break;
+      case TEvent::Hide: H()->Hide(); break;
+      case TEvent::Detach: H()->DetachAll(); break;
+      case TEvent::Destroy:
+        delete Form->StretchHandle1;
+        Form->StretchHandle1 = nullptr;
+        break;
+    }
+  }
+};
+
+TEST_P(DragTimeline, EventLeadsWhereTheTableSays) {
+  const TRow& R = GetParam();
+  Reach(R.Before);
+  Ear = {};
+  Ear.Listen(*Probe);
+  Deliver(R.Event);
+  Screen.Process();  // as the event loop does once the queue is empty
+  if (R.After == TAfter::Gone) {
+    ASSERT_EQ(Form->FindComponent("StretchHandle1"), nullptr);
+    ExpectScreenIsAFreshRepaint();
+    return;
+  }
+  EXPECT_EQ(H()->Dragging(), R.After == TAfter::Drag);
+  EXPECT_EQ(H()->DragCancelled(), R.After == TAfter::Cancelled);
+  EXPECT_EQ(!H()->GhostRect().IsZero(), R.Ghost);
+  EXPECT_EQ(Ear.Presses + Ear.Releases > 0, R.Heard) << Ear.Presses << " presses, " << Ear.Releases << " releases";
+  if (!R.Heard) EXPECT_EQ(Ear.Clicks, 0);
+  EXPECT_EQ(WindowSystem().Capture() == H(), R.Captured);
+  ExpectScreenIsAFreshRepaint();
+}
+
+using enum TState;
+using enum TEvent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DragTimeline,
+    ::testing::Values(
+        //    name                              before        event                 after             ghost  heard  captured
+        TRow{"PressOnMemberStartsADrag",        None,         LeftPressOnMember,    TAfter::Drag,      false, false, true},
+        TRow{"PressOnMemberAfterLostRelease",   DragButtonUp, LeftPressOnMember,    TAfter::Drag,      true,  false, true},
+        TRow{"PressElsewhereIsPassedOn",        None,         LeftPressElsewhere,   TAfter::None,      false, true,  false},
+        TRow{"RightPressDuringADrag",           Drag,         RightPressElsewhere,  TAfter::Drag,      true,  true,  true},
+        TRow{"RightPressWhileCancelled",        Cancelled,    RightPressElsewhere,  TAfter::Cancelled, false, true,  true},
+        TRow{"LeftPressEndsALostCancel",        CancelledUp,  LeftPressOnMember,    TAfter::Drag,      false, false, true},
+        TRow{"MoveHeldStartsTheDrag",           NoneHeld,     MoveLeftHeld,         TAfter::Drag,      false, false, true},
+        TRow{"MoveHeldMovesTheGhost",           Drag,         MoveLeftHeld,         TAfter::Drag,      true,  false, true},
+        TRow{"MoveHeldWhileCancelled",          Cancelled,    MoveLeftHeld,         TAfter::Cancelled, false, false, true},
+        TRow{"MoveUpLetsGo",                    None,         MoveLeftUp,           TAfter::None,      false, false, false},
+        TRow{"MoveUpEndsALostCancel",           CancelledUp,  MoveLeftUp,           TAfter::None,      false, false, false},
+        TRow{"MoveUpAfterFocusLostGhostFollows",DragButtonUp, MoveLeftUp,           TAfter::Drag,      true,  false, false},
+        TRow{"ReleaseEndsTheDrag",              Drag,         LeftRelease,          TAfter::None,      false, false, false},
+        TRow{"ReleaseOfACancelIsSwallowed",     Cancelled,    LeftRelease,          TAfter::None,      false, false, false},
+        TRow{"ReleaseWithoutADragIsPassedOn",   NoneLocked,    LeftRelease,          TAfter::None,      false, true,  false},
+        TRow{"OtherReleaseIsPassedOn",          Drag,         RightRelease,         TAfter::Drag,      true,  true,  true},
+        TRow{"FocusLostKeepsTheDrag",           Drag,         FocusLost,            TAfter::Drag,      true,  false, false},
+        TRow{"CancelKeepsTheCapture",           Drag,         Cancel,               TAfter::Cancelled, false, false, true},
+        TRow{"AttachKeepsTheDrag",              Drag,         AttachMember,         TAfter::Drag,      true,  false, true},
+        TRow{"MemberLostKeepsTheDrag",          Drag,         LoseMember,           TAfter::Drag,      true,  false, true},
+        TRow{"HideEndsTheDrag",                 Drag,         Hide,                 TAfter::None,      false, false, false},
+        TRow{"HideEndsACancel",                 Cancelled,    Hide,                 TAfter::None,      false, false, false},
+        TRow{"DetachEndsTheDrag",               Drag,         Detach,               TAfter::None,      false, false, false},
+        TRow{"DetachEndsACancel",               Cancelled,    Detach,               TAfter::None,      false, false, false},
+        TRow{"DestructionTakesTheGhost",        Drag,         Destroy,              TAfter::Gone,      false, false, false},
+        TRow{"DestructionDuringACancel",        Cancelled,    Destroy,              TAfter::Gone,      false, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---------------------------------------------------------------- the release of a cancel
+
+// Escape over a button, then the release there: the button hears nothing and does not
+// click, although the release lies inside it.
+TEST_F(DragTimelineTest, CancelledDragsReleaseNeverReachesTheButtonBeneath) {
+  int Clicks = 0, Releases = 0;
+  Form->Button1->OnClick = [&](TObject*) { ++Clicks; };
+  Form->Button1->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++Releases; };
+  const TRect Label = Form->Label1->BoundsRect();
+  const TPoint L = OnLabel();
+  Screen.PressAt(L.X, L.Y);
+  const TPoint B = At(Form->Button1, 20, 10);
+  Screen.MoveTo(B.X - 20, B.Y);
+  Screen.MoveTo(B.X, B.Y);
+  ASSERT_TRUE(H()->Dragging());
+  Screen.Key(VK_ESCAPE);
+  Screen.Release();
+  Screen.MoveTo(B.X + 1, B.Y);
+  EXPECT_EQ(Clicks, 0);
+  EXPECT_EQ(Releases, 0);
+  EXPECT_EQ(Form->Label1->BoundsRect(), Label);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  ExpectScreenIsAFreshRepaint();
+}
+
+// ---------------------------------------------------------------- re-framed mid-drag
+//
+// The set changes under a drag: the handle takes new bounds, and the pointer's travel
+// must still be measured from the same point, so every member lands moved by the
+// travel that a drag of it alone would give. On a grid of 1 a move of (16, 16) puts
+// the handle's edge 16 further and takes the 2-pixel margin off: members move by 14.
+
+class ReframeTest : public DragTimelineTest {
+ protected:
+  void SetUp() override {
+    DragTimelineTest::SetUp();
+    H()->SetGridX(1);
+    H()->SetGridY(1);
+  }
+  // Presses Label1 (already picked), moves by Travel in two steps, runs Midway with
+  // the button held, moves once more to the same place and releases.
+  void DragLabelBy(TPoint Travel, const std::function<void()>& Midway) {
+    const TPoint L = OnLabel();
+    Screen.PressAt(L.X, L.Y);
+    Screen.MoveTo(L.X + 1, L.Y + 1);
+    Screen.MoveTo(L.X + Travel.X, L.Y + Travel.Y);
+    Midway();
+    Screen.MoveTo(L.X + Travel.X + 1, L.Y + Travel.Y);
+    Screen.MoveTo(L.X + Travel.X, L.Y + Travel.Y);
+    Screen.Release();
+  }
+};
+
+TEST_F(ReframeTest, AttachingFromCodeKeepsTheTravel) {
+  auto* Newcomer = new TLabel(Form);
+  Newcomer->SetCaption("N");
+  Newcomer->SetBounds(0, 48, 20, 16);
+  Newcomer->SetParent(Form);
+  const TRect Label = Form->Label1->BoundsRect(), Shape = Form->Shape1->BoundsRect();
+  DragLabelBy({16, 16}, [&] { H()->AttachControl(Newcomer); });
+  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(14, 14));
+  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(14, 14));
+  EXPECT_EQ(Newcomer->BoundsRect(), TRect::FromBounds(14, 62, 20, 16));
+}
+
+// The user's way there: Shift+right-press on Memo1 mid-drag is passed on to Memo1,
+// whose press handler adds it.
+TEST_F(ReframeTest, ShiftRightPressAddingMemo1KeepsTheTravel) {
+  const TRect Label = Form->Label1->BoundsRect(), Memo = Form->Memo1->BoundsRect();
+  DragLabelBy({16, 16}, [&] {
+    const TPoint M = At(Form->Memo1, 60, 40);
+    const TPoint Back = Screen.Pointer();
+    Screen.Hold(ssShift, true);
+    Screen.MoveTo(M.X, M.Y);
+    Screen.Press(TMouseButton::mbRight);
+    Screen.Release(TMouseButton::mbRight);
+    Screen.Hold(ssShift, false);
+    if (WindowSystem().HasOverlay()) Screen.Key(VK_ESCAPE);  // the handle's menu
+    Screen.MoveTo(Back.X, Back.Y);
+  });
+  ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1, Form->Memo1}));
+  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(14, 14));
+  EXPECT_EQ(Form->Memo1->BoundsRect(), Memo.Offset(14, 14));
+}
+
+TEST_F(ReframeTest, LosingTheLeadingMemberKeepsTheTravel) {
+  const TRect Shape = Form->Shape1->BoundsRect();
+  DragLabelBy({16, 16}, [&] {
+    delete Form->Label1;
+    Form->Label1 = nullptr;
+  });
+  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(14, 14));
+  ExpectScreenIsAFreshRepaint();
+}
+
+// A control that joins the set mid-drag stops being a line to snap to: two probes in
+// an empty corner, A picked and dragged, B attached; the union's right edge, 3 beyond
+// B's own, must not snap back onto it.
+TEST_F(ReframeTest, SnapLinesAreGatheredAgainWhenTheSetChanges) {
+  auto MakeProbe = [&](const char* Name, int L) {
+    auto* P = new TShape(Form);
+    P->SetName(Name);
+    P->SetBounds(L, 300, 20, 20);
+    P->SetParent(Form);
+    return P;
+  };
+  TShape* A = MakeProbe("A", 480);
+  TShape* B = MakeProbe("B", 520);
+  H()->DetachAll();
+  H()->AttachControl(A);
+  Screen.Release();
+  H()->SetGridX(1);
+  H()->SetGridY(1);
+  H()->SetSnapToControls(true);
+  const TPoint P = At(A, 10, 10);
+  Screen.MoveTo(P.X, P.Y);
+  Screen.PressAt(P.X, P.Y);
+  Screen.MoveTo(P.X + 1, P.Y + 12);
+  Screen.MoveTo(P.X + 2, P.Y + 12);  // A's lines are 40 from B's: nothing snaps
+  H()->AttachControl(B);
+  Screen.MoveTo(P.X + 3, P.Y + 12);
+  Screen.Release();
+  EXPECT_EQ(A->BoundsRect(), TRect::FromBounds(481, 310, 20, 20));
+  EXPECT_EQ(B->BoundsRect(), TRect::FromBounds(521, 310, 20, 20));
+}
+
+// ---------------------------------------------------------------- repainted beneath
+//
+// A status line under the ghost is rewritten from the handle's own mouse-move event,
+// as a program showing the pointer's place would; it repaints while the ghost stands
+// over it. However the drag then ends, the screen is what a fresh paint draws.
+
+enum class TEnding { Release, Escape, Hide, Detach, Destroy };
+
+class RepaintBeneathGhost : public DragTimelineTest, public ::testing::WithParamInterface<TEnding> {};
+
+TEST_P(RepaintBeneathGhost, EveryEndingLeavesAFreshScreen) {
+  const TEnding Ending = GetParam();
+  H()->DetachAll();
+  auto* Status = new TLabel(Form);
+  Status->SetName("Status");
+  Status->SetBounds(40, 150, 120, 16);
+  Status->SetParent(Form);
+  int Moves = 0;
+  H()->SetSnapToControls(true);
+  H()->SetShowBounds(true);
+  H()->OnMouseMove = [&](TObject*, TShiftState, int X, int Y) {
+    Status->SetCaption("pointer " + std::to_string(X) + ", " + std::to_string(Y) + " #" + std::to_string(++Moves));
+  };
+  ClickOn(Form->Label1, 20, 8);
+  const TPoint L = OnLabel();
+  Screen.PressAt(L.X, L.Y);
+  Screen.MoveTo(L.X + 4, L.Y + 4);
+  for (int I = 1; I <= 6; ++I) Screen.MoveTo(L.X + 8 * I, L.Y + 5 * I);  // the ghost crosses Status
+  ASSERT_TRUE(H()->Dragging());
+  ASSERT_GT(Moves, 3);
+  switch (Ending) {
+    case TEnding::Release: Screen.Release(); break;
+    case TEnding::Escape:
+      Screen.Key(VK_ESCAPE);
+      Screen.Release();
+      break;
+    case TEnding::Hide: H()->Hide(); break;
+    case TEnding::Detach: H()->DetachAll(); break;
+    case TEnding::Destroy:
+      delete Form->StretchHandle1;
+      Form->StretchHandle1 = nullptr;
+      break;
+  }
+  Screen.Process();
+  ExpectScreenIsAFreshRepaint();
+}
+
+std::string EndingName(const ::testing::TestParamInfo<TEnding>& Info) {
+  static const char* const Names[] = {"Release", "Escape", "Hide", "Detach", "Destroy"};
+  return Names[static_cast<int>(Info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RepaintBeneathGhost,
+                         ::testing::Values(TEnding::Release, TEnding::Escape, TEnding::Hide, TEnding::Detach,
+                                           TEnding::Destroy),
+                         EndingName);
+
+}  // namespace
+}  // namespace demo::test
