@@ -180,7 +180,9 @@ TEST_P(DragTimeline, EventLeadsWhereTheTableSays) {
   EXPECT_EQ(H()->DragCancelled(), R.After == TAfter::Cancelled);
   EXPECT_EQ(!H()->GhostRect().IsZero(), R.Ghost);
   EXPECT_EQ(Ear.Presses + Ear.Releases > 0, R.Heard) << Ear.Presses << " presses, " << Ear.Releases << " releases";
-  if (!R.Heard) EXPECT_EQ(Ear.Clicks, 0);
+  if (!R.Heard) {
+    EXPECT_EQ(Ear.Clicks, 0);
+  }
   EXPECT_EQ(WindowSystem().Capture() == H(), R.Captured);
   ExpectScreenIsAFreshRepaint();
 }
