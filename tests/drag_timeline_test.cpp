@@ -247,6 +247,22 @@ TEST_F(DragTimelineTest, CancelledDragsReleaseNeverReachesTheButtonBeneath) {
   ExpectScreenIsAFreshRepaint();
 }
 
+// The release moves the members (damaging their old and new places) and paints the
+// parent at once; what that paint covered is not painted again when the queue runs dry.
+TEST_F(DragTimelineTest, ReleasePaintsOnce) {
+  const TPoint L = OnLabel();
+  Screen.PressAt(L.X, L.Y);
+  Screen.MoveTo(L.X + 10, L.Y + 10);
+  Screen.MoveTo(L.X + 40, L.Y + 24);
+  ASSERT_TRUE(H()->Dragging());
+  const int Before = WindowSystem().PaintCount();
+  Screen.Release();
+  EXPECT_NE(Form->Label1->BoundsRect(), TRect::FromBounds(8, 128, 44, 16));
+  EXPECT_EQ(WindowSystem().PaintCount() - Before, 1);
+  EXPECT_FALSE(WindowSystem().HasDamage());
+  ExpectScreenIsAFreshRepaint();
+}
+
 // ---------------------------------------------------------------- re-framed mid-drag
 //
 // The set changes under a drag: the handle takes new bounds, and the pointer's travel

@@ -218,8 +218,8 @@ class TStretchHandle : public tk::TCustomControl {
   // The drag's life, event by event (handle client coordinates; "member" is an attached
   // control's frame). A drag is one value, FDrag: present from its start until it ends,
   // absent otherwise. It owns its ghost (THandleGhost), so however it ends the ghost
-  // leaves the screen with it. DragTimeline tests in handle_drag_test.cpp follow these
-  // rows.
+  // leaves the screen with it. tests/drag_timeline_test.cpp reaches each row's state
+  // through input and checks it.
   //
   //   event                         before      after         what else happens
   //   left press on a member,       none or     drag: origin  zone from the last hover;
