@@ -4,6 +4,7 @@
 // keyboard focus.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoFixture.h"
@@ -537,6 +538,45 @@ TEST_F(EditingTest, UndoAndRedoAreExactOverMoreStepsThanAreKept) {
   EXPECT_EQ(State(), Before);
   Undo();
   EXPECT_EQ(State(), Pre[Steps - 4]);
+}
+
+// A control whose own SetBounds destroys another member while a step is replayed:
+// the step goes on with the members left, and keeps them for the way back.
+class TDestroyingLabel : public TLabel {
+ public:
+  using TLabel::TLabel;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    TLabel::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (Victim) delete std::exchange(Victim, nullptr);
+  }
+  TControl* Victim = nullptr;
+};
+
+TEST_F(EditingTest, AMemberDestroyedByAnotherDuringAnUndoIsLeftOut) {
+  auto* Killer = new TDestroyingLabel(Form);
+  Killer->SetParent(Form);
+  Killer->SetBounds(300, 300, 30, 16);
+  auto* Victim = new TLabel(Form);
+  Victim->SetParent(Form);
+  Victim->SetBounds(340, 300, 30, 16);
+  handles::TStretchHandle* H = Form->StretchHandle1;
+  H->DetachAll();
+  H->AttachControl(Killer);
+  H->AttachControl(Victim);
+  for (int I = 0; I < 3; ++I) Screen.Chord(ssCtrl, VK_RIGHT);
+  Killer->Victim = Victim;
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{302, 300, 30, 16}));
+  EXPECT_EQ(Selection(), (std::vector<TControl*>{Killer}));
+  Undo();
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{300, 300, 30, 16}));
+  for (int I = 0; I < 3; ++I) Redo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{303, 300, 30, 16}));
+  // The next nudge of the one left starts a list of its own and undoes exactly.
+  Screen.Chord(ssCtrl, VK_DOWN);
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{303, 300, 30, 16}));
 }
 
 // ---------------------------------------------------------------- select all
