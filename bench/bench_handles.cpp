@@ -1,13 +1,18 @@
 // Speed of the handle with many controls selected: pointer moves during a drag (also
 // snapping to many siblings), the release of a drag, undoing a drag, rubber-band
-// selection, repainting and keyboard nudges. Forms of N
+// selection, repainting and keyboard nudges; and the memory the edit history holds
+// after many nudges. Forms of N
 // labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "toolkit/window/Forms.h"
+#include "handles/HandleHistory.h"
 #include "handles/Handles.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "toolkit/controls/StdCtrls.h"
@@ -210,6 +215,44 @@ void BM_UndoDrag(benchmark::State& State) {
   State.counters["steps"] = static_cast<double>(B.Form->History()->UndoCount());
 }
 
+// The heap in use, small blocks and mapped ones alike: what the process holds on to.
+std::size_t HeapInUse() {
+  const struct mallinfo2 M = mallinfo2();
+  return M.uordblks + M.hblkhd;
+}
+
+// 1,000 keyboard nudges of the same N selected controls, and the heap the edit history
+// holds for them afterwards: the whole history is the difference, since the nudges
+// leave nothing else behind (the first pair, not counted, warms every other cache).
+void BM_NudgeHistoryMemory(benchmark::State& State) {
+  TBenchForm B(static_cast<int>(State.range(0)));
+  B.SelectAllByBand();
+  B.FinishBand();
+  handles::THandleHistory& History = *B.Form->History();
+  constexpr int Steps = 1000;
+  const auto Nudge = [&B](int I) {
+    B.Post(TInputEvent::TKind::KeyDown, 0, 0, (I & 1) ? VK_LEFT : VK_RIGHT, TShiftState(ssCtrl));
+  };
+  Nudge(0);
+  Nudge(1);
+  std::size_t Held = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    History.Clear();
+    const std::size_t Before = HeapInUse();
+    State.ResumeTiming();
+    for (int I = 0; I < Steps; ++I) Nudge(I);
+    State.PauseTiming();
+    const std::size_t After = HeapInUse();
+    Held = After > Before ? After - Before : 0;
+    State.ResumeTiming();
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+  State.counters["steps"] = static_cast<double>(History.UndoCount());
+  State.counters["history_bytes_per_step"] = static_cast<double>(Held) / Steps;
+  State.counters["history_MiB"] = static_cast<double>(Held) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -218,6 +261,7 @@ BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(ben
 BENCHMARK(BM_DragRelease)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandSelect)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyboardNudge)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NudgeHistoryMemory)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintForm1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintGhostArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRepaintLabels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

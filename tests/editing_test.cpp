@@ -4,6 +4,7 @@
 // keyboard focus.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoFixture.h"
@@ -342,6 +343,242 @@ TEST_F(EditingTest, UndoWithoutASelectionSelectsWhatItChanged) {
   EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
   EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 224, 169, 41}));
   EXPECT_TRUE(Form->StretchHandle1->Focused());
+}
+
+// ---------------------------------------------------------------- restack and reparent
+
+struct TRestackCase {
+  const char* Name;
+  const char* Order;      // the panel's labels, back to front, one letter each
+  const char* Moved;      // the selection that is restacked
+  bool ToFront;
+  char Destroyed;         // destroyed after the restack, before the undo
+  const char* AfterUndo;
+  const char* AfterRedo;
+};
+
+class RestackUndoTable : public EditingTest, public ::testing::WithParamInterface<TRestackCase> {
+ protected:
+  // A panel of one label per letter, stacked in the order given.
+  void Build(const std::string& Order) {
+    Panel = new TPanel(Form);
+    Panel->SetParent(Form);
+    Panel->SetBounds(420, 300, 300, 60);
+    int X = 4;
+    for (const char Letter : Order) {
+      auto* L = new TLabel(Form);
+      L->SetParent(Panel);
+      L->SetBounds(X, 8, 20, 16);
+      L->SetCaption(std::string(1, Letter));
+      X += 30;
+    }
+    Screen.Process();
+  }
+  TControl* Find(char Letter) const {
+    for (int I = 0; I < Panel->ControlCount(); ++I)
+      if (auto* L = dynamic_cast<TLabel*>(Panel->Controls(I)); L && L->Caption() == std::string(1, Letter)) return L;
+    return nullptr;
+  }
+  // The panel's labels back to front; the handle, which sits among them while it
+  // frames them, is left out.
+  std::string Order() const {
+    std::string Out;
+    for (int I = 0; I < Panel->ControlCount(); ++I)
+      if (const auto* L = dynamic_cast<const TLabel*>(Panel->Controls(I))) Out += L->Caption();
+    return Out;
+  }
+
+  TPanel* Panel = nullptr;
+};
+
+// The unmoved controls keep their places by reference: one destroyed below or above
+// the moved ones takes no place with it.
+TEST_P(RestackUndoTable, ADestroyedSiblingLeavesTheOthersInTheirPlaces) {
+  const TRestackCase& C = GetParam();
+  Build(C.Order);
+  handles::TStretchHandle* H = Form->StretchHandle1;
+  H->DetachAll();
+  for (const char* M = C.Moved; *M; ++M) H->AttachControl(Find(*M));
+  if (C.ToFront)
+    H->BringAttachedToFront();
+  else
+    H->SendAttachedToBack();
+  delete Find(C.Destroyed);
+  Screen.Process();
+  Undo();
+  EXPECT_EQ(Order(), C.AfterUndo);
+  Redo();
+  EXPECT_EQ(Order(), C.AfterRedo);
+  Undo();
+  EXPECT_EQ(Order(), C.AfterUndo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestackUndoTable,
+    ::testing::Values(TRestackCase{"FrontBelowDestroyed", "AXBC", "B", true, 'X', "ABC", "ACB"},
+                      TRestackCase{"FrontBottomDestroyed", "AXYBC", "B", true, 'A', "XYBC", "XYCB"},
+                      TRestackCase{"FrontTwoOfThem", "AXBCD", "BD", true, 'X', "ABCD", "ACBD"},
+                      TRestackCase{"BackBelowDestroyed", "ABXYC", "Y", false, 'X', "ABYC", "YABC"},
+                      TRestackCase{"BackAboveDestroyed", "ABXC", "B", false, 'X', "ABC", "BAC"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A control moved to another parent since a step is no longer the control the step
+// placed: its old coordinates would put it anywhere in the new parent.
+TEST_F(EditingTest, UndoLeavesAControlThatHasMovedToAnotherParent) {
+  ClickOn(Form->Label1, 20, 8);
+  ShiftClickOn(Form->Shape1, 20, 8);
+  Screen.Chord(ssCtrl, VK_RIGHT);  // both
+  ClickAt({600, 420});
+  Form->Label1->SetParent(Form->Panel1);
+  Form->Label1->SetBounds(10, 60, 44, 16);
+  Screen.Process();
+  Undo();
+  EXPECT_EQ(Form->Label1->Parent(), Form->Panel1);
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{10, 60, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{80, 224, 169, 41}));
+  EXPECT_EQ(Selection(), (std::vector<TControl*>{Form->Shape1}));
+  Redo();
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{10, 60, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Form->Shape1), (TControlBounds{81, 224, 169, 41}));
+}
+
+TEST_F(EditingTest, AStepWhoseOnlyControlHasMovedToAnotherParentIsDropped) {
+  ClickOn(Form->Label1, 20, 8);
+  Screen.Chord(ssCtrl, VK_DOWN);
+  ClickAt({600, 420});
+  Form->Label1->SetParent(Form->Panel1);
+  Form->Label1->SetBounds(10, 60, 44, 16);
+  Screen.Process();
+  EXPECT_FALSE(History().Undo());
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{10, 60, 44, 16}));
+  EXPECT_FALSE(History().CanUndo());
+  // Back in its first parent, the control is the step's again.
+  Form->Label1->SetParent(Form);
+  Form->Label1->SetBounds(8, 129, 44, 16);
+  ClickOn(Form->Label1, 20, 8);
+  Screen.Chord(ssCtrl, VK_DOWN);
+  Form->Label1->SetParent(Form->Panel1);
+  Form->Label1->SetParent(Form);
+  Undo();
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{8, 129, 44, 16}));
+}
+
+// ---------------------------------------------------------------- long histories
+
+// A label that keeps its height half its width, whatever it is asked: a change that
+// every other member takes alike comes out different for it.
+class THalfHighLabel : public TLabel {
+ public:
+  using TLabel::TLabel;
+  void SetBounds(int ALeft, int ATop, int AWidth, int /*AHeight*/) override {
+    TLabel::SetBounds(ALeft, ATop, AWidth, AWidth / 2);
+  }
+};
+
+// Over more steps than are kept, of moves (the same change to every member) and of
+// resizes that one member takes its own way, with a member moved by the program
+// between steps and another destroyed half way, every undo puts back exactly the
+// layout from before its step and every redo the layout after it.
+TEST_F(EditingTest, UndoAndRedoAreExactOverMoreStepsThanAreKept) {
+  auto* Half = new THalfHighLabel(Form);
+  Half->SetParent(Form);
+  Half->SetBounds(300, 300, 21, 0);
+  ClickOn(Form->Label1, 20, 8);
+  ShiftClickOn(Form->Shape1, 20, 8);
+  ShiftClickOn(Form->Memo1, 20, 8);
+  Form->StretchHandle1->AttachControl(Half);
+  ASSERT_EQ(Selection().size(), 4u);
+  std::vector<TControl*> Members = Selection();
+  const auto State = [&Members] {
+    std::vector<TControlBounds> Out;
+    for (TControl* C : Members) Out.push_back(C ? BoundsOf(*C) : TControlBounds{});
+    return Out;
+  };
+  constexpr int Steps = 1100;
+  std::vector<std::vector<TControlBounds>> Pre, Post;
+  for (int I = 0; I < Steps; ++I) {
+    if (I == 600) {  // Shape1 goes; the selection is the other three from here on
+      delete Form->Shape1;
+      Form->Shape1 = nullptr;
+      Members[1] = nullptr;
+      for (auto* Seen : {&Pre, &Post})
+        for (std::vector<TControlBounds>& Layout : *Seen) Layout[1] = {};
+    }
+    if (I % 250 == 10)  // the program moves a member; the next step is a move
+      Form->Memo1->SetLeft(Form->Memo1->Left() + 3);
+    Pre.push_back(State());
+    // Each round of 14 comes back to where it started.
+    switch (I % 250 == 10 ? 0 : I % 14) {
+      case 0: case 7: Screen.Chord(ssCtrl, VK_RIGHT); break;
+      case 1: case 8: Screen.Chord(ssCtrl, VK_DOWN); break;
+      case 2: case 6: Screen.Chord(CtrlShift, VK_RIGHT); break;  // moved, then widened
+      case 3: case 10: Screen.Chord(ssCtrl, VK_LEFT); break;
+      case 4: case 13: Screen.Chord(CtrlShift, VK_LEFT); break;
+      case 5: case 12: Screen.Chord(ssCtrl, VK_UP); break;
+      case 9: Screen.Chord(CtrlShift, VK_DOWN); break;  // the half-high label refuses
+      default: Screen.Chord(CtrlShift, VK_UP); break;
+    }
+    Post.push_back(State());
+    ASSERT_NE(Pre.back(), Post.back()) << I;
+  }
+  ASSERT_EQ(History().UndoCount(), 1000u);
+  for (int I = Steps - 1; I >= Steps - 1000; --I) {
+    ASSERT_TRUE(History().Undo()) << I;
+    ASSERT_EQ(State(), Pre[static_cast<std::size_t>(I)]) << I;
+  }
+  EXPECT_FALSE(History().Undo());
+  for (int I = Steps - 1000; I < Steps; ++I) {
+    ASSERT_TRUE(History().Redo()) << I;
+    ASSERT_EQ(State(), Post[static_cast<std::size_t>(I)]) << I;
+  }
+  // A new step after some undos: redo is gone, undo goes back through the new step.
+  for (int I = 0; I < 3; ++I) History().Undo();
+  const std::vector<TControlBounds> Before = State();
+  Screen.Chord(ssCtrl, VK_DOWN);
+  EXPECT_FALSE(History().CanRedo());
+  Undo();
+  EXPECT_EQ(State(), Before);
+  Undo();
+  EXPECT_EQ(State(), Pre[Steps - 4]);
+}
+
+// A control whose own SetBounds destroys another member while a step is replayed:
+// the step goes on with the members left, and keeps them for the way back.
+class TDestroyingLabel : public TLabel {
+ public:
+  using TLabel::TLabel;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    TLabel::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (Victim) delete std::exchange(Victim, nullptr);
+  }
+  TControl* Victim = nullptr;
+};
+
+TEST_F(EditingTest, AMemberDestroyedByAnotherDuringAnUndoIsLeftOut) {
+  auto* Killer = new TDestroyingLabel(Form);
+  Killer->SetParent(Form);
+  Killer->SetBounds(300, 300, 30, 16);
+  auto* Victim = new TLabel(Form);
+  Victim->SetParent(Form);
+  Victim->SetBounds(340, 300, 30, 16);
+  handles::TStretchHandle* H = Form->StretchHandle1;
+  H->DetachAll();
+  H->AttachControl(Killer);
+  H->AttachControl(Victim);
+  for (int I = 0; I < 3; ++I) Screen.Chord(ssCtrl, VK_RIGHT);
+  Killer->Victim = Victim;
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{302, 300, 30, 16}));
+  EXPECT_EQ(Selection(), (std::vector<TControl*>{Killer}));
+  Undo();
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{300, 300, 30, 16}));
+  for (int I = 0; I < 3; ++I) Redo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{303, 300, 30, 16}));
+  // The next nudge of the one left starts a list of its own and undoes exactly.
+  Screen.Chord(ssCtrl, VK_DOWN);
+  Undo();
+  EXPECT_EQ(BoundsOf(*Killer), (TControlBounds{303, 300, 30, 16}));
 }
 
 // ---------------------------------------------------------------- select all

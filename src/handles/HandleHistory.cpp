@@ -1,12 +1,30 @@
 #include "handles/HandleHistory.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 namespace handles {
 
 using tk::TControl;
+
+namespace {
+
+using I64 = std::int64_t;
+
+}  // namespace
+
+bool THandleHistory::TMember::Usable() const {
+  return Ref.Live() && Parent.Live() && Ref.Control->Parent() == Parent.Control;
+}
+
+// The offset reproduced every recorded value when it was made, so the sum fits.
+TControlBounds THandleHistory::TLayout::At(std::size_t I) const {
+  const TControlBounds& B = (*Base)[I];
+  return {static_cast<int>(B.Left + Offset.Left), static_cast<int>(B.Top + Offset.Top),
+          static_cast<int>(B.Width + Offset.Width), static_cast<int>(B.Height + Offset.Height)};
+}
 
 THandleHistory::THandleHistory(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
@@ -42,6 +60,8 @@ void THandleHistory::Clear() {
   FRedo.clear();
   FPending = {};
   FStepDepth = 0;
+  FLastMembers.reset();
+  FLastLayout = {};
 }
 
 void THandleHistory::SetMaxSteps(std::size_t Value) {
@@ -64,17 +84,72 @@ void THandleHistory::EndStep() {
   if (!Step.Parts.empty()) Push(std::move(Step));
 }
 
+THandleHistory::TMembers THandleHistory::Share(const std::vector<TControl*>& Controls) const {
+  const auto Same = [&Controls](const std::vector<TMember>& Members) {
+    if (Members.size() != Controls.size()) return false;
+    for (std::size_t I = 0; I < Members.size(); ++I)
+      if (Members[I].Ref.Control != Controls[I] || !Members[I].Usable()) return false;
+    return true;
+  };
+  if (FLastMembers && Same(*FLastMembers)) return FLastMembers;
+  auto Members = std::make_shared<std::vector<TMember>>();
+  Members->reserve(Controls.size());
+  for (TControl* C : Controls) {
+    tk::TWinControl* P = C->Parent();
+    Members->push_back({{C, C->AliveToken()}, {P, P ? P->AliveToken() : std::weak_ptr<void>()}});
+  }
+  return Members;
+}
+
 void THandleHistory::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>& Changes) {
   if (FApplying || Changes.empty()) return;
-  std::vector<TBoundsEntry> Entries;
   std::vector<TControl*> Changed;
-  Entries.reserve(Changes.size());
   Changed.reserve(Changes.size());
-  for (const TBoundsChange& C : Changes) {
-    Entries.push_back({{C.Control, C.Control->AliveToken()}, C.Before, C.After});
-    Changed.push_back(C.Control);
+  for (const TBoundsChange& C : Changes) Changed.push_back(C.Control);
+  TMembers Members = Share(Changed);
+
+  const auto Difference = [](const TControlBounds& A, const TControlBounds& B) {
+    return TOffset{I64{A.Left} - B.Left, I64{A.Top} - B.Top, I64{A.Width} - B.Width, I64{A.Height} - B.Height};
+  };
+  const auto NewLayout = [&Changes](TControlBounds TBoundsChange::*Side) {
+    auto Base = std::make_shared<std::vector<TControlBounds>>();
+    Base->reserve(Changes.size());
+    for (const TBoundsChange& C : Changes) Base->push_back(C.*Side);
+    return TLayout{std::move(Base), {}};
+  };
+
+  // The bounds before: where the last change left these controls, unless something
+  // else has moved them since.
+  TLayout Before;
+  if (Members == FLastMembers && FLastLayout.Base) {
+    Before = FLastLayout;
+    for (std::size_t I = 0; I < Changes.size(); ++I)
+      if (Before.At(I) != Changes[I].Before) {
+        Before = {};
+        break;
+      }
   }
-  Record(std::move(Entries), Changed);
+  if (!Before.Base) Before = NewLayout(&TBoundsChange::Before);
+
+  // The bounds after: the same table moved by one offset when every member changed
+  // alike, else a table of their own.
+  std::optional<TOffset> Delta = Difference(Changes.front().After, Changes.front().Before);
+  for (const TBoundsChange& C : Changes)
+    if (Difference(C.After, C.Before) != *Delta) {
+      Delta.reset();
+      break;
+    }
+  TLayout After;
+  if (Delta) {
+    After = Before;
+    After.Offset = {Before.Offset.Left + Delta->Left, Before.Offset.Top + Delta->Top,
+                    Before.Offset.Width + Delta->Width, Before.Offset.Height + Delta->Height};
+  } else {
+    After = NewLayout(&TBoundsChange::After);
+  }
+  FLastMembers = Members;
+  FLastLayout = After;
+  Record(TBoundsPart{Members, std::move(Before), std::move(After)}, Members);
 }
 
 void THandleHistory::OrderChanged(TStretchHandle&, tk::TWinControl& Parent,
@@ -82,29 +157,47 @@ void THandleHistory::OrderChanged(TStretchHandle&, tk::TWinControl& Parent,
                                   const std::vector<TControl*>& After) {
   if (FApplying || Moved.empty()) return;
   const std::unordered_set<const TControl*> IsMoved(Moved.begin(), Moved.end());
-  const auto Places = [&IsMoved](const std::vector<TControl*>& Order) {
-    std::vector<TPlace> Out;
-    std::size_t Below = 0;
+  const auto Split = [&IsMoved](const std::vector<TControl*>& Order, std::vector<TPlace>& Places) {
+    auto Unmoved = std::make_shared<std::vector<TRef>>();
     for (TControl* C : Order) {
       if (IsMoved.contains(C))
-        Out.push_back({{C, C->AliveToken()}, Below});
+        Places.push_back({{C, C->AliveToken()}, Unmoved->size()});
       else
-        ++Below;
+        Unmoved->push_back({C, C->AliveToken()});
     }
-    return Out;
+    return Unmoved;
   };
-  Record(TOrderPart{{&Parent, Parent.AliveToken()}, Places(Before), Places(After)}, Moved);
+  TOrderPart Part{{&Parent, Parent.AliveToken()}, {}, {}, {}, {}};
+  std::shared_ptr<std::vector<TRef>> UnmovedBefore = Split(Before, Part.Before);
+  std::shared_ptr<std::vector<TRef>> UnmovedAfter = Split(After, Part.After);
+  const auto SameControls = [](const std::vector<TRef>& A, const std::vector<TRef>& B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [](const TRef& X, const TRef& Y) { return X.Control == Y.Control; });
+  };
+  Part.UnmovedBefore = UnmovedBefore;
+  Part.UnmovedAfter = SameControls(*UnmovedBefore, *UnmovedAfter) ? Part.UnmovedBefore : TUnmoved(UnmovedAfter);
+  Record(std::move(Part), Share(Moved));
 }
 
-void THandleHistory::Record(TPart Part, const std::vector<TControl*>& Changed) {
+void THandleHistory::Record(TPart Part, const TMembers& Changed) {
   const bool Grouped = FStepDepth > 0;
   TStep Single;
   TStep& Step = Grouped ? FPending : Single;
   // The step's selection: the controls it changed, each once, in attached order.
-  std::unordered_set<const TControl*> Known;
-  for (const TRef& R : Step.Selection) Known.insert(R.Control);
-  for (TControl* C : Changed)
-    if (Known.insert(C).second) Step.Selection.push_back({C, C->AliveToken()});
+  if (!Step.Selection) {
+    Step.Selection = Changed;
+  } else if (Step.Selection != Changed) {
+    std::unordered_set<const TControl*> Known;
+    for (const TMember& M : *Step.Selection) Known.insert(M.Ref.Control);
+    std::vector<TMember> Added;
+    for (const TMember& M : *Changed)
+      if (Known.insert(M.Ref.Control).second) Added.push_back(M);
+    if (!Added.empty()) {
+      auto Union = std::make_shared<std::vector<TMember>>(*Step.Selection);
+      Union->insert(Union->end(), Added.begin(), Added.end());
+      Step.Selection = std::move(Union);
+    }
+  }
   Step.Parts.push_back(std::move(Part));
   if (!Grouped) Push(std::move(Single));
 }
@@ -132,10 +225,10 @@ bool THandleHistory::Step(std::deque<TStep>& From, std::deque<TStep>& To, bool F
   while (!From.empty()) {
     TStep S = std::move(From.back());
     From.pop_back();
-    if (!Prune(S)) continue;
+    if (!Usable(S)) continue;
     Apply(S, Forward);
     // Applying ran the controls' own code, which may have destroyed some of them.
-    if (Prune(S)) {
+    if (Usable(S)) {
       To.push_back(std::move(S));
       while (To.size() > FMaxSteps) To.pop_front();
     }
@@ -144,45 +237,42 @@ bool THandleHistory::Step(std::deque<TStep>& From, std::deque<TStep>& To, bool F
   return false;
 }
 
-bool THandleHistory::Prune(TStep& Step) {
-  const auto Dead = [](const TRef& R) { return !R.Live(); };
-  for (TPart& Part : Step.Parts) {
-    if (auto* Entries = std::get_if<std::vector<TBoundsEntry>>(&Part)) {
-      std::erase_if(*Entries, [&](const TBoundsEntry& E) { return Dead(E.Ref); });
-    } else {
-      auto& Order = std::get<TOrderPart>(Part);
-      if (Dead(Order.Parent)) {
-        Order.Before.clear();
-        Order.After.clear();
-      }
-      std::erase_if(Order.Before, [&](const TPlace& P) { return Dead(P.Ref); });
-      std::erase_if(Order.After, [&](const TPlace& P) { return Dead(P.Ref); });
-    }
-  }
-  std::erase_if(Step.Parts, [](const TPart& Part) {
-    if (const auto* Entries = std::get_if<std::vector<TBoundsEntry>>(&Part)) return Entries->empty();
-    return std::get<TOrderPart>(Part).Before.empty();
+bool THandleHistory::Usable(const TStep& Step) {
+  const auto InParent = [](const TRef& R, const TRef& Parent) {
+    return R.Live() && Parent.Live() && R.Control->Parent() == Parent.Control;
+  };
+  return std::any_of(Step.Parts.begin(), Step.Parts.end(), [&InParent](const TPart& Part) {
+    if (const auto* Bounds = std::get_if<TBoundsPart>(&Part))
+      return std::any_of(Bounds->Members->begin(), Bounds->Members->end(),
+                         [](const TMember& M) { return M.Usable(); });
+    const auto& Order = std::get<TOrderPart>(Part);
+    return std::any_of(Order.Before.begin(), Order.Before.end(),
+                       [&](const TPlace& P) { return InParent(P.Ref, Order.Parent); });
   });
-  std::erase_if(Step.Selection, Dead);
-  return !Step.Parts.empty();
 }
 
-void THandleHistory::Restack(const TOrderPart& Part, const std::vector<TPlace>& Places) {
+void THandleHistory::Restack(const TOrderPart& Part, const std::vector<TPlace>& Places,
+                             const std::vector<TRef>& Unmoved) {
   if (!Part.Parent.Live()) return;
   auto* Parent = static_cast<tk::TWinControl*>(Part.Parent.Control);
+  const auto Here = [Parent](const TRef& R) { return R.Live() && R.Control->Parent() == Parent; };
   std::unordered_set<const TControl*> Moving;
   for (const TPlace& P : Places)
-    if (P.Ref.Live() && P.Ref.Control->Parent() == Parent) Moving.insert(P.Ref.Control);
+    if (Here(P.Ref)) Moving.insert(P.Ref.Control);
   std::vector<TControl*> Others;
   Others.reserve(static_cast<std::size_t>(Parent->ControlCount()));
   for (int I = 0; I < Parent->ControlCount(); ++I)
     if (!Moving.contains(Parent->Controls(I))) Others.push_back(Parent->Controls(I));
-  // Merge: each moved control goes just above the number of unmoved ones it had below.
+  // Of the unmoved controls that were below each place, those still here.
+  std::vector<std::size_t> StillBelow(Unmoved.size() + 1, 0);
+  for (std::size_t I = 0; I < Unmoved.size(); ++I) StillBelow[I + 1] = StillBelow[I] + (Here(Unmoved[I]) ? 1 : 0);
+  const auto Below = [&](const TPlace& P) { return StillBelow[std::min(P.Below, Unmoved.size())]; };
+  // Merge: each moved control goes just above as many unmoved ones as it had below.
   std::vector<TControl*> Order;
   Order.reserve(Others.size() + Moving.size());
   std::size_t Next = 0;
   for (std::size_t I = 0; I <= Others.size(); ++I) {
-    for (; Next < Places.size() && Places[Next].Below <= I; ++Next)
+    for (; Next < Places.size() && Below(Places[Next]) <= I; ++Next)
       if (Moving.contains(Places[Next].Ref.Control)) Order.push_back(Places[Next].Ref.Control);
     if (I < Others.size()) Order.push_back(Others[I]);
   }
@@ -198,16 +288,24 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
     ~TReset() { Flag = false; }
   } Reset{FApplying};
   const std::weak_ptr<void> HandleAlive = FHandle->AliveToken();
-  const auto ApplyPart = [Forward](const TPart& Part) {
-    if (const auto* Entries = std::get_if<std::vector<TBoundsEntry>>(&Part)) {
-      for (const TBoundsEntry& E : *Entries) {
-        if (!E.Ref.Live()) continue;
-        const TControlBounds& B = Forward ? E.After : E.Before;
-        E.Ref.Control->SetBounds(B.Left, B.Top, B.Width, B.Height);
+  const auto ApplyPart = [this, Forward](const TPart& Part) {
+    if (const auto* Bounds = std::get_if<TBoundsPart>(&Part)) {
+      const TLayout& Layout = Forward ? Bounds->After : Bounds->Before;
+      const std::vector<TMember>& Members = *Bounds->Members;
+      for (std::size_t I = 0; I < Members.size(); ++I) {
+        // Each SetBounds runs the control's code, which may destroy or move others.
+        if (!Members[I].Usable()) continue;
+        const TControlBounds B = Layout.At(I);
+        Members[I].Ref.Control->SetBounds(B.Left, B.Top, B.Width, B.Height);
       }
+      FLastMembers = Bounds->Members;
+      FLastLayout = Layout;
     } else {
       const auto& Order = std::get<TOrderPart>(Part);
-      Restack(Order, Forward ? Order.After : Order.Before);
+      if (Forward)
+        Restack(Order, Order.After, *Order.UnmovedAfter);
+      else
+        Restack(Order, Order.Before, *Order.UnmovedBefore);
     }
   };
   if (Forward)
@@ -217,9 +315,9 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
   if (HandleAlive.expired() || !FHandle) return;
   TStretchHandle* H = FHandle;
   H->DetachAll();
-  for (const TRef& R : S.Selection) {
+  for (const TMember& M : *S.Selection) {
     if (HandleAlive.expired()) return;
-    if (R.Live()) H->AttachControl(R.Control);
+    if (M.Usable()) H->AttachControl(M.Ref.Control);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <variant>
@@ -28,8 +29,9 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   // Undo puts the controls of the last step back as they were, Redo does the step
   // again; either leaves those controls selected, framed by the handle as after
   // AttachControl. Both do nothing while the handle is locked; during a drag they
-  // only cancel the drag. A control destroyed since the step is left out of it; a step
-  // left with no control is dropped. True when a step was applied.
+  // only cancel the drag. A control destroyed since the step, or moved to another
+  // parent, is left out of it; a step left with no control is dropped. True when a
+  // step was applied.
   bool Undo();
   bool Redo();
   bool CanUndo() const { return !FUndo.empty(); }
@@ -52,28 +54,54 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
     std::weak_ptr<void> Alive;
     bool Live() const { return !Alive.expired(); }
   };
-  struct TBoundsEntry {
+  // A control with the parent it had when recorded: coordinates mean something only
+  // in that parent, so a control that has moved to another one is left alone.
+  struct TMember {
     TRef Ref;
-    TControlBounds Before;
-    TControlBounds After;
+    TRef Parent;
+    bool Usable() const;
+  };
+  // Member lists are shared between the steps that changed the same controls: a
+  // thousand nudges of one selection keep one list, not a thousand.
+  using TMembers = std::shared_ptr<const std::vector<TMember>>;
+  struct TOffset {
+    std::int64_t Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TOffset&, const TOffset&) = default;
+  };
+  // The members' bounds at one moment: a shared table plus one offset for all of them.
+  // A change that moves or resizes every member alike keeps the table of the moment
+  // before and only changes the offset; any other change gets a table of its own.
+  struct TLayout {
+    std::shared_ptr<const std::vector<TControlBounds>> Base;
+    TOffset Offset;
+    TControlBounds At(std::size_t I) const;
+  };
+  struct TBoundsPart {
+    TMembers Members;
+    TLayout Before;
+    TLayout After;
   };
   // A restack moves only the attached controls; the others keep their relative order.
-  // So each moved control is kept with the number of unmoved children below it, before
-  // and after, which places it again even if some of the moved ones are gone.
+  // So each moved control is kept with the unmoved children that were below it (the
+  // first Below of the unmoved ones, back to front), which places it again even if some
+  // of either are gone: only those still there are counted.
   struct TPlace {
     TRef Ref;
     std::size_t Below = 0;
   };
+  using TUnmoved = std::shared_ptr<const std::vector<TRef>>;
   struct TOrderPart {
     TRef Parent;
-    std::vector<TPlace> Before;  // back to front
+    TUnmoved UnmovedBefore;  // back to front
+    TUnmoved UnmovedAfter;   // the same list unless the restack reordered the others
+    std::vector<TPlace> Before;
     std::vector<TPlace> After;
   };
-  using TPart = std::variant<std::vector<TBoundsEntry>, TOrderPart>;
+  using TPart = std::variant<TBoundsPart, TOrderPart>;
   struct TStep {
     std::vector<TPart> Parts;
     // The selection the step leaves, in attached order.
-    std::vector<TRef> Selection;
+    TMembers Selection;
   };
 
   void BeginStep() override;
@@ -82,12 +110,15 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
 
-  void Record(TPart Part, const std::vector<tk::TControl*>& Selection);
+  // The member list of Controls: the last one recorded when it lists the same controls
+  // in the same parents, else a new one.
+  TMembers Share(const std::vector<tk::TControl*>& Controls) const;
+  void Record(TPart Part, const TMembers& Changed);
   void Push(TStep Step);
-  // Drops what refers to destroyed controls; false when nothing of the step is left.
-  static bool Prune(TStep& Step);
+  // Whether anything of the step is left to apply: a live control in its recorded parent.
+  static bool Usable(const TStep& Step);
   void Apply(TStep& Step, bool Forward);
-  static void Restack(const TOrderPart& Part, const std::vector<TPlace>& Places);
+  static void Restack(const TOrderPart& Part, const std::vector<TPlace>& Places, const std::vector<TRef>& Unmoved);
   // Common to Undo and Redo: whether a step may be applied now.
   bool Ready();
   bool Step(std::deque<TStep>& From, std::deque<TStep>& To, bool Forward);
@@ -99,6 +130,10 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   int FStepDepth = 0;
   TStep FPending;
   bool FApplying = false;
+  // The members and bounds the last recorded or applied change left: the next change
+  // of the same controls starting from there shares them.
+  TMembers FLastMembers;
+  TLayout FLastLayout;
 };
 
 }  // namespace handles
