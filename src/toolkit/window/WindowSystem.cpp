@@ -112,8 +112,10 @@ void TWindowSystem::SetTopLevel(TTopLevelWindow* Window) {
 void TWindowSystem::FitScreen() {
   if (!FDesktop) return;
   const TRect C = FDesktop->ClientRect();
-  const int W = std::max(0, C.Width());
-  const int H = std::max(0, C.Height());
+  // A window beyond the surface's cap shows the capped part; the backend lends only
+  // pixels of the surface's own size.
+  const int W = std::clamp(C.Width(), 0, MaxSurfaceSide);
+  const int H = std::clamp(C.Height(), 0, MaxSurfaceSide);
   if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
   if (FScreen.Borrowed() || FScreen.Width() != W || FScreen.Height() != H) FScreen.Resize(W, H);
 }

@@ -153,7 +153,7 @@ class TWindowSystem {
   // The shift state from the key table, after an event has updated it.
   void DecodeShift();
   // Sizes the surface to the desktop form's client area, on the window's own pixels
-  // where the backend lends them.
+  // where the backend lends them; no side beyond MaxSurfaceSide.
   void FitScreen();
   void PaintRect(const TRect& R);
   void PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip);
