@@ -162,7 +162,8 @@ class TControl : public TComponent {
   // Paints the control's area at once.
   void Repaint();
   // Paints whatever waits to be painted, now. The window system keeps one list of
-  // damage for the whole screen, so this brings all of it up to date: call it before
+  // damage for the whole screen, so this brings all of it up to date (damage that the
+  // painting itself raises waits for the next idle pass): call it before
   // drawing straight on the screen with an inverting pen, so that no later paint lands
   // on the outline and turns its inverting erase into debris.
   void Update();

@@ -187,11 +187,12 @@ void TWindowSystem::Invalidate(const TRect& R) {
 }
 
 void TWindowSystem::PaintDamage() {
-  while (!FDamage.empty()) {
-    std::vector<TRect> Damage;
-    Damage.swap(FDamage);
-    for (const TRect& R : Damage) PaintRect(R);
-  }
+  // One generation: what the paint code damages while it runs waits for the next pass,
+  // so a control that invalidates itself from Paint repaints once per pass rather than
+  // holding the program in this loop, away from its input.
+  std::vector<TRect> Damage;
+  Damage.swap(FDamage);
+  for (const TRect& R : Damage) PaintRect(R);
 }
 
 void TWindowSystem::PaintNow(const TRect& R) { PaintRect(R.Intersect(FScreen.BoundsRect())); }

@@ -103,8 +103,9 @@ class TWindowSystem {
   // Damage in surface coordinates, coalesced; painted when the queue is empty.
   void Invalidate(const TRect& R);
   bool HasDamage() const { return !FDamage.empty(); }
-  // Paints all damage now, back to front, each window clipped to its own and its
-  // ancestors' rectangles; transparent windows after what lies beneath them.
+  // Paints the damage recorded so far, back to front, each window clipped to its own
+  // and its ancestors' rectangles; transparent windows after what lies beneath them.
+  // Damage recorded while this paints is left for the next call.
   void PaintDamage();
   // Paints one area at once (Repaint).
   void PaintNow(const TRect& R);
