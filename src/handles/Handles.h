@@ -179,7 +179,7 @@ class TStretchHandle : public tk::TCustomControl {
   // false, repaints the parent and the handle.
   void DrawGhostFrame(int X, int Y, bool DrawNew);
   // Re-sends a press or release at parent point (X, Y) to the windowed sibling under
-  // it, or to the parent.
+  // it, or to the parent, with Shift: the state seen for the original event.
   void ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button, tk::TShiftState Shift, int X,
                          int Y);
 

@@ -34,17 +34,16 @@ enum TControlStyleFlag : std::uint16_t {
   csDoubleClicks = 16,
 };
 
-// A mouse message for the point P (the receiver's client coordinates) with the
-// key-state word Keys, carrying the point at full precision as well as packed into
-// LParam. The shift state is decoded from Keys, Alt from the live key state.
-TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P);
-// The same from a shift state already decoded: the key word is derived from it, and
-// the message carries the state itself, so no handler decodes it again.
+// A mouse message for the point P (the receiver's client coordinates) with the shift
+// state already decoded for the event it stands for: the key word is derived from it,
+// and the message carries the state itself and the point at full precision (as well
+// as packed into LParam), so no handler decodes either again.
 TMessage MouseMessage(UINT Msg, TShiftState Shift, TPoint P);
 // The mouse-message key word for a shift state.
 WPARAM MouseKeyFlagsOf(TShiftState Shift);
 // What a mouse message says: its typed content, or for one sent with bare parameters
-// the decoded key-state word and the 16-bit packed point.
+// (a raw key word and a 16-bit packed point) what they decode to, Alt from the live
+// key state as the key word has no bit for it. Only such a message is decoded here.
 TMouseInfo MouseInfoOf(const TMessage& Message);
 // How a control names its help topic: by keyword (HelpKeyword) or by number
 // (HelpContext).
