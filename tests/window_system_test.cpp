@@ -278,6 +278,23 @@ TEST_F(CursorAuthority, HoverDecidesWithoutCaptureAndCaptureDecidesWithIt) {
   EXPECT_EQ(Screen.Cursor(), crIBeam);
 }
 
+TEST_F(CursorAuthority, ReleasingTheCaptureShowsWhatLiesUnderThePointerAtOnce) {
+  Screen.MoveTo(20, 20);
+  Screen.Press();  // the left box (crArrow) holds the capture
+  Screen.MoveTo(200, 50);
+  ASSERT_EQ(Screen.Cursor(), crArrow);
+  Screen.Release();  // no move after it
+  EXPECT_EQ(Screen.Cursor(), crIBeam);
+  EXPECT_EQ(Screen.Backend().Cursor(), crIBeam);
+  // Released by the program rather than by the button: the same.
+  Screen.MoveTo(20, 20);
+  WindowSystem().SetCapture(Left);
+  Screen.MoveTo(200, 50);
+  ASSERT_EQ(Screen.Cursor(), crArrow);
+  ReleaseCapture();
+  EXPECT_EQ(Screen.Cursor(), crIBeam);
+}
+
 TEST_F(CursorAuthority, ThePlatformsSetCursorShowsOneUntilTheNextPointerMove) {
   Screen.MoveTo(20, 20);
   const HCURSOR Previous = SetCursor(tk::Screen->Cursors(crNoDrop));

@@ -123,6 +123,10 @@ void TWindowSystem::FitScreen() {
 HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
   const std::uint32_t Id = FNextHandle++;
   FWindows[Id] = Control;
+  // The capture no longer decides: what lies under the pointer does, from now rather
+  // than from the next move. Not while the window is being torn down: nothing is
+  // under the pointer there any more that could answer.
+  if (FDesktop && !FDesktop->IsDestroying()) UpdateCursor();
   return HWND{Id};
 }
 

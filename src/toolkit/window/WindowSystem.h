@@ -128,11 +128,13 @@ class TWindowSystem {
 
   // Cursor shown now and where the pointer is.
   TCursor CurrentCursor() const { return FCursor; }
-  // Shows a cursor until the next update (the platform's SetCursor).
+  // Shows a cursor until the next update. Besides UpdateCursor only the platform's
+  // SetCursor calls it: the one override of the decision below.
   void ShowCursor(TCursor Cursor);
   TPoint PointerPos() const { return FPointer; }  // surface coordinates
   // The one place that decides the shown cursor: that of the control holding the
-  // capture, else that of the control under the pointer.
+  // capture, else that of the control under the pointer. Asked at each pointer move,
+  // when the capture is released and when a control's cursor changes.
   void UpdateCursor();
 
   // Device contexts lent out by GetDC and not yet given back; they draw on this
