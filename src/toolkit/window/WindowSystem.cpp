@@ -22,35 +22,12 @@ bool IsWithin(const TControl* C, const TControl* Ancestor) {
   return false;
 }
 
-void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
-  std::vector<TRect> Out;
-  Out.reserve(Region.size() + 4);
-  for (const TRect& R : Region) {
-    const TRect I = R.Intersect(Hole);
-    if (I.IsEmpty()) {
-      Out.push_back(R);
-      continue;
-    }
-    if (R.Top < I.Top) Out.push_back({R.Left, R.Top, R.Right, I.Top});
-    if (I.Bottom < R.Bottom) Out.push_back({R.Left, I.Bottom, R.Right, R.Bottom});
-    if (R.Left < I.Left) Out.push_back({R.Left, I.Top, I.Left, I.Bottom});
-    if (I.Right < R.Right) Out.push_back({I.Right, I.Top, R.Right, I.Bottom});
-  }
-  Region = std::move(Out);
-}
-
 constexpr std::size_t MaxDamageRects = 16;
 
 // Beyond this many pieces, what is still to paint is left whole rather than cut up
 // further: painting a little too much beneath a window is only work, as the window
 // paints over it afterwards, while ever finer pieces would cost more than they save.
 constexpr std::size_t MaxPaintPieces = 32;
-
-// Takes Hole out of the area still to paint, unless that would cut it too fine.
-void Cover(std::vector<TRect>& Area, const TRect& Hole) {
-  if (Area.size() >= MaxPaintPieces) return;
-  SubtractRect(Area, Hole);
-}
 
 // The controls of a list with their liveness tokens, taken before calling out.
 template <class T>
@@ -242,7 +219,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
     const TRect WBounds = W->SurfaceBounds();
     for (const TRect& R : Own)
       if (const TRect Part = R.Intersect(WBounds); !Part.IsEmpty()) Visible[I].push_back(Part);
-    if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds);
+    if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds, MaxPaintPieces);
   }
 
   if (!Own.empty()) {
