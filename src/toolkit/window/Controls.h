@@ -16,17 +16,9 @@
 #include "toolkit/core/Events.h"
 #include "toolkit/core/Input.h"
 #include "toolkit/core/Messages.h"
+#include "toolkit/window/Fwd.h"
 
 namespace tk {
-
-class TControl;
-class TWinControl;
-class TPopupSource;
-
-// A window handle: names a live window in the window system; a stale handle finds
-// nothing, so a message to it is dropped instead of reaching freed memory.
-enum class HWND : std::uint32_t {};
-constexpr HWND NullWindow{};
 
 enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
@@ -206,7 +198,7 @@ class TControl : public TComponent {
   virtual void PaintOnParent(const TDeviceContext& /*DC*/) {}
 
   friend class TWinControl;
-  friend class TWindowSystem;
+  friend class TWindowSystemAccess;
   friend class TControlCanvas;
 
  private:
@@ -313,7 +305,7 @@ class TWinControl : public TControl {
   TControlCanvas& WindowCanvas() { return *FCanvas; }
 
   friend class TControl;
-  friend class TWindowSystem;
+  friend class TWindowSystemAccess;
 
  private:
   void InsertControl(TControl* AControl);
@@ -329,6 +321,23 @@ class TWinControl : public TControl {
   std::uint32_t FExStyle = 0;
   bool FTabStop = false;
   int FTabOrder = -1;
+};
+
+// The few parts of the controls that the window system reaches and nobody else: the
+// child lists it walks to hit and paint, each control's area on the surface, the two
+// paint steps, and the key steps of a form's key preview. The window system is the
+// only friend of this class, and this class the only one of the controls'.
+class TWindowSystemAccess {
+  friend class TWindowSystem;
+
+  static TRect SurfaceBounds(const TControl& C) { return C.SurfaceBounds(); }
+  static const std::vector<TWinControl*>& WinControls(const TWinControl& W) { return W.FWinControls; }
+  static const std::vector<TControl*>& GraphicControls(const TWinControl& W) { return W.FGraphicControls; }
+  static void PaintOnParent(TControl& C, const TDeviceContext& DC) { C.PaintOnParent(DC); }
+  static void PaintOwnArea(TWinControl& W, const TDeviceContext& DC) { W.PaintOwnArea(DC); }
+  static void KeyDown(TWinControl& W, std::uint16_t& Key, TShiftState Shift) { W.KeyDown(Key, Shift); }
+  static void KeyUp(TWinControl& W, std::uint16_t& Key, TShiftState Shift) { W.KeyUp(Key, Shift); }
+  static void KeyPress(TWinControl& W, char32_t& Key) { W.KeyPress(Key); }
 };
 
 // A windowed control that paints itself through an overridable Paint on its canvas.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "toolkit/core/Utf8.h"
+#include "toolkit/window/Controls.h"
 
 namespace tk {
 
@@ -100,10 +101,6 @@ void TWindowSystem::FitScreen() {
 HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
   const std::uint32_t Id = FNextHandle++;
   FWindows[Id] = Control;
-  // The capture no longer decides: what lies under the pointer does, from now rather
-  // than from the next move. Not while the window is being torn down: nothing is
-  // under the pointer there any more that could answer.
-  if (FDesktop && !FDesktop->IsDestroying()) UpdateCursor();
   return HWND{Id};
 }
 
@@ -126,6 +123,10 @@ void TWindowSystem::ReleaseCapture() {
   TControl* Old = FCapture;
   FCapture = nullptr;
   Old->Perform(WM_CAPTURECHANGED, 0, 0);
+  // The capture no longer decides: what lies under the pointer does, from now rather
+  // than from the next move. Not while the window is being torn down: nothing is
+  // under the pointer there any more that could answer.
+  if (FDesktop && !FDesktop->IsDestroying()) UpdateCursor();
 }
 
 void TWindowSystem::SetFocus(TWinControl* Control) {
@@ -192,7 +193,7 @@ void TWindowSystem::PaintRect(const TRect& R) {
 }
 
 void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip) {
-  const TRect Bounds = Window->SurfaceBounds();
+  const TRect Bounds = TWindowSystemAccess::SurfaceBounds(*Window);
   std::vector<TRect> Area;
   for (const TRect& R : Clip)
     if (const TRect I = R.Intersect(Bounds); !I.IsEmpty()) Area.push_back(I);
@@ -202,7 +203,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
   // not deletion, so each control is checked alive (and still here) before it is
   // touched again. What changed is damaged and painted on the next round.
   const std::weak_ptr<void> Alive = Window->AliveToken();
-  const auto Windows = Tracked(Window->FWinControls);
+  const auto Windows = Tracked(TWindowSystemAccess::WinControls(*Window));
 
   // A window without the transparent style paints all of its area, so nothing beneath
   // it needs painting: each window gets the area that no opaque sibling above it hides,
@@ -216,28 +217,28 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
     W->Handle();  // a window on the screen has its window, and with it its style
     if (Alive.expired()) return;
     if (WAlive.expired()) continue;
-    const TRect WBounds = W->SurfaceBounds();
+    const TRect WBounds = TWindowSystemAccess::SurfaceBounds(*W);
     for (const TRect& R : Own)
       if (const TRect Part = R.Intersect(WBounds); !Part.IsEmpty()) Visible[I].push_back(Part);
     if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds, MaxPaintPieces);
   }
 
   if (!Own.empty()) {
-    Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), Own});
+    TWindowSystemAccess::PaintOwnArea(*Window, {&FScreen, Window->SurfaceOrigin(), Own});
     if (Alive.expired()) return;
   }
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
   };
   const TRect OwnBox = BoundingBox(Own);
-  for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
+  for (const auto& [C, CAlive] : Tracked(TWindowSystemAccess::GraphicControls(*Window))) {
     if (!StillHere(C, CAlive) || !C->Visible()) continue;
-    const TRect CBounds = C->SurfaceBounds();
+    const TRect CBounds = TWindowSystemAccess::SurfaceBounds(*C);
     if (CBounds.Intersect(OwnBox).IsEmpty()) continue;
     std::vector<TRect> ChildArea;
     for (const TRect& R : Own)
       if (const TRect I = R.Intersect(CBounds); !I.IsEmpty()) ChildArea.push_back(I);
-    if (!ChildArea.empty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
+    if (!ChildArea.empty()) TWindowSystemAccess::PaintOnParent(*C, {&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
   }
   if (Alive.expired()) return;
   for (std::size_t I = 0; I < Windows.size(); ++I) {
@@ -255,14 +256,14 @@ TDeviceContext TWindowSystem::ControlDC(TControl* Control) {
   DC.Surface = &FScreen;
   DC.Origin = Control->SurfaceOrigin();
   if (!Control->Showing()) return DC;
-  std::vector<TRect> Region{Control->SurfaceBounds()};
+  std::vector<TRect> Region{TWindowSystemAccess::SurfaceBounds(*Control)};
   // A window's own drawing never covers its windowed children; a non-windowed
   // control lies on its parent's surface, beneath the parent's windowed children.
   const TWinControl* Holder = dynamic_cast<TWinControl*>(Control);
   if (!Holder) Holder = Control->Parent();
   if (Holder)
-    for (TWinControl* W : Holder->FWinControls)
-      if (W->Visible()) SubtractRect(Region, W->SurfaceBounds());
+    for (TWinControl* W : TWindowSystemAccess::WinControls(*Holder))
+      if (W->Visible()) SubtractRect(Region, TWindowSystemAccess::SurfaceBounds(*W));
   DC.Clip = std::move(Region);
   return DC;
 }
@@ -344,8 +345,9 @@ void TWindowSystem::CloseOverlay(TOverlay* Overlay) {
 }
 
 TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
-  if (!Root || !Root->Visible() || !Root->SurfaceBounds().Contains(P)) return nullptr;
-  for (auto It = Root->FWinControls.rbegin(); It != Root->FWinControls.rend(); ++It) {
+  if (!Root || !Root->Visible() || !TWindowSystemAccess::SurfaceBounds(*Root).Contains(P)) return nullptr;
+  const std::vector<TWinControl*>& Children = TWindowSystemAccess::WinControls(*Root);
+  for (auto It = Children.rbegin(); It != Children.rend(); ++It) {
     TWinControl* W = *It;
     // Disabled windows take no mouse input; what lies beneath gets it.
     if (!W->Visible() || !W->Enabled()) continue;
@@ -554,15 +556,15 @@ bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
     case K::KeyUp: {
       std::uint16_t Key = Event.Key;
       if (Event.Kind == K::KeyDown)
-        Preview.KeyDown(Key, FShift);
+        TWindowSystemAccess::KeyDown(Preview, Key, FShift);
       else
-        Preview.KeyUp(Key, FShift);
+        TWindowSystemAccess::KeyUp(Preview, Key, FShift);
       return Alive.expired() || Key == 0;
     }
     case K::Char: {
       if (!IsTypedCharacter(Event.Char)) return false;
       char32_t Ch = Event.Char;
-      Preview.KeyPress(Ch);
+      TWindowSystemAccess::KeyPress(Preview, Ch);
       return Alive.expired() || Ch == 0;
     }
     default:

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "toolkit/window/Backend.h"
-#include "toolkit/window/Controls.h"
+#include "toolkit/window/Fwd.h"
 #include "toolkit/core/Geometry.h"
+#include "toolkit/core/Input.h"
+#include "toolkit/core/Messages.h"
 #include "toolkit/gfx/Graphics.h"
 
 namespace tk {
