@@ -1,5 +1,7 @@
 # Refuses an include that points up: every quoted include under src/ is written from
 # the one include root (src/), and may name only a part that the including part links.
+# An include in angle brackets that names a project header (a path under one of the
+# parts) is held to the same rule; other angle-bracket includes are the system's.
 # Run with cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake; every library depends on it.
 #
 # Order, lowest first: core < gfx < window < controls < layout < report < handles <
@@ -56,14 +58,26 @@ foreach(source ${sources})
   if(source MATCHES "^demo/Project1[A-Za-z]*\\.cpp$")
     set(allowed ${uses_program})
   endif()
-  file(STRINGS ${SOURCE_DIR}/src/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SOURCE_DIR}/src/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(header "${CMAKE_MATCH_1}")
+      set(written "\"${header}\"")
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(header "${CMAKE_MATCH_1}")
+      set(written "<${header}>")
+      part_of(${header} theirs)
+      if(theirs STREQUAL "")
+        continue()  # the system's or a library's
+      endif()
+    else()
+      continue()
+    endif()
     part_of(${header} theirs)
     if(theirs STREQUAL "" OR NOT EXISTS ${SOURCE_DIR}/src/${header})
-      string(APPEND faults "\n  src/${source}: \"${header}\" is not a path from src/")
+      string(APPEND faults "\n  src/${source}: ${written} is not a path from src/")
     elseif(NOT theirs IN_LIST allowed)
-      string(APPEND faults "\n  src/${source} (${own}) includes \"${header}\" (${theirs}), which it may not use")
+      string(APPEND faults "\n  src/${source} (${own}) includes ${written} (${theirs}), which it may not use")
     endif()
   endforeach()
 endforeach()

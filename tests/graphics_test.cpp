@@ -7,7 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "toolkit/gfx/Graphics.h"
 
@@ -336,6 +341,77 @@ TEST(SurfaceTest, BorrowedPixelsAreDrawnIntoAndTheSurfaceTakesItsPictureBack) {
   EXPECT_FALSE(S.Borrowed());
   S.SetPixelColor(0, 0, clRed);
   EXPECT_EQ(Window[0], 0x00F0F0F0u);
+}
+
+// Each side is capped; within the cap a size is kept as asked.
+struct TCapCase {
+  const char* Name;
+  int Width, Height;
+  int ExpectWidth, ExpectHeight;
+};
+
+class SurfaceCap : public ::testing::TestWithParam<TCapCase> {};
+
+TEST_P(SurfaceCap, EachSideIsClampedToTheCap) {
+  const TCapCase& C = GetParam();
+  TSurface S(2, 2);
+  S.Resize(C.Width, C.Height);
+  EXPECT_EQ(S.Width(), C.ExpectWidth);
+  EXPECT_EQ(S.Height(), C.ExpectHeight);
+  EXPECT_EQ(S.Snapshot().size(), static_cast<std::size_t>(C.ExpectWidth) * static_cast<std::size_t>(C.ExpectHeight));
+  if (C.ExpectWidth > 0 && C.ExpectHeight > 0) {
+    // The last pixel is the surface's own: drawn and read back.
+    S.SetPixelColor(C.ExpectWidth - 1, C.ExpectHeight - 1, clRed);
+    EXPECT_EQ(S.PixelColor(C.ExpectWidth - 1, C.ExpectHeight - 1), clRed);
+  }
+  // Borrowed pixels obey the same cap: no row runs past the lender's.
+  std::vector<std::uint32_t> Lent(static_cast<std::size_t>(C.ExpectWidth) * static_cast<std::size_t>(C.ExpectHeight));
+  if (!Lent.empty()) {
+    S.Borrow(Lent.data(), C.ExpectWidth, C.ExpectHeight);
+    EXPECT_EQ(S.Width(), C.ExpectWidth);
+    EXPECT_EQ(S.Height(), C.ExpectHeight);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SurfaceCap,
+    ::testing::Values(TCapCase{"WideBeyond", 100000, 1, MaxSurfaceSide, 1},
+                      TCapCase{"TallBeyond", 1, 100000, 1, MaxSurfaceSide},
+                      TCapCase{"XLimit", 32767, 2, MaxSurfaceSide, 2},
+                      TCapCase{"AtTheCap", MaxSurfaceSide, 1, MaxSurfaceSide, 1},
+                      TCapCase{"Negative", -5, 7, 0, 7}, TCapCase{"Small", 3, 4, 3, 4}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Run in a child process whose address space is limited, so that the allocation fails
+// as it would on a machine without the memory.
+void ResizeBeyondTheMemory() {
+  TSurface S(7, 5);
+  S.SetPixelColor(6, 4, clRed);
+  const auto Before = S.Snapshot();
+  rlimit Limit{};
+  getrlimit(RLIMIT_AS, &Limit);
+  // The 1 GiB of a surface at the cap both ways cannot be had within 256 MiB more.
+  std::ifstream Status("/proc/self/statm");
+  std::size_t Pages = 0;
+  Status >> Pages;
+  Limit.rlim_cur = static_cast<rlim_t>(Pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+  if (setrlimit(RLIMIT_AS, &Limit) != 0) std::_Exit(3);
+  bool Threw = false;
+  try {
+    S.Resize(MaxSurfaceSide, MaxSurfaceSide);
+  } catch (const std::bad_alloc&) {
+    Threw = true;
+  }
+  if (!Threw) std::_Exit(4);
+  // The size still describes the pixels there are, so drawing stays inside them.
+  if (S.Width() != 7 || S.Height() != 5 || S.Snapshot() != Before) std::_Exit(5);
+  for (int Y = 0; Y < S.Height(); ++Y) std::fill_n(S.Row(Y), S.Width(), 0x123456u);
+  std::_Exit(S.PixelColor(6, 4) == FromPixel(0x123456u) ? 0 : 6);
+}
+
+TEST(SurfaceDeathTest, AResizeThatCannotBeHadLeavesTheSurfaceAsItWas) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ResizeBeyondTheMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SurfaceTest, ChangedRectsCoalesce) {

@@ -269,7 +269,8 @@ TEST_F(HandleDragTest, RightReleaseDuringALeftDragIsPassedOnAndTheDragGoesOn) {
   ClearLogs();
   Screen.Press(TMouseButton::mbRight);
   Screen.Release(TMouseButton::mbRight);
-  EXPECT_EQ(Button1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONUP, 0, 58, 28}}));
+  // The left button is still held for the drag, and the release says so.
+  EXPECT_EQ(Button1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONUP, MK_LBUTTON, 58, 28}}));
   EXPECT_TRUE(Handle->Dragging());
   EXPECT_FALSE(Handle->GhostRect().IsZero());
   Screen.Release();
@@ -308,7 +309,7 @@ TEST_F(HandleDragTest, PressOnTheLastColumnIsPassedOnDespiteTheSizingCursor) {
   ClearLogs();
   Screen.Press();
   EXPECT_FALSE(Handle->Dragging());
-  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 307, 42}}));
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 307, 42}}));
   EXPECT_EQ(Handle->Cursor(), crDefault);
 }
 
@@ -392,7 +393,7 @@ TEST_F(HandleDragTest, PassedOnPressFarOutReachesTheLabelBeneath) {
   auto* Beneath = Place(new TLogging<TLabel>(Form), Host, V + 25, V + 5, 10, 10);
   std::vector<TPoint> Pressed;
   Beneath->OnMouseDown = [&](TObject*, TMouseButton, TShiftState Shift, int X, int Y) {
-    EXPECT_EQ(Shift, TShiftState{});
+    EXPECT_EQ(Shift, TShiftState(ssLeft));
     Pressed.push_back({X, Y});
   };
   Handle->AttachControl(A);
@@ -402,7 +403,7 @@ TEST_F(HandleDragTest, PassedOnPressFarOutReachesTheLabelBeneath) {
 
   Screen.PressAt(500, 280);  // host point (V + 30, V + 10)
   EXPECT_EQ(Pressed, (std::vector<TPoint>{TPoint{5, 5}}));
-  EXPECT_EQ(Beneath->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 5, 5}}));
+  EXPECT_EQ(Beneath->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 5, 5}}));
   Screen.Release();
   EXPECT_EQ(BoundsOf(*A), (TControlBounds{V, V, 20, 20}));
   EXPECT_EQ(BoundsOf(*B), (TControlBounds{V + 40, V, 20, 20}));

@@ -78,8 +78,8 @@ class HandleTest : public ::testing::Test {
   // What the demo's shared press handler does: a press selects the control pressed,
   // Shift adds it to the selection.
   void SelectOnPress(TControl* C) {
-    C->OnMouseDown = [this](TObject* Sender, TMouseButton, TShiftState, int, int) {
-      if (GetKeyState(VK_SHIFT) >= 0) Handle->DetachAll();
+    C->OnMouseDown = [this](TObject* Sender, TMouseButton, TShiftState Shift, int, int) {
+      if (!Shift.Contains(ssShift)) Handle->DetachAll();
       Handle->AttachControl(static_cast<TControl*>(Sender));
     };
   }

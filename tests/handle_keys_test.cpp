@@ -213,7 +213,7 @@ TEST_F(PassThroughTest, RightPressOverAnUnselectedWindowReachesIt) {
   SelectLabelAndButton();
   WatchHandle();
   Screen.PressAt(250, 120, TMouseButton::mbRight);
-  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONDOWN, 0, 34, 32}}));
+  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONDOWN, MK_RBUTTON, 34, 32}}));
   EXPECT_TRUE(Form->Log.empty());
   EXPECT_FALSE(HandleMouseDownFired);
   Screen.Release(TMouseButton::mbRight);
@@ -228,10 +228,74 @@ TEST_F(PassThroughTest, PressOverALabelGoesToTheParentWhichHandsItOn) {
   Screen.MoveTo(0, 0);
   ClearLogs();
   Screen.PressAt(110, 105);
-  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 110, 105}}));
-  EXPECT_EQ(Label1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 10, 5}}));
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 110, 105}}));
+  EXPECT_EQ(Label1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 10, 5}}));
   // The label's handler selected it through the passed-on press.
   EXPECT_EQ(Handle->AttachedControls(), std::vector<TControl*>{Label1});
+}
+
+// A press passed on arrives as the window system decoded it for the original event:
+// the modifiers held, the button pressed, and the key word that says the same.
+struct TForwardCase {
+  const char* Name;
+  std::vector<TShiftFlag> Held;
+  TMouseButton Button;
+  TShiftState Expected;
+  WPARAM ExpectedKeys;
+};
+
+class ForwardedState : public PassThroughTest, public ::testing::WithParamInterface<TForwardCase> {};
+
+TEST_P(ForwardedState, APassedOnPressKeepsItsModifiersAndButtons) {
+  const TForwardCase& C = GetParam();
+  SelectLabelAndButton();
+  std::vector<TShiftState> Seen;
+  Panel1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState S, int, int) { Seen.push_back(S); };
+  for (TShiftFlag F : C.Held) Screen.Hold(F, true);
+  Screen.PressAt(250, 120, C.Button);  // over Panel1, under the handle's window
+  for (TShiftFlag F : C.Held) Screen.Hold(F, false);
+  Screen.Release(C.Button);
+  EXPECT_EQ(Seen, std::vector<TShiftState>{C.Expected});
+  ASSERT_FALSE(Panel1->Log.empty());
+  EXPECT_EQ(Panel1->Log.front().WParam, C.ExpectedKeys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForwardedState,
+    ::testing::Values(
+        TForwardCase{"ShiftLeft", {ssShift}, TMouseButton::mbLeft, ssShift | ssLeft, MK_SHIFT | MK_LBUTTON},
+        TForwardCase{"CtrlLeft", {ssCtrl}, TMouseButton::mbLeft, ssCtrl | ssLeft, MK_CONTROL | MK_LBUTTON},
+        TForwardCase{"ShiftCtrlRight", {ssShift, ssCtrl}, TMouseButton::mbRight,
+                     TShiftState(ssShift) | ssCtrl | ssRight, MK_SHIFT | MK_CONTROL | MK_RBUTTON},
+        TForwardCase{"AltMiddle", {ssAlt}, TMouseButton::mbMiddle, ssAlt | ssMiddle, MK_MBUTTON}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The handle's keys follow the shift state it is given, as every key handler's do.
+class TKeyedHandle : public TStretchHandle {
+ public:
+  using TStretchHandle::TStretchHandle;
+  using TStretchHandle::KeyDown;
+};
+
+TEST_F(PassThroughTest, TheHandlesKeysFollowTheShiftStateItIsGiven) {
+  auto* Keyed = new TKeyedHandle(Form);
+  Keyed->SetParent(Form);
+  Keyed->AttachControl(Label1);
+  Screen.Process();
+  const TControlBounds Start = BoundsOf(*Label1);
+  ASSERT_EQ(WindowSystem().ShiftState(), TShiftState());  // nothing held live
+  std::uint16_t Key = VK_RIGHT;
+  Keyed->KeyDown(Key, ssCtrl);
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{Start.Left + 1, Start.Top, Start.Width, Start.Height}));
+  Key = VK_DOWN;
+  Keyed->KeyDown(Key, ssShift);
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{Start.Left + 1, Start.Top, Start.Width, Start.Height + 1}));
+  // Held live but not given: nothing moves.
+  Screen.Hold(ssCtrl, true);
+  Key = VK_LEFT;
+  Keyed->KeyDown(Key, TShiftState());
+  Screen.Hold(ssCtrl, false);
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{Start.Left + 1, Start.Top, Start.Width, Start.Height + 1}));
 }
 
 struct EdgeCase {
@@ -250,8 +314,8 @@ TEST_P(PassThroughEdges, SiblingRectangleExcludesRightAndBottomEdges) {
   Screen.MoveTo(0, 0);
   ClearLogs();
   Screen.PressAt(C.X, C.Y);
-  const TLoggedMessage ToForm{WM_LBUTTONDOWN, 0, C.X, C.Y};
-  const TLoggedMessage ToPanel{WM_LBUTTONDOWN, 0, C.X - 216, C.Y - 88};
+  const TLoggedMessage ToForm{WM_LBUTTONDOWN, MK_LBUTTON, C.X, C.Y};
+  const TLoggedMessage ToPanel{WM_LBUTTONDOWN, MK_LBUTTON, C.X - 216, C.Y - 88};
   EXPECT_EQ(Panel1->Log, C.ToPanel ? std::vector<TLoggedMessage>{ToPanel} : std::vector<TLoggedMessage>{});
   EXPECT_EQ(Form->Log, C.ToPanel ? std::vector<TLoggedMessage>{} : std::vector<TLoggedMessage>{ToForm});
 }
@@ -272,7 +336,7 @@ TEST_F(PassThroughTest, OverlappingSiblingsTheBackMostWins) {
   Handle->AttachControl(Place(new TShape(Form), Form, 620, 390, 5, 5));
   Screen.MoveTo(0, 0);
   Screen.PressAt(520, 340);
-  EXPECT_EQ(Back->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 70, 40}}));
+  EXPECT_EQ(Back->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 70, 40}}));
   EXPECT_TRUE(Front->Log.empty());
 }
 
@@ -280,7 +344,7 @@ TEST_F(PassThroughTest, ANestedControlSelectsItsWindowedSibling) {
   SelectLabelAndButton();
   Edit1->SetBounds(16, 20, 121, 24);  // inside Panel1, under the handle
   Screen.PressAt(240, 115);
-  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, 24, 27}}));
+  EXPECT_EQ(Panel1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, 24, 27}}));
 }
 
 // While the handle holds the capture a press can lie outside every window; the point
@@ -294,7 +358,7 @@ TEST_F(PassThroughTest, NegativePointsArePackedAsSigned16Bit) {
   E.Y = -7;
   Screen.Backend().Post(E);
   Screen.Process();
-  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, 0, -5, -7}}));
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONDOWN, MK_LBUTTON, -5, -7}}));
 }
 
 // The receiver's handler detaches and re-attaches this very handle while the handle

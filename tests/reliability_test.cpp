@@ -327,6 +327,10 @@ TEST_P(PaintReentryTable, ProgramStaysWholeAndUsable) {
   // A paint of the whole window, as after an exposure: every list is walked.
   WindowSystem().Invalidate(Screen.Surface().BoundsRect());
   Screen.Process();
+  // What the destruction damaged waits for the next pass, which the program's loop
+  // runs at once, without waiting for input: run passes as it does until none is left.
+  for (int Pass = 0; Pass < 4 && WindowSystem().HasDamage(); ++Pass) Screen.Process();
+  ASSERT_FALSE(WindowSystem().HasDamage());
   ASSERT_EQ(Fired, 1);
   ExpectNoDanglingReferences();
   ExpectScreenIsAFreshRepaint();

@@ -96,5 +96,19 @@ TEST_F(WindowSizeTest, ADragStopsAtTheFrameOfANarrowerWindow) {
   EXPECT_GT(Form->Label1->Left(), 200);
 }
 
+TEST_F(WindowSizeTest, AWindowBeyondTheCapShowsTheCappedPartAndPaintsOnInIt) {
+  const auto Before = Screen.Snapshot();
+  const int Wide = tk::MaxSurfaceSide + 1000;
+  Screen.ResizeWindow(Wide, 40);
+  EXPECT_EQ(Form->ClientRect(), TRect(0, 0, Wide, 40));
+  EXPECT_EQ(Screen.Surface().Width(), tk::MaxSurfaceSide);
+  EXPECT_EQ(Screen.Surface().Height(), 40);
+  // The far columns are painted as any new area is.
+  const TColor Face = ColorToRGB(Form->Color());
+  EXPECT_EQ(CountPixels(Screen.Surface(), {tk::MaxSurfaceSide - 10, 0, tk::MaxSurfaceSide, 40}, Face), 400);
+  Screen.ResizeWindow(StartWidth, StartHeight);
+  EXPECT_EQ(DiffCount(Screen.Snapshot(), Before), 0);
+}
+
 }  // namespace
 }  // namespace demo::test

@@ -159,6 +159,89 @@ TEST(WindowSystemOwnership, TheBackendForgetsTheScreenWhenTheApplicationEnds) {
   EXPECT_EQ(Backend.LentTo, nullptr);
 }
 
+// A backend that lends its pixels and counts what the screen held each time it took
+// them back: a picture copied out of the window at that moment is work for nothing
+// when the screen is going away.
+class TCountingLender : public TLendingBackend {
+ public:
+  void ReclaimPixels(TSurface& Surface) override {
+    if (&Surface != LentTo) return;
+    TLendingBackend::ReclaimPixels(Surface);
+    KeptPixels.push_back(Surface.Snapshot().size());
+  }
+  std::vector<std::size_t> KeptPixels;
+};
+
+TEST(WindowSystemOwnership, TheScreenKeepsItsPictureWhenTheBackendChangesButNotAtTheEnd) {
+  TCountingLender Backend;
+  {
+    TApplication App(Backend);
+    TForm* Form = nullptr;
+    App.CreateForm(Form);
+    Form->SetBounds(0, 0, 300 + 16, 200 + 39);
+    Form->ShowForm();
+    App.ProcessMessages();
+    TSurface& Screen = App.WindowSystem().Screen();
+    const auto Before = Screen.Snapshot();
+    // Running on without a backend: the picture stays, in pixels of the screen's own.
+    App.WindowSystem().SetBackend(nullptr);
+    ASSERT_EQ(Backend.KeptPixels, (std::vector<std::size_t>{300u * 200u}));
+    EXPECT_FALSE(Screen.Borrowed());
+    EXPECT_EQ(Screen.Snapshot(), Before);
+    App.WindowSystem().SetBackend(&Backend);
+    App.WindowSystem().Invalidate(Screen.BoundsRect());
+    Form->SetBounds(0, 0, 301 + 16, 200 + 39);  // the window's pixels are lent again
+    App.ProcessMessages();
+    ASSERT_TRUE(Screen.Borrowed());
+  }
+  // At the end nothing is copied out of the window: the screen goes with it.
+  ASSERT_EQ(Backend.KeptPixels.size(), 2u);
+  EXPECT_EQ(Backend.KeptPixels[1], 0u);
+  EXPECT_EQ(Backend.LentTo, nullptr);
+}
+
+// A box whose paint asks to be painted again, as a careless animation would.
+class TRestlessBox : public TBox {
+ public:
+  using TBox::TBox;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    TBox::Paint();
+    // Bounded, so that painting without end shows as a count rather than a hang.
+    if (++Paints < 1000) Invalidate();
+  }
+};
+
+TEST(PaintGenerations, APaintThatInvalidatesPaintsOncePerPassAndInputStillArrives) {
+  TTestScreen Screen;
+  TForm& Form = MakeForm(Screen);
+  auto* Box = new TRestlessBox(&Form);
+  Box->SetBounds(10, 10, 50, 50);
+  Box->SetParent(&Form);
+  std::vector<std::uint16_t> Keys;
+  Form.OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) { Keys.push_back(Key); };
+  Screen.Process();
+  const int First = Box->Paints;
+  ASSERT_GE(First, 1);
+  EXPECT_LE(First, 2);  // the form's first paint, and at most the box's own first pass
+  EXPECT_TRUE(WindowSystem().HasDamage());  // the box's new damage waits: nothing lost
+  Screen.SetAutoProcess(false);
+  for (int Pass = 1; Pass <= 3; ++Pass) {
+    Screen.KeyDown('A');  // input is read between the passes
+    Screen.Process();
+    EXPECT_EQ(Keys.size(), static_cast<std::size_t>(Pass));
+    EXPECT_EQ(Box->Paints, First + Pass);
+    Screen.KeyUp('A');  // read with the next pass
+  }
+  // Update brings the screen up to date the same way: one generation, then back.
+  const int BeforeUpdate = Box->Paints;
+  Box->Update();
+  EXPECT_EQ(Box->Paints, BeforeUpdate + 1);
+  EXPECT_TRUE(WindowSystem().HasDamage());
+}
+
 class CursorAuthority : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,6 +275,23 @@ TEST_F(CursorAuthority, HoverDecidesWithoutCaptureAndCaptureDecidesWithIt) {
   EXPECT_EQ(Screen.Cursor(), crSizeWE);
   Screen.Release();
   Screen.MoveTo(201, 50);  // released: hover decides again
+  EXPECT_EQ(Screen.Cursor(), crIBeam);
+}
+
+TEST_F(CursorAuthority, ReleasingTheCaptureShowsWhatLiesUnderThePointerAtOnce) {
+  Screen.MoveTo(20, 20);
+  Screen.Press();  // the left box (crArrow) holds the capture
+  Screen.MoveTo(200, 50);
+  ASSERT_EQ(Screen.Cursor(), crArrow);
+  Screen.Release();  // no move after it
+  EXPECT_EQ(Screen.Cursor(), crIBeam);
+  EXPECT_EQ(Screen.Backend().Cursor(), crIBeam);
+  // Released by the program rather than by the button: the same.
+  Screen.MoveTo(20, 20);
+  WindowSystem().SetCapture(Left);
+  Screen.MoveTo(200, 50);
+  ASSERT_EQ(Screen.Cursor(), crArrow);
+  ReleaseCapture();
   EXPECT_EQ(Screen.Cursor(), crIBeam);
 }
 

@@ -81,10 +81,8 @@ TForm1::~TForm1() {
 
 // ---------------------------------------------------------------- selecting
 
-void TForm1::Button1MouseDown(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  // The live key state, not the event's: the handle passes presses on with the state
-  // it saw, and what counts is whether Shift is held now.
-  if (GetKeyState(VK_SHIFT) >= 0) {
+void TForm1::Button1MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int, int) {
+  if (!Shift.Contains(ssShift)) {
     StretchHandle1->DetachAll();
     StretchHandle1->SetLocked(false);
   }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "toolkit/window/Controls.h"
+#include "toolkit/window/Fwd.h"
 #include "toolkit/core/Input.h"
 
 namespace handles {

@@ -635,7 +635,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
     TStepScope& operator=(const TStepScope&) = delete;
   };
   std::optional<TStepScope> Step(std::in_place, FObserver);
-  if (tk::GetKeyState(tk::VK_CONTROL) < 0) {
+  if (Shift.Contains(tk::ssCtrl)) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
       case tk::VK_UP: KeyStep(0, -1, 0, 0); break;
@@ -645,7 +645,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
     }
   }
   if (Alive.expired()) return;
-  if (tk::GetKeyState(tk::VK_SHIFT) < 0) {
+  if (Shift.Contains(tk::ssShift)) {
     switch (Key) {
       case tk::VK_LEFT: KeyStep(0, 0, -1, 0); break;
       case tk::VK_UP: KeyStep(0, 0, 0, -1); break;
@@ -660,7 +660,7 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
 }
 
 void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button,
-                                       tk::TShiftState /*Shift*/, int X, int Y) {
+                                       tk::TShiftState Shift, int X, int Y) {
   static constexpr tk::UINT Messages[2][3] = {
       {tk::WM_LBUTTONDOWN, tk::WM_RBUTTONDOWN, tk::WM_MBUTTONDOWN},
       {tk::WM_LBUTTONUP, tk::WM_RBUTTONUP, tk::WM_MBUTTONUP},
@@ -670,8 +670,9 @@ void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Butto
   if (!P || ButtonIndex > 2) return;
   const tk::UINT Msg = Messages[static_cast<std::size_t>(Kind)][ButtonIndex];
   const TPoint At{X, Y};
-  // The key-state word is 0, whatever Shift says. The point also travels unpacked:
-  // a sibling far out in the 32-bit range must not get a point cut to 16 bits.
+  // The message carries the state seen for the original event, modifiers and buttons,
+  // and the point unpacked: a sibling far out in the 32-bit range must not get a point
+  // cut to 16 bits.
   // List order is back to front, so the back-most of overlapping siblings wins. Labels
   // and shapes are skipped: the parent's own routing hands the press to them.
   for (int I = 0; I < P->ControlCount(); ++I) {
@@ -679,11 +680,11 @@ void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Butto
     auto* W = dynamic_cast<tk::TWinControl*>(C);
     if (!W || tk::InheritsFrom<TStretchHandle>(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
     tk::TMessage M = tk::MouseMessage(
-        Msg, 0, {ClampToInt(std::int64_t{X} - C->Left()), ClampToInt(std::int64_t{Y} - C->Top())});
+        Msg, Shift, {ClampToInt(std::int64_t{X} - C->Left()), ClampToInt(std::int64_t{Y} - C->Top())});
     tk::SendMessage(W->Handle(), M);
     return;
   }
-  tk::TMessage M = tk::MouseMessage(Msg, 0, {X, Y});
+  tk::TMessage M = tk::MouseMessage(Msg, Shift, {X, Y});
   tk::SendMessage(P->Handle(), M);
 }
 

@@ -183,7 +183,7 @@ class TStretchHandle : public tk::TCustomControl {
   // Shows the ghost for the pointer at (X, Y) in place of the one shown.
   void DrawGhostFrame(int X, int Y);
   // Re-sends a press or release at parent point (X, Y) to the windowed sibling under
-  // it, or to the parent.
+  // it, or to the parent, with Shift: the state seen for the original event.
   void ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Button, tk::TShiftState Shift, int X,
                          int Y);
 

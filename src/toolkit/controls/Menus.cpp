@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "toolkit/gfx/Bevels.h"
+#include "toolkit/window/Controls.h"
 #include "toolkit/window/WindowSystem.h"
 
 namespace tk {

@@ -28,46 +28,48 @@ inline TPoint Relative(TPoint P, TPoint Origin) {
   return {ClampToInt(std::int64_t{P.X} - Origin.X), ClampToInt(std::int64_t{P.Y} - Origin.Y)};
 }
 
+// Every operation that answers with a value leaves the rectangle as it is: a call
+// whose answer is dropped did nothing, so the compiler refuses it.
 struct TRect {
   int Left = 0;
   int Top = 0;
   int Right = 0;
   int Bottom = 0;
 
-  static TRect FromBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  [[nodiscard]] static TRect FromBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     return {ALeft, ATop, ClampToInt(std::int64_t{ALeft} + AWidth),
             ClampToInt(std::int64_t{ATop} + AHeight)};
   }
-  int Width() const { return ClampToInt(std::int64_t{Right} - Left); }
-  int Height() const { return ClampToInt(std::int64_t{Bottom} - Top); }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  bool Contains(TPoint P) const { return Left <= P.X && P.X < Right && Top <= P.Y && P.Y < Bottom; }
-  bool Contains(const TRect& R) const {
+  [[nodiscard]] int Width() const { return ClampToInt(std::int64_t{Right} - Left); }
+  [[nodiscard]] int Height() const { return ClampToInt(std::int64_t{Bottom} - Top); }
+  [[nodiscard]] bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  [[nodiscard]] bool Contains(TPoint P) const { return Left <= P.X && P.X < Right && Top <= P.Y && P.Y < Bottom; }
+  [[nodiscard]] bool Contains(const TRect& R) const {
     return R.IsEmpty() || (Left <= R.Left && Top <= R.Top && R.Right <= Right && R.Bottom <= Bottom);
   }
-  TRect Offset(int DX, int DY) const {
+  [[nodiscard]] TRect Offset(int DX, int DY) const {
     return {ClampToInt(std::int64_t{Left} + DX), ClampToInt(std::int64_t{Top} + DY),
             ClampToInt(std::int64_t{Right} + DX), ClampToInt(std::int64_t{Bottom} + DY)};
   }
-  TRect Inflate(int DX, int DY) const {
+  [[nodiscard]] TRect Inflate(int DX, int DY) const {
     return {ClampToInt(std::int64_t{Left} - DX), ClampToInt(std::int64_t{Top} - DY),
             ClampToInt(std::int64_t{Right} + DX), ClampToInt(std::int64_t{Bottom} + DY)};
   }
-  TRect Intersect(const TRect& O) const {
+  [[nodiscard]] TRect Intersect(const TRect& O) const {
     TRect R{std::max(Left, O.Left), std::max(Top, O.Top), std::min(Right, O.Right),
             std::min(Bottom, O.Bottom)};
     return R.IsEmpty() ? TRect{} : R;
   }
-  bool Intersects(const TRect& O) const { return !Intersect(O).IsEmpty(); }
+  [[nodiscard]] bool Intersects(const TRect& O) const { return !Intersect(O).IsEmpty(); }
   // Bounding union; an empty side contributes nothing.
-  TRect Union(const TRect& O) const {
+  [[nodiscard]] TRect Union(const TRect& O) const {
     if (IsEmpty()) return O;
     if (O.IsEmpty()) return *this;
     return {std::min(Left, O.Left), std::min(Top, O.Top), std::max(Right, O.Right),
             std::max(Bottom, O.Bottom)};
   }
   // Left/Top/Right/Bottom swapped into order, as the platform does for figures.
-  TRect Normalized() const {
+  [[nodiscard]] TRect Normalized() const {
     return {std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right),
             std::max(Top, Bottom)};
   }
@@ -81,7 +83,7 @@ inline TPoint Point(int AX, int AY) { return {AX, AY}; }
 inline bool PtInRect(const TRect& R, TPoint P) { return R.Contains(P); }
 
 // The smallest rectangle holding all of Rects (empty ones add nothing).
-inline TRect BoundingBox(const std::vector<TRect>& Rects) {
+[[nodiscard]] inline TRect BoundingBox(const std::vector<TRect>& Rects) {
   TRect Box;
   for (const TRect& R : Rects) Box = Box.Union(R);
   return Box;
@@ -115,5 +117,15 @@ inline void AddCoalesced(std::vector<TRect>& Rects, TRect R, std::size_t MaxRect
   Rects.push_back(R);
   if (Rects.size() > MaxRects) Rects.assign(1, BoundingBox(Rects));
 }
+
+// Takes Hole out of Region, a list of disjoint rectangles, leaving it disjoint: each
+// rectangle Hole overlaps becomes at most four, the bands above and below the overlap
+// over its whole width and the pieces left and right of it between them.
+void SubtractRect(std::vector<TRect>& Region, const TRect& Hole);
+
+// SubtractRect, unless Area holds MaxPieces rectangles or more already: then it stays
+// as it is, covering a little more than asked rather than being cut ever finer. Area
+// always still holds what it held less Hole.
+void Cover(std::vector<TRect>& Area, const TRect& Hole, std::size_t MaxPieces);
 
 }  // namespace tk

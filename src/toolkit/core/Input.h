@@ -28,7 +28,6 @@ enum TShiftFlag : std::uint8_t {
   ssLeft = 1 << 3,
   ssRight = 1 << 4,
   ssMiddle = 1 << 5,
-  ssDouble = 1 << 6,
 };
 class TShiftState {
  public:

@@ -27,14 +27,23 @@ constexpr TColor FromPixel(std::uint32_t P) {
 
 // The screen: one 32-bit pixel buffer (0x00RRGGBB per pixel, the order SDL's
 // XRGB8888 textures take). Coordinates are the main form's client coordinates.
+// The largest side of a surface, in pixels: a window larger than this shows its first
+// MaxSurfaceSide columns and rows and leaves the rest unpainted. A surface at the cap
+// both ways holds 1 GiB of pixels, where the 32,767 a side that X allows would take 4.
+constexpr int MaxSurfaceSide = 16384;
+
 class TSurface {
  public:
   TSurface() = default;
   TSurface(int AWidth, int AHeight);
-  void Resize(int AWidth, int AHeight);  // contents become button-face grey
+  // Contents become button-face grey. Each side is clamped to [0, MaxSurfaceSide].
+  // When the pixels cannot be allocated (std::bad_alloc) the surface is left as it
+  // was, size and pixels.
+  void Resize(int AWidth, int AHeight);
   // Draws into pixels someone else owns from now on, AWidth * AHeight of them row after
   // row (a window's own picture, which is then shown without a copy). The owner keeps
   // them alive until Resize or Unborrow. Contents become button-face grey, as on Resize.
+  // Sides beyond MaxSurfaceSide are clamped as on Resize, so the lender offers no more.
   void Borrow(std::uint32_t* Pixels, int AWidth, int AHeight);
   // Takes the picture back into pixels of its own, before the owner frees the borrowed.
   void Unborrow();

@@ -13,15 +13,24 @@ namespace {
 constexpr std::size_t MaxChangedRects = 32;
 
 constexpr TColor ButtonFace = RGB(240, 240, 240);
+
+// A side within [0, MaxSurfaceSide].
+int FitSide(int Side) { return std::clamp(Side, 0, MaxSurfaceSide); }
 }  // namespace
 
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
 
 void TSurface::Resize(int AWidth, int AHeight) {
+  const int W = FitSide(AWidth);
+  const int H = FitSide(AHeight);
+  // The new pixels first: should they not be had, the surface stays as it was, its
+  // size still that of the pixels it has, and the next paint writes inside them.
+  std::vector<std::uint32_t> Pixels(static_cast<std::size_t>(W) * static_cast<std::size_t>(H),
+                                    ToPixel(ButtonFace));
+  FPixels.swap(Pixels);
   FBorrowed = nullptr;
-  FWidth = std::max(AWidth, 0);
-  FHeight = std::max(AHeight, 0);
-  FPixels.assign(PixelCount(), ToPixel(ButtonFace));
+  FWidth = W;
+  FHeight = H;
   // Old rectangles may lie outside the new size; everything is new anyway.
   FChanged.clear();
   MarkChanged(BoundsRect());
@@ -35,8 +44,10 @@ void TSurface::Borrow(std::uint32_t* Pixels, int AWidth, int AHeight) {
   // Our own pixels go at once: keeping them would hold a second picture for nothing.
   std::vector<std::uint32_t>().swap(FPixels);
   FBorrowed = Pixels;
-  FWidth = std::max(AWidth, 0);
-  FHeight = std::max(AHeight, 0);
+  // Within the cap the rows are the owner's; beyond it only the first rows and columns
+  // are drawn, which still lie inside the owner's pixels.
+  FWidth = FitSide(AWidth);
+  FHeight = FitSide(AHeight);
   std::fill_n(FBorrowed, PixelCount(), ToPixel(ButtonFace));
   FChanged.clear();
   MarkChanged(BoundsRect());

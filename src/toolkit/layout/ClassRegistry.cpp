@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/window/Forms.h"
+
 namespace tk {
 
 std::string HandlerKindName(std::size_t HandlerIndex) {

@@ -16,8 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "toolkit/core/Colors.h"
 #include "toolkit/core/Component.h"
-#include "toolkit/window/Forms.h"
+#include "toolkit/core/Events.h"
 
 namespace tk {
 

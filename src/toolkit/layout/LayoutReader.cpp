@@ -8,6 +8,7 @@
 
 #include "toolkit/layout/ClassRegistry.h"
 #include "toolkit/layout/LayoutLexer.h"
+#include "toolkit/window/Forms.h"
 
 namespace tk {
 

@@ -62,7 +62,8 @@
 #include <vector>
 
 #include "toolkit/layout/LayoutError.h"
-#include "toolkit/window/Forms.h"
+#include "toolkit/core/Component.h"
+#include "toolkit/window/Fwd.h"
 
 namespace tk {
 

@@ -76,15 +76,6 @@ std::vector<TControl*> ChildList(const TWinControl& W) {
 
 }  // namespace
 
-TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P) {
-  TMessage M;
-  M.Msg = Msg;
-  M.WParam = Keys;
-  M.LParam = MakeLParam(P.X, P.Y);
-  M.Mouse = TMouseInfo{P.X, P.Y, ButtonOf(Msg), ShiftFromKeyFlags(Keys)};
-  return M;
-}
-
 TMessage MouseMessage(UINT Msg, TShiftState Shift, TPoint P) {
   TMessage M;
   M.Msg = Msg;

@@ -16,17 +16,9 @@
 #include "toolkit/core/Events.h"
 #include "toolkit/core/Input.h"
 #include "toolkit/core/Messages.h"
+#include "toolkit/window/Fwd.h"
 
 namespace tk {
-
-class TControl;
-class TWinControl;
-class TPopupSource;
-
-// A window handle: names a live window in the window system; a stale handle finds
-// nothing, so a message to it is dropped instead of reaching freed memory.
-enum class HWND : std::uint32_t {};
-constexpr HWND NullWindow{};
 
 enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
@@ -34,17 +26,16 @@ enum TControlStyleFlag : std::uint16_t {
   csDoubleClicks = 16,
 };
 
-// A mouse message for the point P (the receiver's client coordinates) with the
-// key-state word Keys, carrying the point at full precision as well as packed into
-// LParam. The shift state is decoded from Keys, Alt from the live key state.
-TMessage MouseMessage(UINT Msg, WPARAM Keys, TPoint P);
-// The same from a shift state already decoded: the key word is derived from it, and
-// the message carries the state itself, so no handler decodes it again.
+// A mouse message for the point P (the receiver's client coordinates) with the shift
+// state already decoded for the event it stands for: the key word is derived from it,
+// and the message carries the state itself and the point at full precision (as well
+// as packed into LParam), so no handler decodes either again.
 TMessage MouseMessage(UINT Msg, TShiftState Shift, TPoint P);
 // The mouse-message key word for a shift state.
 WPARAM MouseKeyFlagsOf(TShiftState Shift);
 // What a mouse message says: its typed content, or for one sent with bare parameters
-// the decoded key-state word and the 16-bit packed point.
+// (a raw key word and a 16-bit packed point) what they decode to, Alt from the live
+// key state as the key word has no bit for it. Only such a message is decoded here.
 TMouseInfo MouseInfoOf(const TMessage& Message);
 // How a control names its help topic: by keyword (HelpKeyword) or by number
 // (HelpContext).
@@ -162,7 +153,8 @@ class TControl : public TComponent {
   // Paints the control's area at once.
   void Repaint();
   // Paints whatever waits to be painted, now. The window system keeps one list of
-  // damage for the whole screen, so this brings all of it up to date: call it before
+  // damage for the whole screen, so this brings all of it up to date (damage that the
+  // painting itself raises waits for the next idle pass): call it before
   // drawing straight on the screen with an inverting pen, so that no later paint lands
   // on the outline and turns its inverting erase into debris.
   void Update();
@@ -206,7 +198,7 @@ class TControl : public TComponent {
   virtual void PaintOnParent(const TDeviceContext& /*DC*/) {}
 
   friend class TWinControl;
-  friend class TWindowSystem;
+  friend class TWindowSystemAccess;
   friend class TControlCanvas;
 
  private:
@@ -313,7 +305,7 @@ class TWinControl : public TControl {
   TControlCanvas& WindowCanvas() { return *FCanvas; }
 
   friend class TControl;
-  friend class TWindowSystem;
+  friend class TWindowSystemAccess;
 
  private:
   void InsertControl(TControl* AControl);
@@ -329,6 +321,23 @@ class TWinControl : public TControl {
   std::uint32_t FExStyle = 0;
   bool FTabStop = false;
   int FTabOrder = -1;
+};
+
+// The few parts of the controls that the window system reaches and nobody else: the
+// child lists it walks to hit and paint, each control's area on the surface, the two
+// paint steps, and the key steps of a form's key preview. The window system is the
+// only friend of this class, and this class the only one of the controls'.
+class TWindowSystemAccess {
+  friend class TWindowSystem;
+
+  static TRect SurfaceBounds(const TControl& C) { return C.SurfaceBounds(); }
+  static const std::vector<TWinControl*>& WinControls(const TWinControl& W) { return W.FWinControls; }
+  static const std::vector<TControl*>& GraphicControls(const TWinControl& W) { return W.FGraphicControls; }
+  static void PaintOnParent(TControl& C, const TDeviceContext& DC) { C.PaintOnParent(DC); }
+  static void PaintOwnArea(TWinControl& W, const TDeviceContext& DC) { W.PaintOwnArea(DC); }
+  static void KeyDown(TWinControl& W, std::uint16_t& Key, TShiftState Shift) { W.KeyDown(Key, Shift); }
+  static void KeyUp(TWinControl& W, std::uint16_t& Key, TShiftState Shift) { W.KeyUp(Key, Shift); }
+  static void KeyPress(TWinControl& W, char32_t& Key) { W.KeyPress(Key); }
 };
 
 // A windowed control that paints itself through an overridable Paint on its canvas.

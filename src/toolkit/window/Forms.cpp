@@ -128,7 +128,9 @@ TApplication::~TApplication() {
   Destroying();
   DestroyComponents();
   // The window system goes with the members, after the forms; nothing of it remains
-  // for the next application.
+  // for the next application. The screen lets go of the window's pixels first, so the
+  // backend has no picture to copy back out of a window that nothing will show again.
+  FWindowSystem->Screen().Resize(0, 0);
   FWindowSystem->SetBackend(nullptr);
   if (Application == this) Application = nullptr;
 }
@@ -157,6 +159,9 @@ void TApplication::Run() {
     while (!FTerminated && FBackend.PollEvent(Event)) Guard([&] { WindowSystem().DispatchInput(Event); });
     if (FTerminated) break;
     Idle();
+    // Damage that the paint itself raised is painted on the next pass, after the input
+    // that came meanwhile; only with nothing left to paint does the loop sleep.
+    if (WindowSystem().HasDamage()) continue;
     if (!FBackend.WaitEvent(Event)) break;
     Guard([&] { WindowSystem().DispatchInput(Event); });
   }

@@ -14,8 +14,6 @@
 
 namespace tk {
 
-class TWindowSystem;
-
 // The platform draws the frame: an 8-pixel border left, right and bottom and a
 // 31-pixel caption above the client area.
 constexpr int FormBorderWidth = 8;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/window/Controls.h"
 #include "toolkit/window/WindowSystem.h"
 
 namespace tk {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "toolkit/window/Controls.h"
+#include "toolkit/window/Fwd.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/core/Input.h"
 #include "toolkit/core/Messages.h"
@@ -22,6 +22,10 @@ HWND SetCapture(HWND Window);
 bool ReleaseCapture();
 HWND GetCapture();
 std::int16_t GetKeyState(int VirtualKey);
+// Shows Cursor at once, past the window system's decision: the one override of the
+// cursor authority (TWindowSystem::UpdateCursor), which decides again at the next
+// pointer move, capture release or change of a control's cursor. Returns the cursor
+// shown before.
 HCURSOR SetCursor(HCURSOR Cursor);
 // With NullWindow: a device context for the whole screen, in screen coordinates. The
 // screen holds our window only; what lies outside it is not drawn.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "toolkit/core/Utf8.h"
+#include "toolkit/window/Controls.h"
 
 namespace tk {
 
@@ -22,35 +23,12 @@ bool IsWithin(const TControl* C, const TControl* Ancestor) {
   return false;
 }
 
-void SubtractRect(std::vector<TRect>& Region, const TRect& Hole) {
-  std::vector<TRect> Out;
-  Out.reserve(Region.size() + 4);
-  for (const TRect& R : Region) {
-    const TRect I = R.Intersect(Hole);
-    if (I.IsEmpty()) {
-      Out.push_back(R);
-      continue;
-    }
-    if (R.Top < I.Top) Out.push_back({R.Left, R.Top, R.Right, I.Top});
-    if (I.Bottom < R.Bottom) Out.push_back({R.Left, I.Bottom, R.Right, R.Bottom});
-    if (R.Left < I.Left) Out.push_back({R.Left, I.Top, I.Left, I.Bottom});
-    if (I.Right < R.Right) Out.push_back({I.Right, I.Top, R.Right, I.Bottom});
-  }
-  Region = std::move(Out);
-}
-
 constexpr std::size_t MaxDamageRects = 16;
 
 // Beyond this many pieces, what is still to paint is left whole rather than cut up
 // further: painting a little too much beneath a window is only work, as the window
 // paints over it afterwards, while ever finer pieces would cost more than they save.
 constexpr std::size_t MaxPaintPieces = 32;
-
-// Takes Hole out of the area still to paint, unless that would cut it too fine.
-void Cover(std::vector<TRect>& Area, const TRect& Hole) {
-  if (Area.size() >= MaxPaintPieces) return;
-  SubtractRect(Area, Hole);
-}
 
 // The controls of a list with their liveness tokens, taken before calling out.
 template <class T>
@@ -112,8 +90,10 @@ void TWindowSystem::SetTopLevel(TTopLevelWindow* Window) {
 void TWindowSystem::FitScreen() {
   if (!FDesktop) return;
   const TRect C = FDesktop->ClientRect();
-  const int W = std::max(0, C.Width());
-  const int H = std::max(0, C.Height());
+  // A window beyond the surface's cap shows the capped part; the backend lends only
+  // pixels of the surface's own size.
+  const int W = std::clamp(C.Width(), 0, MaxSurfaceSide);
+  const int H = std::clamp(C.Height(), 0, MaxSurfaceSide);
   if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
   if (FScreen.Borrowed() || FScreen.Width() != W || FScreen.Height() != H) FScreen.Resize(W, H);
 }
@@ -143,6 +123,10 @@ void TWindowSystem::ReleaseCapture() {
   TControl* Old = FCapture;
   FCapture = nullptr;
   Old->Perform(WM_CAPTURECHANGED, 0, 0);
+  // The capture no longer decides: what lies under the pointer does, from now rather
+  // than from the next move. Not while the window is being torn down: nothing is
+  // under the pointer there any more that could answer.
+  if (FDesktop && !FDesktop->IsDestroying()) UpdateCursor();
 }
 
 void TWindowSystem::SetFocus(TWinControl* Control) {
@@ -185,11 +169,12 @@ void TWindowSystem::Invalidate(const TRect& R) {
 }
 
 void TWindowSystem::PaintDamage() {
-  while (!FDamage.empty()) {
-    std::vector<TRect> Damage;
-    Damage.swap(FDamage);
-    for (const TRect& R : Damage) PaintRect(R);
-  }
+  // One generation: what the paint code damages while it runs waits for the next pass,
+  // so a control that invalidates itself from Paint repaints once per pass rather than
+  // holding the program in this loop, away from its input.
+  std::vector<TRect> Damage;
+  Damage.swap(FDamage);
+  for (const TRect& R : Damage) PaintRect(R);
 }
 
 void TWindowSystem::PaintNow(const TRect& R) {
@@ -235,7 +220,7 @@ void TWindowSystem::PaintRect(const TRect& R) {
 }
 
 void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip) {
-  const TRect Bounds = Window->SurfaceBounds();
+  const TRect Bounds = TWindowSystemAccess::SurfaceBounds(*Window);
   std::vector<TRect> Area;
   for (const TRect& R : Clip)
     if (const TRect I = R.Intersect(Bounds); !I.IsEmpty()) Area.push_back(I);
@@ -245,7 +230,7 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
   // not deletion, so each control is checked alive (and still here) before it is
   // touched again. What changed is damaged and painted on the next round.
   const std::weak_ptr<void> Alive = Window->AliveToken();
-  const auto Windows = Tracked(Window->FWinControls);
+  const auto Windows = Tracked(TWindowSystemAccess::WinControls(*Window));
 
   // A window without the transparent style paints all of its area, so nothing beneath
   // it needs painting: each window gets the area that no opaque sibling above it hides,
@@ -259,28 +244,28 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
     W->Handle();  // a window on the screen has its window, and with it its style
     if (Alive.expired()) return;
     if (WAlive.expired()) continue;
-    const TRect WBounds = W->SurfaceBounds();
+    const TRect WBounds = TWindowSystemAccess::SurfaceBounds(*W);
     for (const TRect& R : Own)
       if (const TRect Part = R.Intersect(WBounds); !Part.IsEmpty()) Visible[I].push_back(Part);
-    if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds);
+    if ((W->ExStyle() & WS_EX_TRANSPARENT) == 0) Cover(Own, WBounds, MaxPaintPieces);
   }
 
   if (!Own.empty()) {
-    Window->PaintOwnArea({&FScreen, Window->SurfaceOrigin(), Own});
+    TWindowSystemAccess::PaintOwnArea(*Window, {&FScreen, Window->SurfaceOrigin(), Own});
     if (Alive.expired()) return;
   }
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;
   };
   const TRect OwnBox = BoundingBox(Own);
-  for (const auto& [C, CAlive] : Tracked(Window->FGraphicControls)) {
+  for (const auto& [C, CAlive] : Tracked(TWindowSystemAccess::GraphicControls(*Window))) {
     if (!StillHere(C, CAlive) || !C->Visible()) continue;
-    const TRect CBounds = C->SurfaceBounds();
+    const TRect CBounds = TWindowSystemAccess::SurfaceBounds(*C);
     if (CBounds.Intersect(OwnBox).IsEmpty()) continue;
     std::vector<TRect> ChildArea;
     for (const TRect& R : Own)
       if (const TRect I = R.Intersect(CBounds); !I.IsEmpty()) ChildArea.push_back(I);
-    if (!ChildArea.empty()) C->PaintOnParent({&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
+    if (!ChildArea.empty()) TWindowSystemAccess::PaintOnParent(*C, {&FScreen, C->SurfaceOrigin(), std::move(ChildArea)});
   }
   if (Alive.expired()) return;
   for (std::size_t I = 0; I < Windows.size(); ++I) {
@@ -298,14 +283,14 @@ TDeviceContext TWindowSystem::ControlDC(TControl* Control) {
   DC.Surface = &FScreen;
   DC.Origin = Control->SurfaceOrigin();
   if (!Control->Showing()) return DC;
-  std::vector<TRect> Region{Control->SurfaceBounds()};
+  std::vector<TRect> Region{TWindowSystemAccess::SurfaceBounds(*Control)};
   // A window's own drawing never covers its windowed children; a non-windowed
   // control lies on its parent's surface, beneath the parent's windowed children.
   const TWinControl* Holder = dynamic_cast<TWinControl*>(Control);
   if (!Holder) Holder = Control->Parent();
   if (Holder)
-    for (TWinControl* W : Holder->FWinControls)
-      if (W->Visible()) SubtractRect(Region, W->SurfaceBounds());
+    for (TWinControl* W : TWindowSystemAccess::WinControls(*Holder))
+      if (W->Visible()) SubtractRect(Region, TWindowSystemAccess::SurfaceBounds(*W));
   DC.Clip = std::move(Region);
   return DC;
 }
@@ -387,8 +372,9 @@ void TWindowSystem::CloseOverlay(TOverlay* Overlay) {
 }
 
 TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
-  if (!Root || !Root->Visible() || !Root->SurfaceBounds().Contains(P)) return nullptr;
-  for (auto It = Root->FWinControls.rbegin(); It != Root->FWinControls.rend(); ++It) {
+  if (!Root || !Root->Visible() || !TWindowSystemAccess::SurfaceBounds(*Root).Contains(P)) return nullptr;
+  const std::vector<TWinControl*>& Children = TWindowSystemAccess::WinControls(*Root);
+  for (auto It = Children.rbegin(); It != Children.rend(); ++It) {
     TWinControl* W = *It;
     // Disabled windows take no mouse input; what lies beneath gets it.
     if (!W->Visible() || !W->Enabled()) continue;
@@ -597,15 +583,15 @@ bool TWindowSystem::PreviewKey(const TInputEvent& Event) {
     case K::KeyUp: {
       std::uint16_t Key = Event.Key;
       if (Event.Kind == K::KeyDown)
-        Preview.KeyDown(Key, FShift);
+        TWindowSystemAccess::KeyDown(Preview, Key, FShift);
       else
-        Preview.KeyUp(Key, FShift);
+        TWindowSystemAccess::KeyUp(Preview, Key, FShift);
       return Alive.expired() || Key == 0;
     }
     case K::Char: {
       if (!IsTypedCharacter(Event.Char)) return false;
       char32_t Ch = Event.Char;
-      Preview.KeyPress(Ch);
+      TWindowSystemAccess::KeyPress(Preview, Ch);
       return Alive.expired() || Ch == 0;
     }
     default:

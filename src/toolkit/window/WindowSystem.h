@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "toolkit/window/Backend.h"
-#include "toolkit/window/Controls.h"
+#include "toolkit/window/Fwd.h"
 #include "toolkit/core/Geometry.h"
+#include "toolkit/core/Input.h"
+#include "toolkit/core/Messages.h"
 #include "toolkit/gfx/Graphics.h"
 
 namespace tk {
@@ -117,8 +119,9 @@ class TWindowSystem {
   // Damage in surface coordinates, coalesced; painted when the queue is empty.
   void Invalidate(const TRect& R);
   bool HasDamage() const { return !FDamage.empty(); }
-  // Paints all damage now, back to front, each window clipped to its own and its
-  // ancestors' rectangles; transparent windows after what lies beneath them.
+  // Paints the damage recorded so far, back to front, each window clipped to its own
+  // and its ancestors' rectangles; transparent windows after what lies beneath them.
+  // Damage recorded while this paints is left for the next call.
   void PaintDamage();
   // Paints one area at once (Repaint).
   void PaintNow(const TRect& R);
@@ -148,11 +151,13 @@ class TWindowSystem {
 
   // Cursor shown now and where the pointer is.
   TCursor CurrentCursor() const { return FCursor; }
-  // Shows a cursor until the next update (the platform's SetCursor).
+  // Shows a cursor until the next update. Besides UpdateCursor only the platform's
+  // SetCursor calls it: the one override of the decision below.
   void ShowCursor(TCursor Cursor);
   TPoint PointerPos() const { return FPointer; }  // surface coordinates
   // The one place that decides the shown cursor: that of the control holding the
-  // capture, else that of the control under the pointer.
+  // capture, else that of the control under the pointer. Asked at each pointer move,
+  // when the capture is released and when a control's cursor changes.
   void UpdateCursor();
 
   // Device contexts lent out by GetDC and not yet given back; they draw on this
@@ -174,7 +179,7 @@ class TWindowSystem {
   // The shift state from the key table, after an event has updated it.
   void DecodeShift();
   // Sizes the surface to the desktop form's client area, on the window's own pixels
-  // where the backend lends them.
+  // where the backend lends them; no side beyond MaxSurfaceSide.
   void FitScreen();
   void PaintRect(const TRect& R);
   void PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip);
