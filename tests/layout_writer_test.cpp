@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -390,6 +393,40 @@ TEST_F(LayoutWriterTest, ReferencesAndEventsAreWrittenByNameAndWhatCannotBeWritt
   Button->SetPopupMenu(Menu);
   Button->SetName("not a name");
   EXPECT_THROW(WriteLayout(*Host, "THost"), Exception);
+}
+
+}  // namespace
+}  // namespace demo::test
+
+namespace demo::test {
+namespace {
+
+// The fuzzer's own invariant over its stored corpus: every input the reader accepts
+// is written, read and written again to the same text.
+TEST_F(LayoutWriterTest, EveryAcceptedInputOfTheFuzzCorpusWritesReadsAndWritesTheSame) {
+  int Accepted = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(std::string(TK_SOURCE_DIR) + "/fuzz/corpus/fuzz_layout")) {
+    std::ifstream In(Entry.path(), std::ios::binary);
+    const std::string Input((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    auto A = std::make_unique<THostForm>(nullptr);
+    try {
+      ReadLayout(*A, Input);
+    } catch (const ELayoutError&) {
+      continue;
+    }
+    ++Accepted;
+    SCOPED_TRACE(Entry.path().filename().string());
+    const std::string First = WriteLayout(*A);
+    auto B = std::make_unique<THostForm>(nullptr);
+    try {
+      ReadLayout(*B, First);
+    } catch (const ELayoutError& E) {
+      ADD_FAILURE() << "does not read back: " << E.what() << "\n" << First;
+      continue;
+    }
+    EXPECT_EQ(WriteLayout(*B), First) << "input:\n" << Input;
+  }
+  EXPECT_GT(Accepted, 10);
 }
 
 }  // namespace
