@@ -19,9 +19,11 @@ namespace {
 
 using namespace layout;
 
-// The texts an arrangement may grow to: ten thousand controls with long names nested
-// a few levels deep stay inside it.
+// Larger than a description's limits: a form built in code may hold more controls
+// than a description can create, and its own arrangement must apply again. Ten
+// thousand controls with long names nested a few levels deep stay well inside.
 constexpr std::size_t MaxArrangementTextBytes = 8 << 20;
+constexpr int MaxArrangementControls = 100000;
 
 const char* const BoundNames[] = {"Left", "Top", "Width", "Height"};
 
@@ -272,8 +274,8 @@ class TApplier {
     Expect(TTok::LBrace, "'{' after the control's name");
     if (Depth >= MaxLayoutDepth)
       Fail(ClassTok.Pos, "controls nested deeper than " + std::to_string(MaxLayoutDepth) + " levels");
-    if (++FCount > MaxLayoutComponents)
-      Fail(ClassTok.Pos, "more than " + std::to_string(MaxLayoutComponents) + " controls");
+    if (++FCount > MaxArrangementControls)
+      Fail(ClassTok.Pos, "more than " + std::to_string(MaxArrangementControls) + " controls");
     if (!FNamed.insert(NameTok.Text).second) Fail(NameTok.Pos, "control '" + NameTok.Text + "' is named twice");
 
     TControl* C = Parent ? FindChild(*Parent, NameTok.Text) : nullptr;
