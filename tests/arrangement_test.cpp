@@ -143,6 +143,12 @@ TEST_F(ArrangementTest, ControlsOutsideTheClientAreaMoveTheLeastDistanceInsideKe
   }
   EXPECT_EQ(Form->ClientWidth(), 300);
   EXPECT_EQ(Form->ClientHeight(), 200);
+  // The handle places itself: naming it for its options leaves its bounds alone, even
+  // outside the client area.
+  Form->StretchHandle1->SetBounds(-40, 900, 24, 24);
+  ApplyArrangement(*Form, Arrangement("  TStretchHandle StretchHandle1 { ShowBounds = true }\n"));
+  EXPECT_EQ(Form->StretchHandle1->BoundsRect(), TRect::FromBounds(-40, 900, 24, 24));
+  EXPECT_TRUE(Form->StretchHandle1->ShowBounds());
   // Inside a panel: its client area holds the child.
   ApplyArrangement(*Form, Arrangement("  TPanel Panel1 { TEdit Edit1 { Left = 150  Top = -5 } }\n"));
   EXPECT_EQ(Form->Edit1->BoundsRect(), TRect::FromBounds(185 - 121, 0, 121, 24));
@@ -166,6 +172,7 @@ TEST_F(ArrangementTest, AnyFaultRaisesTheLayoutErrorWithItsPlaceAndChangesNothin
       {"a wrong type", Arrangement(Good + "  TStretchHandle StretchHandle1 { ShowBounds = 3 }\n"), 5, 48, "expected true or false"},
       {"named twice", Arrangement(Good + "  TLabel Label1 { }\n"), 5, 10, "named twice"},
       {"text after the end", Arrangement(Good) + "x", 6, 1, "expected the end"},
+      {"a client size the frame would overflow", Arrangement("  ClientWidth = 2147483647\n" + Good), 2, 17, "out of range"},
       {"the root's other properties", Arrangement("  Caption = \"x\"\n" + Good), 2, 3, "not part of an arrangement"},
   };
   for (const TBadCase& C : Cases) {

@@ -401,6 +401,18 @@ TEST_F(LayoutWriterTest, ReferencesAndEventsAreWrittenByNameAndWhatCannotBeWritt
 namespace demo::test {
 namespace {
 
+// The frame is added to a form's client size: a size it would overflow is refused.
+TEST_F(LayoutWriterTest, AClientSizeTheFrameWouldOverflowIsRefused) {
+  for (const char* Text : {"TForm F { ClientWidth = 2147483647 }", "TForm F { ClientHeight = 2147483610 }"}) {
+    auto A = std::make_unique<THostForm>(nullptr);
+    EXPECT_THROW(ReadLayout(*A, Text), ELayoutError) << Text;
+  }
+  auto A = std::make_unique<THostForm>(nullptr);
+  ReadLayout(*A, "TForm F { ClientWidth = 1000  ClientHeight = 700 }");
+  EXPECT_EQ(A->Width(), 1000 + 2 * FormBorderWidth);
+  EXPECT_EQ(A->Height(), 700 + FormBorderWidth + FormCaptionHeight);
+}
+
 // The fuzzer's own invariant over its stored corpus: every input the reader accepts
 // is written, read and written again to the same text.
 TEST_F(LayoutWriterTest, EveryAcceptedInputOfTheFuzzCorpusWritesReadsAndWritesTheSame) {

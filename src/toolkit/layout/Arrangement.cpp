@@ -110,6 +110,7 @@ class TSaver {
 struct TBoundsStep {
   TControl* Control;
   std::optional<int> Bounds[4];  // Left, Top, Width, Height
+  bool Placed;                   // false: its class keeps its bounds out
 };
 
 struct TPropStep {
@@ -165,7 +166,8 @@ class TApplier {
       const std::string Path = ReadPath(Tok);
       if (Path != "ClientWidth" && Path != "ClientHeight")
         Fail(Tok.Pos, "'" + Path + "' is not part of an arrangement (the form keeps only ClientWidth and ClientHeight)");
-      const int V = ReadInt(Path, 0, std::numeric_limits<std::int32_t>::max());
+      const TPropertyInfo* Size = FRegistry.Find("TForm")->FindProperty(Path);
+      const int V = ReadInt(Path, 0, Size->Max);
       (Path == "ClientWidth" ? FPlan.ClientWidth : FPlan.ClientHeight) = V;
     }
     const TToken& After = FLex.Peek();
@@ -291,7 +293,7 @@ class TApplier {
 
     // Parents before their children: the parent's new client area holds them.
     const std::size_t Step = FPlan.Bounds.size();
-    if (C) FPlan.Bounds.push_back({C, {}});
+    if (C) FPlan.Bounds.push_back({C, {}, Cls->BoundsArranged()});
     std::vector<TControl*> Order;
     for (;;) {
       TToken Tok = FLex.Next();
@@ -387,6 +389,7 @@ class TApplier {
   }
 
   static void Place(const TBoundsStep& S, TUndo& Undo) {
+    if (!S.Placed) return;
     TControl& C = *S.Control;
     int L = S.Bounds[0].value_or(C.Left()), T = S.Bounds[1].value_or(C.Top());
     const int W = S.Bounds[2].value_or(C.Width()), H = S.Bounds[3].value_or(C.Height());

@@ -307,10 +307,11 @@ void RegisterCoreClasses(TClassRegistry& R) {
                      &TForm::TextHeight, 0, 10000),
           Int<TForm>("ClientWidth", [](TForm& F, std::int64_t V) { F.SetClientSize(static_cast<int>(V), F.ClientHeight()); },
                      &TForm::ClientWidth,
-                     0, std::numeric_limits<std::int32_t>::max()),
+                     0, std::numeric_limits<std::int32_t>::max() - 2 * FormBorderWidth),
           Int<TForm>("ClientHeight", [](TForm& F, std::int64_t V) { F.SetClientSize(F.ClientWidth(), static_cast<int>(V)); },
+                     // The frame is added to the client size: more would overflow.
                      &TForm::ClientHeight,
-                     0, std::numeric_limits<std::int32_t>::max()),
+                     0, std::numeric_limits<std::int32_t>::max() - FormBorderWidth - FormCaptionHeight),
           Event("OnCreate", &TForm::OnCreate),
           Event("OnClose", &TForm::OnClose),
           Event("OnDestroy", &TForm::OnDestroy),
