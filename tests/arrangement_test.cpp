@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "toolkit/layout/Arrangement.h"
 #include "toolkit/layout/LayoutError.h"
 #include "DemoFixture.h"
@@ -49,6 +51,13 @@ TEST_F(ArrangementTest, SavesClassNameBoundsNestingStackingAndTheHandlesOptionsO
   // Siblings back to front: Button3 was brought to the front of the windowed ones.
   EXPECT_LT(Text.find("TQuickRep QuickRep1"), Text.find("TButton Button3"));
   EXPECT_LT(Text.find("TLabel Label1"), Text.find("TButton Button2"));
+  // An unnamed control cannot be found again: it is left out with what it holds.
+  auto* Unnamed = new TPanel(Form);
+  Unnamed->SetParent(Form);
+  auto* Inside = new TButton(Form);
+  Inside->SetName("Inside1");
+  Inside->SetParent(Unnamed);
+  EXPECT_EQ(SaveArrangement(*Form), Text);
   // Applying its own arrangement changes nothing.
   const std::string Before = StateOf(*Form);
   const TArrangementResult R = ApplyArrangement(*Form, Text);
