@@ -149,11 +149,16 @@ void RegisterGaugeClasses() {
   if (R.Contains("TGauge")) return;
   R.Register<TGauge>("TGauge", "TCustomControl",
                      {
-                         prop::Int<TGauge>("Level", [](TGauge& G, std::int64_t V) { G.SetLevel(static_cast<int>(V)); }),
-                         prop::Real<TGauge>("Ratio", [](TGauge& G, double V) { G.Ratio = V; }),
-                         prop::Reals<TGauge>("Marks", [](TGauge& G, const std::vector<double>& V) { G.Marks = V; }),
-                         prop::Strings<TGauge>("Labels", [](TGauge& G, const std::vector<std::string>& V) { G.Labels = V; }),
+                         prop::Int<TGauge>("Level", [](TGauge& G, std::int64_t V) { G.SetLevel(static_cast<int>(V)); },
+                                           [](const TGauge& G) { return G.Level; }),
+                         prop::Real<TGauge>("Ratio", [](TGauge& G, double V) { G.Ratio = V; },
+                                            [](const TGauge& G) { return G.Ratio; }),
+                         prop::Reals<TGauge>("Marks", [](TGauge& G, const std::vector<double>& V) { G.Marks = V; },
+                                             [](const TGauge& G) { return G.Marks; }),
+                         prop::Strings<TGauge>("Labels", [](TGauge& G, const std::vector<std::string>& V) { G.Labels = V; },
+                                               [](const TGauge& G) { return G.Labels; }),
                          prop::Set<TGauge, std::uint8_t>("Options", [](TGauge& G, std::uint8_t V) { G.Flags = V; },
+                                                         [](const TGauge& G) { return G.Flags; },
                                                          {{"goTicks", 1}, {"goLabels", 2}, {"goFrame", 4}}),
                      });
 }

@@ -705,20 +705,27 @@ void RegisterHandlesClasses() {
   R.Register<TStretchHandle>(
       "TStretchHandle", "TCustomControl",
       {
-          Color<TStretchHandle>("Color", &TStretchHandle::SetColor),
-          Color<TStretchHandle>("SecondaryColor", &TStretchHandle::SetSecondaryColor),
-          Bool<TStretchHandle>("Locked", &TStretchHandle::SetLocked),
-          Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(ClampToInt(V)); }),
-          Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(ClampToInt(V)); }),
-          Bool<TStretchHandle>("SnapToGrid", &TStretchHandle::SetSnapToGrid),
-          Bool<TStretchHandle>("SnapToControls", &TStretchHandle::SetSnapToControls),
+          Color<TStretchHandle>("Color", &TStretchHandle::SetColor, &TStretchHandle::Color),
+          Color<TStretchHandle>("SecondaryColor", &TStretchHandle::SetSecondaryColor, &TStretchHandle::SecondaryColor),
+          Bool<TStretchHandle>("Locked", &TStretchHandle::SetLocked, &TStretchHandle::Locked),
+          Int<TStretchHandle>("GridX", [](TStretchHandle& H, std::int64_t V) { H.SetGridX(ClampToInt(V)); },
+                              &TStretchHandle::GridX),
+          Int<TStretchHandle>("GridY", [](TStretchHandle& H, std::int64_t V) { H.SetGridY(ClampToInt(V)); },
+                              &TStretchHandle::GridY),
+          Bool<TStretchHandle>("SnapToGrid", &TStretchHandle::SetSnapToGrid, &TStretchHandle::SnapToGrid),
+          Arranged(Bool<TStretchHandle>("SnapToControls", &TStretchHandle::SetSnapToControls,
+                                        &TStretchHandle::SnapToControls)),
           Int<TStretchHandle>("SnapDistance",
-                              [](TStretchHandle& H, std::int64_t V) { H.SetSnapDistance(ClampToInt(V)); }),
-          Bool<TStretchHandle>("ShowBounds", &TStretchHandle::SetShowBounds),
+                              [](TStretchHandle& H, std::int64_t V) { H.SetSnapDistance(ClampToInt(V)); },
+                              &TStretchHandle::SnapDistance),
+          Arranged(Bool<TStretchHandle>("ShowBounds", &TStretchHandle::SetShowBounds, &TStretchHandle::ShowBounds)),
           Int<TStretchHandle>(
               "DragCursor", [](TStretchHandle& H, std::int64_t V) { H.SetDragCursor(static_cast<tk::TCursor>(V)); },
+              &TStretchHandle::DragCursor,
               Int16Min, Int16Max, tk::CursorSymbols()),
-      });
+      })
+      // The handle follows its selection: where it sits says nothing a user chose.
+      .SetBoundsArranged(false);
 }
 
 }  // namespace handles

@@ -185,17 +185,26 @@ template <class T>
 std::vector<TPropertyInfo> FrameAndSize(bool WithPlace) {
   using namespace prop;
   std::vector<TPropertyInfo> P = {
-      Color<T>("Frame.Color", [](T& C, TColor V) { C.Frame().Color = V; }),
-      Bool<T>("Frame.DrawTop", [](T& C, bool V) { C.Frame().DrawTop = V; }),
-      Bool<T>("Frame.DrawBottom", [](T& C, bool V) { C.Frame().DrawBottom = V; }),
-      Bool<T>("Frame.DrawLeft", [](T& C, bool V) { C.Frame().DrawLeft = V; }),
-      Bool<T>("Frame.DrawRight", [](T& C, bool V) { C.Frame().DrawRight = V; }),
-      Real<T>("Size.Height", [](T& C, double V) { C.Size().Height = V; }),
-      Real<T>("Size.Width", [](T& C, double V) { C.Size().Width = V; }),
+      Color<T>("Frame.Color", [](T& C, TColor V) { C.Frame().Color = V; },
+                 [](const T& C) { return C.Frame().Color; }),
+      Bool<T>("Frame.DrawTop", [](T& C, bool V) { C.Frame().DrawTop = V; },
+                 [](const T& C) { return C.Frame().DrawTop; }),
+      Bool<T>("Frame.DrawBottom", [](T& C, bool V) { C.Frame().DrawBottom = V; },
+                 [](const T& C) { return C.Frame().DrawBottom; }),
+      Bool<T>("Frame.DrawLeft", [](T& C, bool V) { C.Frame().DrawLeft = V; },
+                 [](const T& C) { return C.Frame().DrawLeft; }),
+      Bool<T>("Frame.DrawRight", [](T& C, bool V) { C.Frame().DrawRight = V; },
+                 [](const T& C) { return C.Frame().DrawRight; }),
+      Real<T>("Size.Height", [](T& C, double V) { C.Size().Height = V; },
+                 [](const T& C) { return C.Size().Height; }),
+      Real<T>("Size.Width", [](T& C, double V) { C.Size().Width = V; },
+                 [](const T& C) { return C.Size().Width; }),
   };
   if (WithPlace) {
-    P.push_back(Real<T>("Size.Left", [](T& C, double V) { C.Size().Left = V; }));
-    P.push_back(Real<T>("Size.Top", [](T& C, double V) { C.Size().Top = V; }));
+    P.push_back(Real<T>("Size.Left", [](T& C, double V) { C.Size().Left = V; },
+                 [](const T& C) { return C.Size().Left; }));
+    P.push_back(Real<T>("Size.Top", [](T& C, double V) { C.Size().Top = V; },
+                 [](const T& C) { return C.Size().Top; }));
   }
   return P;
 }
@@ -215,23 +224,44 @@ void RegisterReportClasses() {
   R.Register<TQuickRep>(
       "TQuickRep", "TPanel",
       {
-          Color<TQuickRep>("Frame.Color", [](TQuickRep& Q, TColor V) { Q.Frame().Color = V; }),
-          Bool<TQuickRep>("Frame.DrawTop", [](TQuickRep& Q, bool V) { Q.Frame().DrawTop = V; }),
-          Bool<TQuickRep>("Frame.DrawBottom", [](TQuickRep& Q, bool V) { Q.Frame().DrawBottom = V; }),
-          Bool<TQuickRep>("Frame.DrawLeft", [](TQuickRep& Q, bool V) { Q.Frame().DrawLeft = V; }),
-          Bool<TQuickRep>("Frame.DrawRight", [](TQuickRep& Q, bool V) { Q.Frame().DrawRight = V; }),
-          Strings<TQuickRep>("Functions.Names", &TQuickRep::SetFunctionNames),
-          Strings<TQuickRep>("Functions.Values", &TQuickRep::SetFunctionValues),
-          Set<TQuickRep, std::uint8_t>("Options", &TQuickRep::SetOptions,
+          Color<TQuickRep>("Frame.Color", [](TQuickRep& Q, TColor V) { Q.Frame().Color = V; },
+                 [](const TQuickRep& C) { return C.Frame().Color; }),
+          Bool<TQuickRep>("Frame.DrawTop", [](TQuickRep& Q, bool V) { Q.Frame().DrawTop = V; },
+                 [](const TQuickRep& C) { return C.Frame().DrawTop; }),
+          Bool<TQuickRep>("Frame.DrawBottom", [](TQuickRep& Q, bool V) { Q.Frame().DrawBottom = V; },
+                 [](const TQuickRep& C) { return C.Frame().DrawBottom; }),
+          Bool<TQuickRep>("Frame.DrawLeft", [](TQuickRep& Q, bool V) { Q.Frame().DrawLeft = V; },
+                 [](const TQuickRep& C) { return C.Frame().DrawLeft; }),
+          Bool<TQuickRep>("Frame.DrawRight", [](TQuickRep& Q, bool V) { Q.Frame().DrawRight = V; },
+                 [](const TQuickRep& C) { return C.Frame().DrawRight; }),
+          Strings<TQuickRep>("Functions.Names", &TQuickRep::SetFunctionNames,
+                             [](const TQuickRep& Q) {
+                               std::vector<std::string> Out;
+                               for (const TQRFunction& F : Q.Functions()) Out.push_back(F.Name);
+                               return Out;
+                             }),
+          Strings<TQuickRep>("Functions.Values", &TQuickRep::SetFunctionValues,
+                             [](const TQuickRep& Q) {
+                               // Trailing empty values are the ones Names gave: left out,
+                               // so that a list of names alone reads back the same.
+                               std::vector<std::string> Out;
+                               for (const TQRFunction& F : Q.Functions()) Out.push_back(F.Value);
+                               while (!Out.empty() && Out.back().empty()) Out.pop_back();
+                               return Out;
+                             }),
+          Set<TQuickRep, std::uint8_t>("Options", &TQuickRep::SetOptions, &TQuickRep::Options,
                                        {{"FirstPageHeader", FirstPageHeader},
                                         {"LastPageFooter", LastPageFooter},
                                         {"Compression", Compression}}),
           Int<TQuickRep>("Page.Columns", [](TQuickRep& Q, std::int64_t V) { Q.Page().Columns = static_cast<int>(V); },
+                 [](const TQuickRep& C) { return C.Page().Columns; },
                          1, 100),
           Enum<TQuickRep, TPrinterOrientation>(
               "Page.Orientation", [](TQuickRep& Q, TPrinterOrientation V) { Q.Page().Orientation = V; },
+                 [](const TQuickRep& C) { return C.Page().Orientation; },
               {{"poPortrait", TPrinterOrientation::poPortrait}, {"poLandscape", TPrinterOrientation::poLandscape}}),
           Enum<TQuickRep, TQRPaperSize>("Page.PaperSize", [](TQuickRep& Q, TQRPaperSize V) { Q.Page().PaperSize = V; },
+                 [](const TQuickRep& C) { return C.Page().PaperSize; },
                                         {{"Default", TQRPaperSize::Default},
                                          {"Letter", TQRPaperSize::Letter},
                                          {"Legal", TQRPaperSize::Legal},
@@ -241,17 +271,27 @@ void RegisterReportClasses() {
                                          {"B4", TQRPaperSize::B4},
                                          {"B5", TQRPaperSize::B5},
                                          {"Custom", TQRPaperSize::Custom}}),
-          Reals<TQuickRep>("Page.Values", &TQuickRep::SetPageValues),
+          Reals<TQuickRep>("Page.Values", &TQuickRep::SetPageValues,
+                           [](const TQuickRep& Q) {
+                             const TQRPageValues& V = Q.Page().Values;
+                             return std::vector<double>{V.BottomMargin, V.Length,     V.TopMargin,  V.Width,
+                                                        V.LeftMargin,   V.RightMargin, V.ColumnSpace};
+                           }),
           Int<TQuickRep>("PrinterSettings.Copies",
-                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().Copies = static_cast<int>(V); }, 1,
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().Copies = static_cast<int>(V); },
+                 [](const TQuickRep& C) { return C.PrinterSettings().Copies; }, 1,
                          9999),
-          Bool<TQuickRep>("PrinterSettings.Duplex", [](TQuickRep& Q, bool V) { Q.PrinterSettings().Duplex = V; }),
+          Bool<TQuickRep>("PrinterSettings.Duplex", [](TQuickRep& Q, bool V) { Q.PrinterSettings().Duplex = V; },
+                 [](const TQuickRep& C) { return C.PrinterSettings().Duplex; }),
           Int<TQuickRep>("PrinterSettings.FirstPage",
-                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().FirstPage = static_cast<int>(V); }, 0),
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().FirstPage = static_cast<int>(V); },
+                 [](const TQuickRep& C) { return C.PrinterSettings().FirstPage; }, 0),
           Int<TQuickRep>("PrinterSettings.LastPage",
-                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().LastPage = static_cast<int>(V); }, 0),
+                         [](TQuickRep& Q, std::int64_t V) { Q.PrinterSettings().LastPage = static_cast<int>(V); },
+                 [](const TQuickRep& C) { return C.PrinterSettings().LastPage; }, 0),
           Enum<TQuickRep, TQRBin>("PrinterSettings.OutputBin",
                                   [](TQuickRep& Q, TQRBin V) { Q.PrinterSettings().OutputBin = V; },
+                 [](const TQuickRep& C) { return C.PrinterSettings().OutputBin; },
                                   {{"First", TQRBin::First},
                                    {"Upper", TQRBin::Upper},
                                    {"Lower", TQRBin::Lower},
@@ -260,25 +300,25 @@ void RegisterReportClasses() {
                                    {"Envelope", TQRBin::Envelope},
                                    {"Auto", TQRBin::Auto},
                                    {"Last", TQRBin::Last}}),
-          Bool<TQuickRep>("PrintIfEmpty", &TQuickRep::SetPrintIfEmpty),
-          Bool<TQuickRep>("SnapToGrid", &TQuickRep::SetSnapToGrid),
-          Enum<TQuickRep, TQRUnit>("Units", &TQuickRep::SetUnits,
+          Bool<TQuickRep>("PrintIfEmpty", &TQuickRep::SetPrintIfEmpty, &TQuickRep::PrintIfEmpty),
+          Bool<TQuickRep>("SnapToGrid", &TQuickRep::SetSnapToGrid, &TQuickRep::SnapToGrid),
+          Enum<TQuickRep, TQRUnit>("Units", &TQuickRep::SetUnits, &TQuickRep::Units,
                                    {{"MM", TQRUnit::MM},
                                     {"Inches", TQRUnit::Inches},
                                     {"Pixels", TQRUnit::Pixels},
                                     {"Characters", TQRUnit::Characters},
                                     {"Native", TQRUnit::Native}}),
-          Int<TQuickRep>("Zoom", [](TQuickRep& Q, std::int64_t V) { Q.SetZoom(static_cast<int>(V)); }, 1, 1000),
+          Int<TQuickRep>("Zoom", [](TQuickRep& Q, std::int64_t V) { Q.SetZoom(static_cast<int>(V)); }, &TQuickRep::Zoom, 1, 1000),
       });
 
   R.Register<TQRBand>(
       "TQRBand", "TPanel",
       With(FrameAndSize<TQRBand>(false),
                     {
-                        Bool<TQRBand>("AlignToBottom", &TQRBand::SetAlignToBottom),
-                        Bool<TQRBand>("ForceNewColumn", &TQRBand::SetForceNewColumn),
-                        Bool<TQRBand>("ForceNewPage", &TQRBand::SetForceNewPage),
-                        Enum<TQRBand, TQRBandType>("BandType", &TQRBand::SetBandType,
+                        Bool<TQRBand>("AlignToBottom", &TQRBand::SetAlignToBottom, &TQRBand::AlignToBottom),
+                        Bool<TQRBand>("ForceNewColumn", &TQRBand::SetForceNewColumn, &TQRBand::ForceNewColumn),
+                        Bool<TQRBand>("ForceNewPage", &TQRBand::SetForceNewPage, &TQRBand::ForceNewPage),
+                        Enum<TQRBand, TQRBandType>("BandType", &TQRBand::SetBandType, &TQRBand::BandType,
                                                    {{"rbTitle", TQRBandType::rbTitle},
                                                     {"rbPageHeader", TQRBandType::rbPageHeader},
                                                     {"rbDetail", TQRBandType::rbDetail},
@@ -296,24 +336,25 @@ void RegisterReportClasses() {
       "TQRCustomLabel", "TCustomControl",
       With(FrameAndSize<TQRCustomLabel>(true),
                            {
-                               Enum<TQRCustomLabel, TAlignment>("Alignment", &TQRCustomLabel::SetAlignment,
+                               Enum<TQRCustomLabel, TAlignment>("Alignment", &TQRCustomLabel::SetAlignment, &TQRCustomLabel::Alignment,
                                                                 {{"taLeftJustify", TAlignment::taLeftJustify},
                                                                  {"taRightJustify", TAlignment::taRightJustify},
                                                                  {"taCenter", TAlignment::taCenter}}),
-                               Bool<TQRCustomLabel>("AlignToBand", &TQRCustomLabel::SetAlignToBand),
-                               Bool<TQRCustomLabel>("AutoSize", &TQRCustomLabel::SetAutoSize),
-                               Bool<TQRCustomLabel>("AutoStretch", &TQRCustomLabel::SetAutoStretch),
-                               Bool<TQRCustomLabel>("Transparent", &TQRCustomLabel::SetTransparent),
-                               Bool<TQRCustomLabel>("WordWrap", &TQRCustomLabel::SetWordWrap),
+                               Bool<TQRCustomLabel>("AlignToBand", &TQRCustomLabel::SetAlignToBand, &TQRCustomLabel::AlignToBand),
+                               Bool<TQRCustomLabel>("AutoSize", &TQRCustomLabel::SetAutoSize, &TQRCustomLabel::AutoSize),
+                               Bool<TQRCustomLabel>("AutoStretch", &TQRCustomLabel::SetAutoStretch, &TQRCustomLabel::AutoStretch),
+                               Bool<TQRCustomLabel>("Transparent", &TQRCustomLabel::SetTransparent, &TQRCustomLabel::Transparent),
+                               Bool<TQRCustomLabel>("WordWrap", &TQRCustomLabel::SetWordWrap, &TQRCustomLabel::WordWrap),
                                Int<TQRCustomLabel>("FontSize",
                                                    [](TQRCustomLabel& L, std::int64_t V) {
                                                      L.SetFontSize(static_cast<int>(V));
                                                    },
+                                                   &TQRCustomLabel::FontSize,
                                                    1, 1000),
                            }));
   R.Register<TQRLabel>("TQRLabel", "TQRCustomLabel");
   R.Register<TQRDBText>("TQRDBText", "TQRCustomLabel",
-                        {String<TQRDBText>("DataField", &TQRDBText::SetDataField)});
+                        {String<TQRDBText>("DataField", &TQRDBText::SetDataField, &TQRDBText::DataField)});
 }
 
 }  // namespace report

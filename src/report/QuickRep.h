@@ -83,6 +83,7 @@ class TQuickRep : public tk::TPanel {
   explicit TQuickRep(tk::TComponent* AOwner);
 
   TQRFrame& Frame() { return FFrame; }
+  const TQRFrame& Frame() const { return FFrame; }
   const std::vector<TQRFunction>& Functions() const { return FFunctions; }
   void SetFunctionNames(const std::vector<std::string>& Names);
   // Values go to the functions named so far, in order; extra values are refused.
@@ -90,9 +91,11 @@ class TQuickRep : public tk::TPanel {
   std::uint8_t Options() const { return FOptions; }
   void SetOptions(std::uint8_t Value) { FOptions = Value; }
   TQRPage& Page() { return FPage; }
+  const TQRPage& Page() const { return FPage; }
   // Exactly PageValueCount numbers, in TQRPageValues order; throws Exception otherwise.
   void SetPageValues(const std::vector<double>& Values);
   TQRPrinterSettings& PrinterSettings() { return FPrinterSettings; }
+  const TQRPrinterSettings& PrinterSettings() const { return FPrinterSettings; }
   bool PrintIfEmpty() const { return FPrintIfEmpty; }
   void SetPrintIfEmpty(bool Value) { FPrintIfEmpty = Value; }
   bool SnapToGrid() const { return FSnapToGrid; }
@@ -124,7 +127,9 @@ class TQRBand : public tk::TPanel {
   explicit TQRBand(tk::TComponent* AOwner);
 
   TQRFrame& Frame() { return FFrame; }
+  const TQRFrame& Frame() const { return FFrame; }
   TQRSize& Size() { return FSize; }
+  const TQRSize& Size() const { return FSize; }
   bool AlignToBottom() const { return FAlignToBottom; }
   void SetAlignToBottom(bool Value) { FAlignToBottom = Value; }
   bool ForceNewColumn() const { return FForceNewColumn; }
@@ -152,7 +157,9 @@ class TQRBand : public tk::TPanel {
 class TQRCustomLabel : public tk::TCustomControl {
  public:
   TQRFrame& Frame() { return FFrame; }
+  const TQRFrame& Frame() const { return FFrame; }
   TQRSize& Size() { return FSize; }
+  const TQRSize& Size() const { return FSize; }
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
   bool AlignToBand() const { return FAlignToBand; }

@@ -17,7 +17,9 @@ class TShape : public TGraphicControl {
  public:
   explicit TShape(TComponent* AOwner);
   TBrush& Brush() { return FBrush; }
+  const TBrush& Brush() const { return FBrush; }
   TPen& Pen() { return FPen; }
+  const TPen& Pen() const { return FPen; }
   TShapeType ShapeType() const { return FShape; }
   void SetShapeType(TShapeType Value);
 

@@ -9,6 +9,7 @@
 // holds a space or a line break. C stdio only: the program leaves the C++ stream and
 // locale machinery out of its link.
 #include "toolkit/gfx/FontMatchCache.h"
+#include "toolkit/core/TextFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,14 +105,6 @@ std::optional<std::string> ReadAll(const std::string& File) {
   }
   if (std::ferror(F.get())) return std::nullopt;
   return Text;
-}
-
-// $Variable when it holds an absolute path, else $HOME followed by Fallback; empty when
-// neither is known.
-std::string XdgFolder(const char* Variable, const char* Fallback) {
-  if (const char* V = std::getenv(Variable); V != nullptr && V[0] == '/') return V;
-  if (const char* Home = std::getenv("HOME"); Home != nullptr && Home[0] == '/') return std::string(Home) + Fallback;
-  return {};
 }
 
 bool MakeFolders(const std::string& Path) {

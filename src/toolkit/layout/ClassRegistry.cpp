@@ -1,6 +1,8 @@
 #include "toolkit/layout/ClassRegistry.h"
 
 #include <algorithm>
+#include <bit>
+#include <set>
 
 #include "toolkit/window/Forms.h"
 
@@ -16,6 +18,18 @@ std::string HandlerKindName(std::size_t HandlerIndex) {
   };
   static_assert(std::size(Names) == std::variant_size_v<THandler>);
   return HandlerIndex < std::size(Names) ? Names[HandlerIndex] : "an event";
+}
+
+bool SamePropValue(const TPropValue& A, const TPropValue& B) {
+  if (A.index() != B.index()) return false;
+  if (const auto* X = std::get_if<double>(&A)) return std::bit_cast<std::uint64_t>(*X) == std::bit_cast<std::uint64_t>(std::get<double>(B));
+  if (const auto* X = std::get_if<std::vector<double>>(&A)) {
+    const auto& Y = std::get<std::vector<double>>(B);
+    return std::equal(X->begin(), X->end(), Y.begin(), Y.end(), [](double L, double R) {
+      return std::bit_cast<std::uint64_t>(L) == std::bit_cast<std::uint64_t>(R);
+    });
+  }
+  return A == B;
 }
 
 // ---- TClassInfo ---------------------------------------------------------------------
@@ -50,10 +64,34 @@ bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {
 TClassInfo& TClassInfo::AddProperties(std::vector<TPropertyInfo> Props) {
   for (TPropertyInfo& P : Props) {
     if (!P.Set) throw Exception("property " + FName + "." + P.Name + " has no setter");
+    if (!P.Get) throw Exception("property " + FName + "." + P.Name + " has no getter");
     std::string Key = P.Name;
+    if (!FProperties.contains(Key)) FDeclared.push_back(Key);
     FProperties.insert_or_assign(std::move(Key), std::move(P));
   }
   return *this;
+}
+
+std::vector<const TPropertyInfo*> TClassInfo::WriteOrder() const {
+  std::vector<const TClassInfo*> Chain;
+  for (const TClassInfo* C = this; C; C = C->FParent) Chain.push_back(C);
+  std::vector<const TPropertyInfo*> Out;
+  std::set<std::string_view> Seen;
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
+    for (const std::string& Name : (*It)->FDeclared)
+      if (Seen.insert(Name).second) Out.push_back(FindProperty(Name));
+  return Out;
+}
+
+void TClassInfo::ListChildren(const TComponent& AParent, std::vector<TComponent*>& Out) const {
+  for (const TClassInfo* C = this; C; C = C->FParent)
+    for (const TChildLister& Lister : C->FListers) Lister(AParent, Out);
+}
+
+bool TClassInfo::BoundsArranged() const {
+  for (const TClassInfo* C = this; C; C = C->FParent)
+    if (C->FBoundsArranged >= 0) return C->FBoundsArranged != 0;
+  return true;
 }
 
 bool TClassInfo::AddChild(TComponent& AParent, TComponent& Child) const {
@@ -93,6 +131,12 @@ TClassInfo& TClassRegistry::Add(std::string Name, std::string_view ParentName, s
   FClasses.emplace(std::move(Name), std::move(Info));
   FByType.try_emplace(Type, &Result);
   return Result;
+}
+
+std::vector<const TClassInfo*> TClassRegistry::Classes() const {
+  std::vector<const TClassInfo*> Out;
+  for (const auto& [Name, Info] : FClasses) Out.push_back(Info.get());
+  return Out;
 }
 
 const TClassInfo* TClassRegistry::Find(std::string_view Name) const {
@@ -174,45 +218,52 @@ void RegisterCoreClasses(TClassRegistry& R) {
   constexpr std::int64_t Int16Min = std::numeric_limits<std::int16_t>::min();
   constexpr std::int64_t Int16Max = std::numeric_limits<std::int16_t>::max();
 
-  R.RegisterAbstract<TComponent>("TComponent", "", {Int<TComponent>("Tag", &TComponent::SetTag)});
+  R.RegisterAbstract<TComponent>("TComponent", "", {Int<TComponent>("Tag", &TComponent::SetTag, &TComponent::Tag)});
 
   R.RegisterAbstract<TControl>(
       "TControl", "TComponent",
       {
-          Int<TControl>("Left", &TControl::SetLeft),
-          Int<TControl>("Top", &TControl::SetTop),
-          Int<TControl>("Width", &TControl::SetWidth),
-          Int<TControl>("Height", &TControl::SetHeight),
-          String<TControl>("Caption", &TControl::SetCaption),
-          String<TControl>("Text", &TControl::SetText),
-          Bool<TControl>("Visible", &TControl::SetVisible),
-          Bool<TControl>("Enabled", &TControl::SetEnabled),
-          Color<TControl>("Color", &TControl::SetColor),
-          Bool<TControl>("ParentColor", &TControl::SetParentColor),
-          String<TControl>("Font.Name", [](TControl& C, const std::string& V) { C.Font().SetName(V); }),
+          Int<TControl>("Left", &TControl::SetLeft, &TControl::Left),
+          Int<TControl>("Top", &TControl::SetTop, &TControl::Top),
+          Int<TControl>("Width", &TControl::SetWidth, &TControl::Width),
+          Int<TControl>("Height", &TControl::SetHeight, &TControl::Height),
+          String<TControl>("Caption", &TControl::SetCaption, &TControl::Caption),
+          String<TControl>("Text", &TControl::SetText, &TControl::Text),
+          Bool<TControl>("Visible", &TControl::SetVisible, &TControl::Visible),
+          Bool<TControl>("Enabled", &TControl::SetEnabled, &TControl::Enabled),
+          Color<TControl>("Color", &TControl::SetColor, &TControl::Color),
+          Bool<TControl>("ParentColor", &TControl::SetParentColor, &TControl::ParentColor),
+          String<TControl>("Font.Name", [](TControl& C, const std::string& V) { C.Font().SetName(V); },
+                           [](const TControl& C) { return C.Font().Name(); }),
           Int<TControl>("Font.Height", [](TControl& C, std::int64_t V) { C.Font().SetHeight(static_cast<int>(V)); },
+                        [](const TControl& C) { return C.Font().Height(); },
                         -1000, 1000),
           Int<TControl>("Font.Size", [](TControl& C, std::int64_t V) { C.Font().SetSize(static_cast<int>(V)); },
+                        [](const TControl& C) { return C.Font().Size(); },
                         -1000, 1000),
-          Color<TControl>("Font.Color", [](TControl& C, TColor V) { C.Font().SetColor(V); }),
+          Color<TControl>("Font.Color", [](TControl& C, TColor V) { C.Font().SetColor(V); },
+                          [](const TControl& C) { return C.Font().Color(); }),
           Set<TControl, std::uint8_t>("Font.Style", [](TControl& C, std::uint8_t V) { C.Font().SetStyle(V); },
+                                      [](const TControl& C) { return C.Font().Style(); },
                                       {{"fsBold", fsBold},
                                        {"fsItalic", fsItalic},
                                        {"fsUnderline", fsUnderline},
                                        {"fsStrikeOut", fsStrikeOut}}),
           Int<TControl>("Font.Charset",
-                        [](TControl& C, std::int64_t V) { C.Font().SetCharset(static_cast<std::uint8_t>(V)); }, 0, 255,
+                        [](TControl& C, std::int64_t V) { C.Font().SetCharset(static_cast<std::uint8_t>(V)); },
+                        [](const TControl& C) { return C.Font().Charset(); }, 0, 255,
                         {{"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"SYMBOL_CHARSET", 2}}),
-          Bool<TControl>("ParentFont", &TControl::SetParentFont),
-          Int<TControl>("Cursor", [](TControl& C, std::int64_t V) { C.SetCursor(static_cast<TCursor>(V)); },
+          Bool<TControl>("ParentFont", &TControl::SetParentFont, &TControl::ParentFont),
+          Int<TControl>("Cursor", [](TControl& C, std::int64_t V) { C.SetCursor(static_cast<TCursor>(V)); }, &TControl::Cursor,
                         Int16Min, Int16Max, CursorSymbols()),
-          String<TControl>("Hint", &TControl::SetHint),
-          Bool<TControl>("ShowHint", &TControl::SetShowHint),
-          Bool<TControl>("ParentShowHint", &TControl::SetParentShowHint),
-          Enum<TControl, THelpType>("HelpType", &TControl::SetHelpType,
+          String<TControl>("Hint", &TControl::SetHint, &TControl::Hint),
+          Bool<TControl>("ShowHint", &TControl::SetShowHint, &TControl::ShowHint),
+          Bool<TControl>("ParentShowHint", &TControl::SetParentShowHint, &TControl::ParentShowHint),
+          Enum<TControl, THelpType>("HelpType", &TControl::SetHelpType, &TControl::HelpType,
                                     {{"htKeyword", THelpType::htKeyword}, {"htContext", THelpType::htContext}}),
-          String<TControl>("HelpKeyword", &TControl::SetHelpKeyword),
-          Int<TControl>("HelpContext", [](TControl& C, std::int64_t V) { C.SetHelpContext(static_cast<int>(V)); }),
+          String<TControl>("HelpKeyword", &TControl::SetHelpKeyword, &TControl::HelpKeyword),
+          Int<TControl>("HelpContext", [](TControl& C, std::int64_t V) { C.SetHelpContext(static_cast<int>(V)); },
+                        &TControl::HelpContext),
           Event("OnClick", &TControl::OnClick),
           Event("OnDblClick", &TControl::OnDblClick),
           Event("OnMouseDown", &TControl::OnMouseDown),
@@ -226,32 +277,43 @@ void RegisterCoreClasses(TClassRegistry& R) {
                                   {
                                       Int<TWinControl>("TabOrder", [](TWinControl& C, std::int64_t V) {
                                         C.SetTabOrder(static_cast<int>(V));
-                                      }, -1, Int16Max),
-                                      Bool<TWinControl>("TabStop", &TWinControl::SetTabStop),
+                                      }, &TWinControl::TabOrder, -1, Int16Max),
+                                      Bool<TWinControl>("TabStop", &TWinControl::SetTabStop, &TWinControl::TabStop),
                                       Event("OnKeyDown", &TWinControl::OnKeyDown),
                                       Event("OnKeyUp", &TWinControl::OnKeyUp),
                                       Event("OnKeyPress", &TWinControl::OnKeyPress),
                                       Event("OnEnter", &TWinControl::OnEnter),
                                       Event("OnExit", &TWinControl::OnExit),
                                   })
-      .AcceptChildren<TWinControl, TControl>([](TWinControl& P, TControl& C) { C.SetParent(&P); });
+      .AcceptChildren<TWinControl, TControl>([](TWinControl& P, TControl& C) { C.SetParent(&P); },
+                                             [](const TWinControl& P) {
+                                               std::vector<TControl*> Out;
+                                               Out.reserve(static_cast<std::size_t>(P.ControlCount()));
+                                               for (int I = 0; I < P.ControlCount(); ++I) Out.push_back(P.Controls(I));
+                                               return Out;
+                                             });
   R.RegisterAbstract<TCustomControl>("TCustomControl", "TWinControl");
 
   // A form is only ever the root of its own description, never created inside one.
   R.RegisterAbstract<TForm>(
       "TForm", "TCustomControl",
       {
-          Reference<TForm, TWinControl>("ActiveControl", &TForm::SetActiveControl),
-          Bool<TForm>("OldCreateOrder", &TForm::SetOldCreateOrder),
-          Bool<TForm>("Scaled", &TForm::SetScaled),
-          Bool<TForm>("KeyPreview", &TForm::SetKeyPreview),
-          Int<TForm>("PixelsPerInch", [](TForm& F, std::int64_t V) { F.SetPixelsPerInch(static_cast<int>(V)); }, 1,
+          Reference<TForm, TWinControl>("ActiveControl", &TForm::SetActiveControl, &TForm::ActiveControl),
+          Bool<TForm>("OldCreateOrder", &TForm::SetOldCreateOrder, &TForm::OldCreateOrder),
+          Bool<TForm>("Scaled", &TForm::SetScaled, &TForm::Scaled),
+          Bool<TForm>("KeyPreview", &TForm::SetKeyPreview, &TForm::KeyPreview),
+          Int<TForm>("PixelsPerInch", [](TForm& F, std::int64_t V) { F.SetPixelsPerInch(static_cast<int>(V)); },
+                     &TForm::PixelsPerInch, 1,
                      10000),
-          Int<TForm>("TextHeight", [](TForm& F, std::int64_t V) { F.SetTextHeight(static_cast<int>(V)); }, 0, 10000),
+          Int<TForm>("TextHeight", [](TForm& F, std::int64_t V) { F.SetTextHeight(static_cast<int>(V)); },
+                     &TForm::TextHeight, 0, 10000),
           Int<TForm>("ClientWidth", [](TForm& F, std::int64_t V) { F.SetClientSize(static_cast<int>(V), F.ClientHeight()); },
-                     0, std::numeric_limits<std::int32_t>::max()),
+                     &TForm::ClientWidth,
+                     0, std::numeric_limits<std::int32_t>::max() - 2 * FormBorderWidth),
           Int<TForm>("ClientHeight", [](TForm& F, std::int64_t V) { F.SetClientSize(F.ClientWidth(), static_cast<int>(V)); },
-                     0, std::numeric_limits<std::int32_t>::max()),
+                     // The frame is added to the client size: more would overflow.
+                     &TForm::ClientHeight,
+                     0, std::numeric_limits<std::int32_t>::max() - FormBorderWidth - FormCaptionHeight),
           Event("OnCreate", &TForm::OnCreate),
           Event("OnClose", &TForm::OnClose),
           Event("OnDestroy", &TForm::OnDestroy),

@@ -1,5 +1,6 @@
-// The class registry behind the layout reader: class names mapped to factories and to
-// typed property tables (name -> value kind + setter), inherited along the class chain.
+// The class registry behind the layout reader and writer: class names mapped to
+// factories and to typed property tables (name -> value kind + setter + getter),
+// inherited along the class chain.
 #pragma once
 
 #include <cstdint>
@@ -39,12 +40,24 @@ enum class TValueKind : std::uint8_t {
 
 using TSymbols = std::vector<std::pair<std::string, std::int64_t>>;
 
-// A checked value as the setter receives it; the alternative follows the kind:
-// Integer/Enum/Set -> int64, Real -> double, Boolean -> bool, String -> string,
-// Strings -> vector<string>, Reals -> vector<double>, Event -> handler,
-// Reference -> component (never null).
+// An event's value: the root form's handler of that name. The setter gets both; a
+// getter gives the name only (empty when the event is bound to no handler of the form).
+struct THandlerRef {
+  std::string Name;
+  const THandler* Handler = nullptr;
+  bool operator==(const THandlerRef& Other) const { return Name == Other.Name; }
+};
+
+// A checked value as the setter receives it and the getter gives it; the alternative
+// follows the kind: Integer/Enum/Set -> int64, Real -> double, Boolean -> bool,
+// String -> string, Strings -> vector<string>, Reals -> vector<double>,
+// Event -> handler, Reference -> component (never null for the setter; a getter gives
+// null when nothing is referred to).
 using TPropValue = std::variant<std::int64_t, double, bool, std::string, std::vector<std::string>,
-                                std::vector<double>, const THandler*, TComponent*>;
+                                std::vector<double>, THandlerRef, TComponent*>;
+
+// Equal values; reals only when they are the same bit for bit (-0 differs from 0).
+bool SamePropValue(const TPropValue& A, const TPropValue& B);
 
 struct TPropertyInfo {
   std::string Name;  // may be dotted: "Font.Name"
@@ -55,7 +68,16 @@ struct TPropertyInfo {
   std::size_t HandlerIndex = 0;                 // Event: the THandler alternative it takes
   const std::type_info* ReferenceType = nullptr;  // Reference: the class it takes
   bool (*AcceptsReference)(const TComponent*) = nullptr;
+  // Integer: written in hexadecimal when no constant names the value, negative
+  // values as their 32-bit pattern (colours).
+  bool Hex = false;
+  // Kept in the arrangement (Arrangement.h) besides the bounds: a user's own choice
+  // that should outlast the program, such as an editing option.
+  bool Arranged = false;
   std::function<void(TComponent&, const TPropValue&)> Set;
+  // The value as the setter would take it back; every property has one, so that the
+  // writer can write every property the reader can read.
+  std::function<TPropValue(const TComponent&)> Get;
 };
 
 // Names for error messages: "a mouse event (Sender, Button, Shift, X, Y)".
@@ -68,6 +90,8 @@ class TClassInfo {
   // Takes Child into Parent (a control's parent, a menu's item); false when this
   // container does not take that kind of child.
   using TChildAdder = std::function<bool(TComponent& Parent, TComponent& Child)>;
+  // The children a container holds of one kind, as AddChild gave them.
+  using TChildLister = std::function<void(const TComponent& Parent, std::vector<TComponent*>& Out)>;
 
   TClassInfo(std::string AName, const TClassInfo* AParent, std::type_index AType, TFactory AFactory,
              TInstanceTest AIsInstance);
@@ -84,11 +108,19 @@ class TClassInfo {
   const TPropertyInfo* FindProperty(std::string_view AName) const;
   // True when some property's dotted name starts with "Prefix.".
   bool HasPropertyGroup(std::string_view Prefix) const;
-  // Adds properties, replacing any of the same name declared on this class.
+  // Adds properties, replacing any of the same name declared on this class. Every
+  // property needs a setter and a getter; one without either throws Exception.
   TClassInfo& AddProperties(std::vector<TPropertyInfo> Props);
-  // Declares which children this class takes and how; searched up the class chain.
-  template <class TParentClass, class TChild, class F>
-  TClassInfo& AcceptChildren(F Adder) {
+  // Every property of the class in the order the writer writes them: the ancestors'
+  // first (TComponent's, then TControl's, ...), each class's in the order it declared
+  // them; a property a class redefines keeps the place its ancestor gave it.
+  std::vector<const TPropertyInfo*> WriteOrder() const;
+
+  // Declares which children this class takes, how (Adder(Parent, Child)) and how to
+  // list them again (Lister(Parent) gives the children in any order); searched up the
+  // class chain.
+  template <class TParentClass, class TChild, class F, class L>
+  TClassInfo& AcceptChildren(F Adder, L Lister) {
     FAdders.push_back([Adder](TComponent& P, TComponent& C) {
       auto* Child = dynamic_cast<TChild*>(&C);
       auto* Parent = dynamic_cast<TParentClass*>(&P);
@@ -96,10 +128,25 @@ class TClassInfo {
       std::invoke(Adder, *Parent, *Child);
       return true;
     });
+    FListers.push_back([Lister](const TComponent& P, std::vector<TComponent*>& Out) {
+      if (const auto* Parent = dynamic_cast<const TParentClass*>(&P))
+        for (TChild* C : std::invoke(Lister, *Parent)) Out.push_back(C);
+    });
     return *this;
   }
   // Runs the first adder (nearest class first) that takes Child; false if none does.
   bool AddChild(TComponent& AParent, TComponent& Child) const;
+  // Appends the children AParent holds by every adder of the class chain.
+  void ListChildren(const TComponent& AParent, std::vector<TComponent*>& Out) const;
+
+  // Whether a control of this class keeps its bounds in the arrangement (on unless the
+  // class or an ancestor turned it off: a control that places itself, such as one that
+  // follows a selection, has nothing of its bounds worth keeping).
+  bool BoundsArranged() const;
+  TClassInfo& SetBoundsArranged(bool Value) {
+    FBoundsArranged = Value ? 1 : 0;
+    return *this;
+  }
 
  private:
   std::string FName;
@@ -108,7 +155,10 @@ class TClassInfo {
   TFactory FFactory;
   TInstanceTest FIsInstance;
   std::map<std::string, TPropertyInfo, std::less<>> FProperties;
+  std::vector<std::string> FDeclared;  // own property names in declaration order
   std::vector<TChildAdder> FAdders;
+  std::vector<TChildLister> FListers;
+  int FBoundsArranged = -1;  // -1: as the parent class says
 };
 
 // The one registry of the program. The toolkit's own classes are registered when it
@@ -143,6 +193,8 @@ class TClassRegistry {
   }
 
   bool Contains(std::string_view Name) const { return Find(Name) != nullptr; }
+  // Every registered class, by name.
+  std::vector<const TClassInfo*> Classes() const;
   const TClassInfo* Find(std::string_view Name) const;
   TClassInfo* FindMutable(std::string_view Name);
   // The class registered for exactly this C++ type, if any.
@@ -180,7 +232,8 @@ const TSymbols& ColorSymbols();
 const TSymbols& CursorSymbols();
 
 // Property builders. T is the class the setter works on; Setter is anything callable
-// as Setter(T&, value): a member function pointer or a lambda.
+// as Setter(T&, value) and Getter anything callable as Getter(const T&) giving the
+// value back: a member function pointer or a lambda.
 namespace prop {
 
 namespace detail {
@@ -194,6 +247,14 @@ template <class T>
 T& As(TComponent& C) {
   return dynamic_cast<T&>(C);
 }
+template <class T>
+const T& As(const TComponent& C) {
+  return dynamic_cast<const T&>(C);
+}
+template <class V, class T, class G>
+TPropValue Got(const TComponent& C, const G& Getter) {
+  return TPropValue(std::in_place_type<V>, static_cast<V>(std::invoke(Getter, As<T>(C))));
+}
 template <class E, class V>
 constexpr std::size_t IndexOf() {
   static_assert(std::variant_size_v<V> > 0);
@@ -205,24 +266,30 @@ constexpr std::size_t IndexOf() {
 }
 }  // namespace detail
 
-template <class T, class F>
-TPropertyInfo Int(std::string Name, F Setter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
+template <class T, class F, class G>
+TPropertyInfo Int(std::string Name, F Setter, G Getter, std::int64_t Min = std::numeric_limits<std::int32_t>::min(),
                   std::int64_t Max = std::numeric_limits<std::int32_t>::max(), TSymbols Constants = {}) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Integer);
   P.Symbols = std::move(Constants);
   P.Min = Min;
   P.Max = Max;
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<std::int64_t>(V)); };
+  P.Get = [Getter](const TComponent& C) { return detail::Got<std::int64_t, T>(C, Getter); };
   return P;
 }
 
 // A colour: a constant (clBtnFace) or a number; 0x80000000 and above (system colours
 // written as hex) are taken as their 32-bit pattern.
-template <class T, class F>
-TPropertyInfo Color(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo Color(std::string Name, F Setter, G Getter) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Integer);
   P.Symbols = ColorSymbols();
   P.Max = std::numeric_limits<std::uint32_t>::max();
+  P.Hex = true;
+  // As the colour constants hold them, so that a constant names the value read back.
+  P.Get = [Getter](const TComponent& C) {
+    return TPropValue(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(std::invoke(Getter, detail::As<T>(C))));
+  };
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     const auto Bits = static_cast<std::uint32_t>(std::get<std::int64_t>(V));
     std::invoke(Setter, detail::As<T>(C), static_cast<TColor>(Bits));
@@ -230,31 +297,41 @@ TPropertyInfo Color(std::string Name, F Setter) {
   return P;
 }
 
-template <class T, class F>
-TPropertyInfo Real(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo Real(std::string Name, F Setter, G Getter) {
+  auto Get = [Getter](const TComponent& C) { return detail::Got<double, T>(C, Getter); };
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Real);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<double>(V)); };
+  P.Get = std::move(Get);
   return P;
 }
 
-template <class T, class F>
-TPropertyInfo Bool(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo Bool(std::string Name, F Setter, G Getter) {
+  auto Get = [Getter](const TComponent& C) { return detail::Got<bool, T>(C, Getter); };
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Boolean);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<bool>(V)); };
+  P.Get = std::move(Get);
   return P;
 }
 
-template <class T, class F>
-TPropertyInfo String(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo String(std::string Name, F Setter, G Getter) {
+  auto Get = [Getter](const TComponent& C) { return detail::Got<std::string, T>(C, Getter); };
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::String);
   P.Set = [Setter](TComponent& C, const TPropValue& V) { std::invoke(Setter, detail::As<T>(C), std::get<std::string>(V)); };
+  P.Get = std::move(Get);
   return P;
 }
 
 // An enumeration: Values names each enumerator the description may use.
-template <class T, class E, class F>
-TPropertyInfo Enum(std::string Name, F Setter, std::vector<std::pair<std::string, E>> Values) {
+template <class T, class E, class F, class G>
+TPropertyInfo Enum(std::string Name, F Setter, G Getter, std::vector<std::pair<std::string, E>> Values) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Enum);
+  P.Get = [Getter](const TComponent& C) {
+    return TPropValue(std::in_place_type<std::int64_t>,
+                      static_cast<std::int64_t>(static_cast<E>(std::invoke(Getter, detail::As<T>(C)))));
+  };
   for (auto& [Id, Val] : Values) P.Symbols.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<E>(std::get<std::int64_t>(V)));
@@ -263,9 +340,13 @@ TPropertyInfo Enum(std::string Name, F Setter, std::vector<std::pair<std::string
 }
 
 // A small bit set: each flag named in Flags; the setter gets the flags or-ed together.
-template <class T, class S, class F>
-TPropertyInfo Set(std::string Name, F Setter, TSymbols Flags) {
+template <class T, class S, class F, class G>
+TPropertyInfo Set(std::string Name, F Setter, G Getter, TSymbols Flags) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Set);
+  P.Get = [Getter](const TComponent& C) {
+    return TPropValue(std::in_place_type<std::int64_t>,
+                      static_cast<std::int64_t>(static_cast<S>(std::invoke(Getter, detail::As<T>(C)))));
+  };
   P.Symbols = std::move(Flags);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<S>(std::get<std::int64_t>(V)));
@@ -273,26 +354,45 @@ TPropertyInfo Set(std::string Name, F Setter, TSymbols Flags) {
   return P;
 }
 
-template <class T, class F>
-TPropertyInfo Strings(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo Strings(std::string Name, F Setter, G Getter) {
+  auto Get = [Getter](const TComponent& C) { return detail::Got<std::vector<std::string>, T>(C, Getter); };
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Strings);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), std::get<std::vector<std::string>>(V));
   };
+  P.Get = std::move(Get);
   return P;
 }
 
-template <class T, class F>
-TPropertyInfo Reals(std::string Name, F Setter) {
+template <class T, class F, class G>
+TPropertyInfo Reals(std::string Name, F Setter, G Getter) {
+  auto Get = [Getter](const TComponent& C) { return detail::Got<std::vector<double>, T>(C, Getter); };
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Reals);
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), std::get<std::vector<double>>(V));
   };
+  P.Get = std::move(Get);
   return P;
 }
 
+namespace detail {
+// What an event bound by name holds: the handler, and its name so that the writer can
+// write the binding again. Calling it calls the handler.
+template <class E>
+struct TBoundHandler;
+template <class R, class... A>
+struct TBoundHandler<std::function<R(A...)>> {
+  std::string Name;
+  std::function<R(A...)> Handler;
+  R operator()(A... Args) const { return Handler(std::forward<A>(Args)...); }
+};
+}  // namespace detail
+
 // An event: a public std::function member, bound to the root form's handler of the
-// written name; the handler must have exactly the event's signature.
+// written name; the handler must have exactly the event's signature. The getter gives
+// the name of the handler bound by a description (or by this property's setter), and
+// an empty name for an event the program set in code.
 template <class T, class E>
 TPropertyInfo Event(std::string Name, E T::*Member) {
   constexpr std::size_t Index = detail::IndexOf<E, THandler>();
@@ -300,20 +400,37 @@ TPropertyInfo Event(std::string Name, E T::*Member) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Event);
   P.HandlerIndex = Index;
   P.Set = [Member](TComponent& C, const TPropValue& V) {
-    detail::As<T>(C).*Member = std::get<Index>(*std::get<const THandler*>(V));
+    const THandlerRef& Ref = std::get<THandlerRef>(V);
+    detail::As<T>(C).*Member = detail::TBoundHandler<E>{Ref.Name, std::get<Index>(*Ref.Handler)};
+  };
+  P.Get = [Member](const TComponent& C) {
+    const auto* Bound = (detail::As<T>(C).*Member).template target<detail::TBoundHandler<E>>();
+    return TPropValue(std::in_place_type<THandlerRef>, THandlerRef{Bound ? Bound->Name : std::string(), nullptr});
   };
   return P;
 }
 
 // A reference by name to another component of the form, of class R.
-template <class T, class R, class F>
-TPropertyInfo Reference(std::string Name, F Setter) {
+template <class T, class R, class F, class G>
+TPropertyInfo Reference(std::string Name, F Setter, G Getter) {
   TPropertyInfo P = detail::Make(std::move(Name), TValueKind::Reference);
+  P.Get = [Getter](const TComponent& C) {
+    // Through the component's own type: the getter may give a base the component
+    // class shares with others (a popup source).
+    const auto* Target = dynamic_cast<const TComponent*>(std::invoke(Getter, detail::As<T>(C)));
+    return TPropValue(std::in_place_type<TComponent*>, const_cast<TComponent*>(Target));
+  };
   P.ReferenceType = &typeid(R);
   P.AcceptsReference = [](const TComponent* C) { return dynamic_cast<const R*>(C) != nullptr; };
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), dynamic_cast<R*>(std::get<TComponent*>(V)));
   };
+  return P;
+}
+
+// The property marked as kept in the arrangement (see TPropertyInfo::Arranged).
+inline TPropertyInfo Arranged(TPropertyInfo P) {
+  P.Arranged = true;
   return P;
 }
 

@@ -308,7 +308,7 @@ class TReader {
         if (H->index() != P.HandlerIndex)
           Fail(W.Pos, "handler '" + S.Text + "' does not fit " + Name + ": expected " + HandlerKindName(P.HandlerIndex) +
                           ", found " + HandlerKindName(H->index()));
-        return TPropValue(std::in_place_type<const THandler*>, H);
+        return TPropValue(std::in_place_type<THandlerRef>, THandlerRef{S.Text, H});
       }
       case TValueKind::Reference: {
         if (W.IsList || S.Kind != TTok::Ident) Fail(W.Pos, "expected a component name for " + Name);

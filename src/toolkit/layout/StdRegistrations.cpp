@@ -12,24 +12,29 @@ void RegisterStdClasses(TClassRegistry& R) {
   // Lives here rather than with TControl's other properties because it needs the
   // menu classes.
   R.FindMutable("TControl")
-      ->AddProperties({Reference<TControl, TPopupMenu>("PopupMenu", &TControl::SetPopupMenu)});
+      ->AddProperties({Reference<TControl, TPopupMenu>("PopupMenu", &TControl::SetPopupMenu, &TControl::PopupMenu)});
 
-  R.Register<TLabel>("TLabel", "TGraphicControl", {Bool<TLabel>("Transparent", &TLabel::SetTransparent)});
+  R.Register<TLabel>("TLabel", "TGraphicControl", {Bool<TLabel>("Transparent", &TLabel::SetTransparent, &TLabel::Transparent)});
 
   R.Register<TShape>(
       "TShape", "TGraphicControl",
       {
-          Color<TShape>("Brush.Color", [](TShape& S, TColor C) { S.Brush().SetColor(C); }),
+          Color<TShape>("Brush.Color", [](TShape& S, TColor C) { S.Brush().SetColor(C); },
+                        [](const TShape& S) { return S.Brush().Color(); }),
           Enum<TShape, TBrushStyle>("Brush.Style", [](TShape& S, TBrushStyle V) { S.Brush().SetStyle(V); },
+                                    [](const TShape& S) { return S.Brush().Style(); },
                                     {{"bsSolid", TBrushStyle::bsSolid}, {"bsClear", TBrushStyle::bsClear}}),
-          Color<TShape>("Pen.Color", [](TShape& S, TColor C) { S.Pen().SetColor(C); }),
-          Int<TShape>("Pen.Width", [](TShape& S, std::int64_t V) { S.Pen().SetWidth(static_cast<int>(V)); }, 0, 1000),
+          Color<TShape>("Pen.Color", [](TShape& S, TColor C) { S.Pen().SetColor(C); },
+                        [](const TShape& S) { return S.Pen().Color(); }),
+          Int<TShape>("Pen.Width", [](TShape& S, std::int64_t V) { S.Pen().SetWidth(static_cast<int>(V)); },
+                      [](const TShape& S) { return S.Pen().Width(); }, 0, 1000),
           Enum<TShape, TPenStyle>("Pen.Style", [](TShape& S, TPenStyle V) { S.Pen().SetStyle(V); },
+                                  [](const TShape& S) { return S.Pen().Style(); },
                                   {{"psSolid", TPenStyle::psSolid},
                                    {"psDash", TPenStyle::psDash},
                                    {"psDot", TPenStyle::psDot},
                                    {"psClear", TPenStyle::psClear}}),
-          Enum<TShape, TShapeType>("ShapeType", &TShape::SetShapeType,
+          Enum<TShape, TShapeType>("ShapeType", &TShape::SetShapeType, &TShape::ShapeType,
                                    {{"stRectangle", TShapeType::stRectangle},
                                     {"stSquare", TShapeType::stSquare},
                                     {"stEllipse", TShapeType::stEllipse},
@@ -37,15 +42,16 @@ void RegisterStdClasses(TClassRegistry& R) {
       });
 
   R.RegisterAbstract<TCustomEdit>("TCustomEdit", "TWinControl",
-                                  {Bool<TCustomEdit>("ReadOnly", &TCustomEdit::SetReadOnly)});
+                                  {Bool<TCustomEdit>("ReadOnly", &TCustomEdit::SetReadOnly, &TCustomEdit::ReadOnly)});
   R.Register<TEdit>("TEdit", "TCustomEdit");
   R.Register<TMemo>("TMemo", "TCustomEdit",
-                    {Strings<TMemo>("Lines", [](TMemo& M, const std::vector<std::string>& V) { M.SetLines(V); })});
+                    {Strings<TMemo>("Lines", [](TMemo& M, const std::vector<std::string>& V) { M.SetLines(V); },
+                                   &TMemo::Lines)});
 
   R.Register<TButton>("TButton", "TWinControl");
 
   R.Register<TPanel>("TPanel", "TCustomControl",
-                     {Enum<TPanel, TPanelBevel>("BevelOuter", &TPanel::SetBevelOuter,
+                     {Enum<TPanel, TPanelBevel>("BevelOuter", &TPanel::SetBevelOuter, &TPanel::BevelOuter,
                                                 {{"bvNone", TPanelBevel::bvNone},
                                                  {"bvLowered", TPanelBevel::bvLowered},
                                                  {"bvRaised", TPanelBevel::bvRaised}})});
@@ -53,16 +59,19 @@ void RegisterStdClasses(TClassRegistry& R) {
   // The designer position of a menu is kept but has no effect while the program runs.
   R.Register<TPopupMenu>("TPopupMenu", "TComponent",
                          {
-                             Int<TPopupMenu>("Left", [](TPopupMenu& M, std::int64_t V) { M.SetDesignLeft(static_cast<int>(V)); }),
-                             Int<TPopupMenu>("Top", [](TPopupMenu& M, std::int64_t V) { M.SetDesignTop(static_cast<int>(V)); }),
+                             Int<TPopupMenu>("Left", [](TPopupMenu& M, std::int64_t V) { M.SetDesignLeft(static_cast<int>(V)); },
+                                             &TPopupMenu::DesignLeft),
+                             Int<TPopupMenu>("Top", [](TPopupMenu& M, std::int64_t V) { M.SetDesignTop(static_cast<int>(V)); },
+                                             &TPopupMenu::DesignTop),
                          })
-      .AcceptChildren<TPopupMenu, TMenuItem>([](TPopupMenu& M, TMenuItem& I) { M.Add(&I); });
+      .AcceptChildren<TPopupMenu, TMenuItem>([](TPopupMenu& M, TMenuItem& I) { M.Add(&I); },
+                                             [](const TPopupMenu& M) { return M.Items(); });
 
   R.Register<TMenuItem>("TMenuItem", "TComponent",
                         {
-                            String<TMenuItem>("Caption", &TMenuItem::SetCaption),
-                            Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled),
-                            Bool<TMenuItem>("Checked", &TMenuItem::SetChecked),
+                            String<TMenuItem>("Caption", &TMenuItem::SetCaption, &TMenuItem::Caption),
+                            Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled, &TMenuItem::Enabled),
+                            Bool<TMenuItem>("Checked", &TMenuItem::SetChecked, &TMenuItem::Checked),
                             Event("OnClick", &TMenuItem::OnClick),
                         });
 }

@@ -1,0 +1,127 @@
+#include "toolkit/core/TextFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tk {
+
+EFileError::EFileError(std::string APath, std::string AReason)
+    : Exception(APath + ": " + AReason), FPath(std::move(APath)), FReason(std::move(AReason)) {}
+
+namespace {
+
+const TFileCalls SystemCalls = {
+    [](const char* P, int F, mode_t M) { return ::open(P, F, M); },
+    [](int Fd, const void* D, std::size_t N) { return ::write(Fd, D, N); },
+    [](int Fd, void* D, std::size_t N) { return ::read(Fd, D, N); },
+    [](int Fd) { return ::fsync(Fd); },
+    [](int Fd) { return ::close(Fd); },
+    [](const char* A, const char* B) { return ::rename(A, B); },
+    [](const char* P) { return ::unlink(P); },
+    [](const char* P, mode_t M) { return ::mkdir(P, M); },
+};
+
+TFileCalls Calls = SystemCalls;
+
+[[noreturn]] void Raise(const std::string& Path, const std::string& Step, int Error) {
+  throw EFileError(Path, Step + ": " + std::strerror(Error));
+}
+
+// Creates each missing folder on the way to Path's own folder.
+void MakeFolders(const std::string& Path) {
+  for (std::size_t At = Path.find('/', 1); At != std::string::npos; At = Path.find('/', At + 1)) {
+    const std::string Folder = Path.substr(0, At);
+    if (Calls.Mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) Raise(Path, "cannot create the folder " + Folder, errno);
+  }
+}
+
+std::string FolderOf(const std::string& Path) {
+  const std::size_t Slash = Path.rfind('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+}  // namespace
+
+TFileCalls& FileCalls() { return Calls; }
+const TFileCalls& DefaultFileCalls() { return SystemCalls; }
+
+std::string XdgFolder(const char* Variable, const char* Fallback) {
+  if (const char* V = std::getenv(Variable); V != nullptr && V[0] == '/') return V;
+  if (const char* Home = std::getenv("HOME"); Home != nullptr && Home[0] == '/') return std::string(Home) + Fallback;
+  return {};
+}
+
+void SaveTextFile(const std::string& Path, std::string_view Text) {
+  if (Path.empty() || Path.back() == '/') throw EFileError(Path, "not a file name");
+  MakeFolders(Path);
+  // A name of our own beside the old file: never an existing file, never followed
+  // through a link someone left there.
+  std::string Temp;
+  int Fd = -1;
+  for (int Attempt = 0; Fd < 0; ++Attempt) {
+    Temp = Path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(Attempt);
+    Fd = Calls.Open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Fd < 0 && (errno != EEXIST || Attempt >= 100)) Raise(Path, "cannot create a new file beside it", errno);
+  }
+  const auto Abandon = [&](const std::string& Step, int Error, bool Open) {
+    if (Open) Calls.Close(Fd);
+    Calls.Unlink(Temp.c_str());
+    Raise(Path, Step, Error);
+  };
+  for (std::size_t Done = 0; Done < Text.size();) {
+    const ssize_t N = Calls.Write(Fd, Text.data() + Done, Text.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) Abandon("cannot write", N < 0 ? errno : ENOSPC, true);
+    Done += static_cast<std::size_t>(N);
+  }
+  if (Calls.Fsync(Fd) != 0) Abandon("cannot flush to the disk", errno, true);
+  if (Calls.Close(Fd) != 0) Abandon("cannot close", errno, false);
+  if (Calls.Rename(Temp.c_str(), Path.c_str()) != 0) Abandon("cannot replace the old file", errno, false);
+  const std::string Folder = FolderOf(Path);
+  const int Dir = Calls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (Dir < 0) Raise(Path, "saved, but cannot open its folder to flush it", errno);
+  if (Calls.Fsync(Dir) != 0) {
+    const int Error = errno;
+    Calls.Close(Dir);
+    Raise(Path, "saved, but cannot flush its folder to the disk", Error);
+  }
+  Calls.Close(Dir);
+}
+
+std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes) {
+  const int Fd = Calls.Open(Path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (Fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Raise(Path, "cannot open", errno);
+  }
+  std::string Text;
+  char Buf[65536];
+  for (;;) {
+    const ssize_t N = Calls.Read(Fd, Buf, sizeof Buf);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) {
+      const int Error = errno;
+      Calls.Close(Fd);
+      Raise(Path, "cannot read", Error);
+    }
+    if (N == 0) break;
+    if (Text.size() + static_cast<std::size_t>(N) > MaxBytes) {
+      Calls.Close(Fd);
+      throw EFileError(Path, "larger than " + std::to_string(MaxBytes) + " bytes");
+    }
+    Text.append(Buf, static_cast<std::size_t>(N));
+  }
+  Calls.Close(Fd);
+  return Text;
+}
+
+void RenameFile(const std::string& From, const std::string& To) {
+  if (Calls.Rename(From.c_str(), To.c_str()) != 0) Raise(From, "cannot rename to " + To, errno);
+}
+
+}  // namespace tk

@@ -1,0 +1,66 @@
+// Small text files a program keeps for its user (settings, arrangements): saved so
+// that a crash, a full disk or a power cut at any moment leaves either the old file or
+// the new one whole, never a mixture; read back with a missing file told apart from a
+// file that could not be read.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "toolkit/core/Object.h"
+
+namespace tk {
+
+// A file that could not be saved or read: which file, and why in words (the system's
+// own description of the error, with the step that met it).
+class EFileError : public Exception {
+ public:
+  EFileError(std::string APath, std::string AReason);
+  const std::string& Path() const { return FPath; }
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FPath;
+  std::string FReason;
+};
+
+// Saves Text as the file at Path: creates the missing folders of Path for the user
+// alone (0700), writes a new file beside the old one (0600), flushes it to the disk,
+// renames it over the old one and flushes the folder, so that the rename itself
+// lasts. On a failure before the rename the new file is removed and the old one is
+// left as it was; any failure throws EFileError. A failure to flush the folder after
+// the rename is reported too: the new file is in place but may not outlast a crash.
+void SaveTextFile(const std::string& Path, std::string_view Text);
+
+// The contents of the file at Path; nothing when there is no such file. Throws
+// EFileError when it exists but cannot be read, or is larger than MaxBytes.
+std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes = std::size_t{64} << 20);
+
+// Renames From to To, replacing To (a damaged file set aside). Throws EFileError.
+void RenameFile(const std::string& From, const std::string& To);
+
+// $Variable when it holds an absolute path, else $HOME followed by Fallback; empty
+// when neither is known: XdgFolder("XDG_CONFIG_HOME", "/.config").
+std::string XdgFolder(const char* Variable, const char* Fallback);
+
+// The system calls the file functions make, replaceable so that a test can make any
+// one of them fail. Each behaves as the call of the same name (errno set on failure).
+struct TFileCalls {
+  int (*Open)(const char* Path, int Flags, mode_t Mode);
+  ssize_t (*Write)(int Fd, const void* Data, std::size_t Size);
+  ssize_t (*Read)(int Fd, void* Data, std::size_t Size);
+  int (*Fsync)(int Fd);
+  int (*Close)(int Fd);
+  int (*Rename)(const char* From, const char* To);
+  int (*Unlink)(const char* Path);
+  int (*Mkdir)(const char* Path, mode_t Mode);
+};
+// The calls in use; assign to an entry to replace it, and restore it afterwards
+// (DefaultFileCalls gives the system's own).
+TFileCalls& FileCalls();
+const TFileCalls& DefaultFileCalls();
+
+}  // namespace tk

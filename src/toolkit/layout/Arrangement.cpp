@@ -1,0 +1,437 @@
+#include "toolkit/layout/Arrangement.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "toolkit/core/TextFile.h"
+#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/layout/LayoutError.h"
+#include "toolkit/layout/LayoutLexer.h"
+#include "toolkit/layout/LayoutText.h"
+#include "toolkit/window/Forms.h"
+
+namespace tk {
+
+namespace {
+
+using namespace layout;
+
+// Larger than a description's limits: a form built in code may hold more controls
+// than a description can create, and its own arrangement must apply again. Ten
+// thousand controls with long names nested a few levels deep stay well inside.
+constexpr std::size_t MaxArrangementTextBytes = 8 << 20;
+constexpr int MaxArrangementControls = 100000;
+
+const char* const BoundNames[] = {"Left", "Top", "Width", "Height"};
+
+// ---- saving -------------------------------------------------------------------------
+
+class TSaver {
+ public:
+  std::string Run(const TWinControl& Root) {
+    const TClassInfo* Cls = FRegistry.NearestClassOf(Root);
+    if (!Cls) throw Exception("the root's class is not registered");
+    if (!IsIdentifier(Root.Name())) throw Exception("the root has no name an arrangement can hold");
+    FOut.reserve(64 * static_cast<std::size_t>(Root.ComponentCount() + 1));
+    FOut += Cls->Name();
+    FOut += ' ';
+    FOut += Root.Name();
+    FOut += " {\n  ClientWidth = ";
+    FOut += std::to_string(Root.ClientWidth());
+    FOut += "\n  ClientHeight = ";
+    FOut += std::to_string(Root.ClientHeight());
+    FOut += '\n';
+    Children(Root, 1);
+    FOut += "}\n";
+    return std::move(FOut);
+  }
+
+ private:
+  void Indent(int Depth) { FOut.append(static_cast<std::size_t>(2 * Depth), ' '); }
+
+  void Children(const TWinControl& Parent, int Depth) {
+    for (int I = 0; I < Parent.ControlCount(); ++I) {
+      const TControl& C = *Parent.Controls(I);
+      if (IsIdentifier(C.Name())) Control(C, Depth);
+    }
+  }
+
+  void Control(const TControl& C, int Depth) {
+    const TClassInfo* Cls = FRegistry.NearestClassOf(C);
+    if (!Cls) return;
+    Indent(Depth);
+    FOut += Cls->Name();
+    FOut += ' ';
+    FOut += C.Name();
+    FOut += " {\n";
+    if (Cls->BoundsArranged()) {
+      const int Values[] = {C.Left(), C.Top(), C.Width(), C.Height()};
+      for (int I = 0; I < 4; ++I) {
+        Indent(Depth + 1);
+        FOut += BoundNames[I];
+        FOut += " = ";
+        FOut += std::to_string(Values[I]);
+        FOut += '\n';
+      }
+    }
+    for (const TPropertyInfo* P : Kept(*Cls)) {
+      Indent(Depth + 1);
+      FOut += P->Name;
+      FOut += " = ";
+      AppendValue(FOut, *P, P->Get(C));
+      FOut += '\n';
+    }
+    if (const auto* W = dynamic_cast<const TWinControl*>(&C)) Children(*W, Depth + 1);
+    Indent(Depth);
+    FOut += "}\n";
+  }
+
+  const std::vector<const TPropertyInfo*>& Kept(const TClassInfo& Cls) {
+    auto It = FKept.find(&Cls);
+    if (It == FKept.end()) {
+      std::vector<const TPropertyInfo*> Props;
+      for (const TPropertyInfo* P : Cls.WriteOrder())
+        if (P->Arranged) Props.push_back(P);
+      It = FKept.emplace(&Cls, std::move(Props)).first;
+    }
+    return It->second;
+  }
+
+  TClassRegistry& FRegistry = TClassRegistry::Instance();
+  std::string FOut;
+  std::unordered_map<const TClassInfo*, std::vector<const TPropertyInfo*>> FKept;
+};
+
+// ---- applying -----------------------------------------------------------------------
+
+struct TBoundsStep {
+  TControl* Control;
+  std::optional<int> Bounds[4];  // Left, Top, Width, Height
+  bool Placed;                   // false: its class keeps its bounds out
+};
+
+struct TPropStep {
+  TControl* Control;
+  const TPropertyInfo* Prop;
+  TPropValue Value;
+  TPos Pos;
+};
+
+struct TPlan {
+  std::optional<int> ClientWidth, ClientHeight;
+  std::vector<TBoundsStep> Bounds;  // parents before children
+  std::vector<TPropStep> Props;
+  // Per parent, its named children in the text's order.
+  std::vector<std::pair<TWinControl*, std::vector<TControl*>>> Stacks;
+};
+
+class TApplier {
+ public:
+  TApplier(TWinControl& ARoot, std::string_view AText) : FRoot(ARoot), FLex(AText) {}
+
+  TArrangementResult Run() {
+    ReadRoot();
+    Apply();
+    FResult.Applied = static_cast<int>(FPlan.Bounds.size());
+    return std::move(FResult);
+  }
+
+ private:
+  TToken Expect(TTok Kind, const std::string& What) {
+    if (FLex.Peek().Kind != Kind) Fail(FLex.Peek().Pos, "expected " + What);
+    return FLex.Next();
+  }
+
+  void ReadRoot() {
+    const TToken ClassTok = Expect(TTok::Ident, "the form's class name");
+    const TToken NameTok = Expect(TTok::Ident, "the form's name after its class name");
+    Expect(TTok::LBrace, "'{' after the form's name");
+    const TClassInfo* Cls = FRegistry.NearestClassOf(FRoot);
+    const std::string Own = (Cls ? Cls->Name() : std::string("?")) + " " + FRoot.Name();
+    if (!Cls || ClassTok.Text != Cls->Name() || NameTok.Text != FRoot.Name())
+      Fail(ClassTok.Pos, "the arrangement is for " + ClassTok.Text + " " + NameTok.Text + ", not for " + Own);
+    std::vector<TControl*> Order;
+    for (;;) {
+      TToken Tok = FLex.Next();
+      if (Tok.Kind == TTok::RBrace) break;
+      if (Tok.Kind == TTok::End) Fail(Tok.Pos, "expected '}' before the end of the arrangement");
+      if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a control or '}'");
+      if (FLex.Peek().Kind == TTok::Ident) {
+        if (TControl* C = ReadControl(&FRoot, Tok, 1)) Order.push_back(C);
+        continue;
+      }
+      const std::string Path = ReadPath(Tok);
+      if (Path != "ClientWidth" && Path != "ClientHeight")
+        Fail(Tok.Pos, "'" + Path + "' is not part of an arrangement (the form keeps only ClientWidth and ClientHeight)");
+      const TPropertyInfo* Size = FRegistry.Find("TForm")->FindProperty(Path);
+      const int V = ReadInt(Path, 0, Size->Max);
+      (Path == "ClientWidth" ? FPlan.ClientWidth : FPlan.ClientHeight) = V;
+    }
+    const TToken& After = FLex.Peek();
+    if (After.Kind != TTok::End) Fail(After.Pos, "expected the end of the arrangement after the form's closing '}'");
+    if (!Order.empty()) FPlan.Stacks.emplace_back(&FRoot, std::move(Order));
+  }
+
+  std::string ReadPath(const TToken& First) {
+    std::string Path = First.Text;
+    while (FLex.Peek().Kind == TTok::Dot) {
+      FLex.Next();
+      Path += '.';
+      Path += Expect(TTok::Ident, "a name after '.'").Text;
+      if (Path.size() > 4 * MaxLayoutIdentifierLength) Fail(First.Pos, "property path too long");
+    }
+    Expect(TTok::Equals, "'=' after the property name");
+    return Path;
+  }
+
+  int ReadInt(const std::string& Name, std::int64_t Min, std::int64_t Max) {
+    const TToken Tok = FLex.Next();
+    if (Tok.Kind != TTok::Integer) Fail(Tok.Pos, "expected an integer for " + Name);
+    if (Tok.Int < Min || Tok.Int > Max)
+      Fail(Tok.Pos, "value " + std::to_string(Tok.Int) + " out of range for " + Name + " (expected " +
+                        std::to_string(Min) + " to " + std::to_string(Max) + ")");
+    return static_cast<int>(Tok.Int);
+  }
+
+  // A value of a kept property: the scalar kinds an editing option takes.
+  TPropValue ReadValue(const TPropertyInfo& P, const std::string& Name) {
+    const TToken Tok = FLex.Next();
+    switch (P.Kind) {
+      case TValueKind::Integer: {
+        std::int64_t V = 0;
+        if (Tok.Kind == TTok::Integer) {
+          V = Tok.Int;
+        } else if (Tok.Kind == TTok::Ident && Symbol(P, Tok.Text, V)) {
+        } else {
+          Fail(Tok.Pos, "expected an integer for " + Name);
+        }
+        if (V < P.Min || V > P.Max) Fail(Tok.Pos, "value " + std::to_string(V) + " out of range for " + Name);
+        return TPropValue(std::in_place_type<std::int64_t>, V);
+      }
+      case TValueKind::Boolean:
+        if (Tok.Kind == TTok::Ident && (Tok.Text == "true" || Tok.Text == "false"))
+          return TPropValue(std::in_place_type<bool>, Tok.Text == "true");
+        Fail(Tok.Pos, "expected true or false for " + Name);
+      case TValueKind::Enum: {
+        std::int64_t V = 0;
+        if (Tok.Kind == TTok::Ident && Symbol(P, Tok.Text, V)) return TPropValue(std::in_place_type<std::int64_t>, V);
+        Fail(Tok.Pos, "expected one of the names of " + Name);
+      }
+      case TValueKind::Real:
+        if (Tok.Kind == TTok::Real) return TPropValue(std::in_place_type<double>, Tok.Real);
+        if (Tok.Kind == TTok::Integer) return TPropValue(std::in_place_type<double>, static_cast<double>(Tok.Int));
+        Fail(Tok.Pos, "expected a number for " + Name);
+      case TValueKind::String:
+        if (Tok.Kind == TTok::String) return TPropValue(std::in_place_type<std::string>, Tok.Text);
+        Fail(Tok.Pos, "expected a string for " + Name);
+      default:
+        Fail(Tok.Pos, Name + " cannot be kept in an arrangement");
+    }
+  }
+
+  static bool Symbol(const TPropertyInfo& P, const std::string& Text, std::int64_t& V) {
+    for (const auto& [Id, Value] : P.Symbols)
+      if (Id == Text) {
+        V = Value;
+        return true;
+      }
+    return false;
+  }
+
+  // A value of a control left alone: checked for its form only.
+  void SkipValue() {
+    const TToken Tok = FLex.Next();
+    if (Tok.Kind == TTok::Integer || Tok.Kind == TTok::Real || Tok.Kind == TTok::String || Tok.Kind == TTok::Ident)
+      return;
+    Fail(Tok.Pos, "expected a value after '='");
+  }
+
+  // The child of Parent named Name, through a table built once per parent.
+  TControl* FindChild(TWinControl& Parent, const std::string& Name) {
+    auto It = FChildren.find(&Parent);
+    if (It == FChildren.end()) {
+      std::unordered_map<std::string_view, TControl*> Table;
+      Table.reserve(static_cast<std::size_t>(Parent.ControlCount()));
+      for (int I = 0; I < Parent.ControlCount(); ++I) {
+        TControl* C = Parent.Controls(I);
+        if (!C->Name().empty()) Table.emplace(C->Name(), C);
+      }
+      It = FChildren.emplace(&Parent, std::move(Table)).first;
+    }
+    auto Found = It->second.find(Name);
+    return Found == It->second.end() ? nullptr : Found->second;
+  }
+
+  void Skip(const TToken& ClassTok, const TToken& NameTok, std::string Reason) {
+    FResult.Skipped.push_back({NameTok.Text, ClassTok.Text, NameTok.Pos.Line, NameTok.Pos.Column, std::move(Reason)});
+  }
+
+  // One control's entry, its class already read; Parent is null when the parent's own
+  // entry is left alone. Gives the control when the entry applies.
+  TControl* ReadControl(TWinControl* Parent, const TToken& ClassTok, int Depth) {
+    const TToken NameTok = FLex.Next();
+    Expect(TTok::LBrace, "'{' after the control's name");
+    if (Depth >= MaxLayoutDepth)
+      Fail(ClassTok.Pos, "controls nested deeper than " + std::to_string(MaxLayoutDepth) + " levels");
+    if (++FCount > MaxArrangementControls)
+      Fail(ClassTok.Pos, "more than " + std::to_string(MaxArrangementControls) + " controls");
+    if (!FNamed.insert(NameTok.Text).second) Fail(NameTok.Pos, "control '" + NameTok.Text + "' is named twice");
+
+    TControl* C = Parent ? FindChild(*Parent, NameTok.Text) : nullptr;
+    const TClassInfo* Cls = C ? FRegistry.NearestClassOf(*C) : nullptr;
+    if (!Parent) {
+      Skip(ClassTok, NameTok, "its parent is left alone");
+    } else if (!C) {
+      Skip(ClassTok, NameTok, "the form has no control of that name in " + Parent->Name());
+    } else if (!Cls || Cls->Name() != ClassTok.Text) {
+      Skip(ClassTok, NameTok, "the form's " + NameTok.Text + " is a " + (Cls ? Cls->Name() : std::string("control of another class")));
+      C = nullptr;
+    }
+
+    // Parents before their children: the parent's new client area holds them.
+    const std::size_t Step = FPlan.Bounds.size();
+    if (C) FPlan.Bounds.push_back({C, {}, Cls->BoundsArranged()});
+    std::vector<TControl*> Order;
+    for (;;) {
+      TToken Tok = FLex.Next();
+      if (Tok.Kind == TTok::RBrace) break;
+      if (Tok.Kind == TTok::End) Fail(Tok.Pos, "expected '}' before the end of the arrangement");
+      if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a control or '}'");
+      if (FLex.Peek().Kind == TTok::Ident) {
+        auto* W = dynamic_cast<TWinControl*>(C);
+        if (TControl* Child = ReadControl(W, Tok, Depth + 1)) Order.push_back(Child);
+        continue;
+      }
+      const std::string Path = ReadPath(Tok);
+      if (!C) {
+        SkipValue();
+        continue;
+      }
+      const auto Bound = std::find(std::begin(BoundNames), std::end(BoundNames), Path);
+      if (Bound != std::end(BoundNames) && Cls->BoundsArranged()) {
+        const bool Size = Bound - std::begin(BoundNames) >= 2;
+        FPlan.Bounds[Step].Bounds[Bound - std::begin(BoundNames)] =
+            ReadInt(Path, Size ? 0 : std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        continue;
+      }
+      const TPropertyInfo* P = Cls->FindProperty(Path);
+      if (!P || !P->Arranged) Fail(Tok.Pos, "'" + Path + "' of " + Cls->Name() + " is not part of an arrangement");
+      const TPos ValuePos = FLex.Peek().Pos;
+      FPlan.Props.push_back({C, P, ReadValue(*P, Path), ValuePos});
+    }
+    if (!Order.empty()) FPlan.Stacks.emplace_back(static_cast<TWinControl*>(C), std::move(Order));
+    return C;
+  }
+
+  // ---- the changes, undone if a setter refuses ----
+
+  struct TUndo {
+    std::vector<std::pair<TControl*, TRect>> Bounds;
+    std::vector<std::pair<TWinControl*, std::vector<TControl*>>> Stacks;
+    std::vector<std::pair<const TPropStep*, TPropValue>> Props;
+    std::optional<std::pair<int, int>> RootSize;
+  };
+
+  void Apply() {
+    TUndo Undo;
+    try {
+      ApplyRootSize(Undo);
+      for (auto& [Parent, Named] : FPlan.Stacks) Restack(*Parent, Named, Undo);
+      for (const TBoundsStep& S : FPlan.Bounds) Place(S, Undo);
+      for (const TPropStep& S : FPlan.Props) {
+        Undo.Props.emplace_back(&S, S.Prop->Get(*S.Control));
+        try {
+          S.Prop->Set(*S.Control, S.Value);
+        } catch (const std::exception& E) {
+          Fail(S.Pos, "value refused by " + S.Control->Name() + "." + S.Prop->Name + ": " + E.what());
+        }
+      }
+    } catch (...) {
+      for (auto It = Undo.Props.rbegin(); It != Undo.Props.rend(); ++It) It->first->Prop->Set(*It->first->Control, It->second);
+      for (auto It = Undo.Bounds.rbegin(); It != Undo.Bounds.rend(); ++It)
+        It->first->SetBounds(It->second.Left, It->second.Top, It->second.Width(), It->second.Height());
+      for (auto It = Undo.Stacks.rbegin(); It != Undo.Stacks.rend(); ++It) It->first->SetStackingOrder(It->second);
+      if (Undo.RootSize) SetClientSize(Undo.RootSize->first, Undo.RootSize->second);
+      throw;
+    }
+  }
+
+  void SetClientSize(int W, int H) {
+    if (auto* Form = dynamic_cast<TForm*>(&FRoot)) {
+      Form->SetClientSize(W, H);
+    } else {
+      FRoot.SetBounds(FRoot.Left(), FRoot.Top(), FRoot.Width() + (W - FRoot.ClientWidth()),
+                      FRoot.Height() + (H - FRoot.ClientHeight()));
+    }
+  }
+
+  void ApplyRootSize(TUndo& Undo) {
+    if (!FPlan.ClientWidth && !FPlan.ClientHeight) return;
+    Undo.RootSize.emplace(FRoot.ClientWidth(), FRoot.ClientHeight());
+    SetClientSize(FPlan.ClientWidth.value_or(FRoot.ClientWidth()), FPlan.ClientHeight.value_or(FRoot.ClientHeight()));
+  }
+
+  static void Restack(TWinControl& Parent, const std::vector<TControl*>& Named, TUndo& Undo) {
+    std::vector<TControl*> Now;
+    Now.reserve(static_cast<std::size_t>(Parent.ControlCount()));
+    for (int I = 0; I < Parent.ControlCount(); ++I) Now.push_back(Parent.Controls(I));
+    const std::unordered_set<const TControl*> IsNamed(Named.begin(), Named.end());
+    std::vector<TControl*> Order;
+    Order.reserve(Now.size());
+    auto Next = Named.begin();
+    for (TControl* C : Now) Order.push_back(IsNamed.contains(C) ? *Next++ : C);
+    if (Order == Now) return;
+    Undo.Stacks.emplace_back(&Parent, std::move(Now));
+    Parent.SetStackingOrder(Order);
+  }
+
+  static void Place(const TBoundsStep& S, TUndo& Undo) {
+    if (!S.Placed) return;
+    TControl& C = *S.Control;
+    int L = S.Bounds[0].value_or(C.Left()), T = S.Bounds[1].value_or(C.Top());
+    const int W = S.Bounds[2].value_or(C.Width()), H = S.Bounds[3].value_or(C.Height());
+    if (const TWinControl* P = C.Parent()) {
+      // The least move that puts the control inside; one larger than the area is
+      // lined up with its left or top edge.
+      const auto Fit = [](int Pos, int Size, int Area) {
+        if (Size >= Area) return 0;
+        return std::clamp(Pos, 0, Area - Size);
+      };
+      L = Fit(L, W, P->ClientWidth());
+      T = Fit(T, H, P->ClientHeight());
+    }
+    if (L == C.Left() && T == C.Top() && W == C.Width() && H == C.Height()) return;
+    Undo.Bounds.emplace_back(&C, C.BoundsRect());
+    C.SetBounds(L, T, W, H);
+  }
+
+  TWinControl& FRoot;
+  TLexer FLex;
+  TClassRegistry& FRegistry = TClassRegistry::Instance();
+  TPlan FPlan;
+  TArrangementResult FResult;
+  int FCount = 0;
+  std::unordered_set<std::string> FNamed;
+  std::unordered_map<const TWinControl*, std::unordered_map<std::string_view, TControl*>> FChildren;
+};
+
+}  // namespace
+
+std::string SaveArrangement(const TWinControl& Root) { return TSaver().Run(Root); }
+
+TArrangementResult ApplyArrangement(TWinControl& Root, std::string_view Text) {
+  if (Text.size() > MaxArrangementTextBytes)
+    throw ELayoutError(1, 1, "arrangement longer than " + std::to_string(MaxArrangementTextBytes) + " bytes");
+  return TApplier(Root, Text).Run();
+}
+
+std::string ArrangementPath(std::string_view FormName) {
+  const std::string Config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+  if (Config.empty()) return Config;
+  return Config + "/runtime-layout/" + std::string(FormName) + ".layout";
+}
+
+}  // namespace tk

@@ -1,0 +1,257 @@
+// The arrangement of Form1: saved with only what a user arranges, applied back by name,
+// all or nothing, with the names a newer or older form lacks skipped and listed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/controls/ExtCtrls.h"
+#include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/LayoutError.h"
+#include "DemoFixture.h"
+
+namespace demo::test {
+namespace {
+
+using ArrangementTest = DemoTest;
+
+std::vector<std::string> StackOf(const TWinControl& P) {
+  std::vector<std::string> Out;
+  for (int I = 0; I < P.ControlCount(); ++I) Out.push_back(P.Controls(I)->Name());
+  return Out;
+}
+
+// Everything an arrangement can change, and the rest of the bounds, as one string.
+std::string StateOf(const TForm1& F) {
+  std::string S = SaveArrangement(F);
+  for (int I = 0; I < F.ComponentCount(); ++I)
+    if (const auto* C = dynamic_cast<const TControl*>(F.Components(I)))
+      S += C->Name() + " " + std::to_string(C->Left()) + "," + std::to_string(C->Top()) + "," +
+           std::to_string(C->Width()) + "," + std::to_string(C->Height()) + "\n";
+  return S;
+}
+
+std::string Arrangement(const std::string& Body) { return "TForm1 Form1 {\n" + Body + "}\n"; }
+
+TEST_F(ArrangementTest, SavesClassNameBoundsNestingStackingAndTheHandlesOptionsOnly) {
+  Form->Button3->BringToFront();
+  const std::string Text = SaveArrangement(*Form);
+  EXPECT_TRUE(Text.starts_with("TForm1 Form1 {\n  ClientWidth = 788\n  ClientHeight = 437\n")) << Text;
+  EXPECT_NE(Text.find("\n  TLabel Label1 {\n    Left = 8\n    Top = 128\n    Width = 44\n    Height = 16\n  }\n"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("\n    TEdit Edit1 {\n      Left = 16\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\n  TStretchHandle StretchHandle1 {\n    SnapToControls = false\n    ShowBounds = false\n  }\n"),
+            std::string::npos)
+      << Text;
+  // Nothing else of any control: no captions, colours, events, menus.
+  for (const char* Absent : {"Caption", "Color", "OnClick", "PopupMenu", "TabOrder", "SnapToGrid", "Font"})
+    EXPECT_EQ(Text.find(Absent), std::string::npos) << Absent;
+  // Siblings back to front: Button3 was brought to the front of the windowed ones.
+  EXPECT_LT(Text.find("TQuickRep QuickRep1"), Text.find("TButton Button3"));
+  EXPECT_LT(Text.find("TLabel Label1"), Text.find("TButton Button2"));
+  // An unnamed control cannot be found again: it is left out with what it holds.
+  auto* Unnamed = new TPanel(Form);
+  Unnamed->SetParent(Form);
+  auto* Inside = new TButton(Form);
+  Inside->SetName("Inside1");
+  Inside->SetParent(Unnamed);
+  EXPECT_EQ(SaveArrangement(*Form), Text);
+  // Applying its own arrangement changes nothing.
+  const std::string Before = StateOf(*Form);
+  const TArrangementResult R = ApplyArrangement(*Form, Text);
+  EXPECT_TRUE(R.Skipped.empty());
+  EXPECT_EQ(StateOf(*Form), Before);
+}
+
+TEST_F(ArrangementTest, APartialFileMovesWhatItNamesAndLeavesTheRest) {
+  const std::string Before = StateOf(*Form);
+  const TArrangementResult R =
+      ApplyArrangement(*Form, Arrangement("  TLabel Label1 { Left = 100  Top = 50 }\n  TPanel Panel1 { TEdit Edit1 { Width = 60 } }\n"));
+  EXPECT_TRUE(R.Skipped.empty());
+  EXPECT_EQ(Form->Label1->BoundsRect(), TRect::FromBounds(100, 50, 44, 16));
+  EXPECT_EQ(Form->Edit1->BoundsRect(), TRect::FromBounds(16, 72, 60, 24));
+  EXPECT_EQ(Form->Panel1->BoundsRect(), TRect::FromBounds(216, 88, 185, 113));
+  EXPECT_EQ(Form->ClientWidth(), 788);
+  EXPECT_EQ(StackOf(*Form), std::vector<std::string>({"Label1", "Shape1", "StretchHandle1", "Memo1", "Button2", "Button3",
+                                                      "Button4", "Button5", "Panel1", "Button1", "QuickRep1"}));
+  // Putting Label1 back gives the state before, all of it.
+  ApplyArrangement(*Form, Arrangement("  TLabel Label1 { Left = 8  Top = 128 }\n  TPanel Panel1 { TEdit Edit1 { Width = 121 } }\n"));
+  EXPECT_EQ(StateOf(*Form), Before);
+}
+
+struct TSkipCase {
+  const char* Name;
+  const char* Body;
+  const char* Skipped;  // the name listed
+  const char* Reason;   // part of the reason
+  int Line;
+};
+
+TEST_F(ArrangementTest, NamesTheFormLacksOrOfAnotherClassAreSkippedAndListed) {
+  const std::vector<TSkipCase> Cases = {
+      {"missing", "  TLabel Label9 {\n    Left = 1\n  }\n", "Label9", "no control of that name in Form1", 2},
+      {"class differs", "  TButton Label1 { Left = 1 }\n", "Label1", "is a TLabel", 2},
+      {"in another parent", "  TEdit Edit1 { Left = 1 }\n", "Edit1", "no control of that name in Form1", 2},
+      {"inside a skipped one", "  TPanel Panel9 {\n    TEdit Edit1 { Left = 1 }\n  }\n", "Edit1", "parent is left alone", 3},
+      {"unknown class", "  TGadget Gadget1 { Left = 1  Colour = red }\n", "Gadget1", "no control of that name", 2},
+  };
+  for (const TSkipCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Before = StateOf(*Form);
+    const TArrangementResult R = ApplyArrangement(*Form, Arrangement(std::string(C.Body) + "  TButton Button1 { Top = 30 }\n"));
+    bool Listed = false;
+    for (const TArrangementSkip& S : R.Skipped)
+      if (S.Name == C.Skipped) {
+        Listed = true;
+        EXPECT_NE(S.Reason.find(C.Reason), std::string::npos) << S.Reason;
+        EXPECT_EQ(S.Line, C.Line);
+      }
+    EXPECT_TRUE(Listed);
+    // The rest of the file still applies; the skipped control is untouched.
+    EXPECT_EQ(Form->Button1->Top(), 30);
+    EXPECT_EQ(Form->Label1->Left(), 8);
+    EXPECT_EQ(Form->Edit1->Left(), 16);
+    Form->Button1->SetTop(24);
+    EXPECT_EQ(StateOf(*Form), Before);
+  }
+}
+
+TEST_F(ArrangementTest, NamedSiblingsTakeTheFilesOrderInTheirPlacesAndTheOthersKeepTheirs) {
+  // Button5 and Button2 swap places; Memo1, Button3, Button4 stay where they were.
+  ApplyArrangement(*Form, Arrangement("  TButton Button5 { }\n  TButton Button2 { }\n"));
+  EXPECT_EQ(StackOf(*Form), std::vector<std::string>({"Label1", "Shape1", "StretchHandle1", "Memo1", "Button5", "Button3",
+                                                      "Button4", "Button2", "Panel1", "Button1", "QuickRep1"}));
+  // Three named, back to front as written; a label stays below the windowed controls.
+  ApplyArrangement(*Form, Arrangement("  TButton Button1 { }\n  TShape Shape1 { }\n  TLabel Label1 { }\n  TMemo Memo1 { }\n"));
+  // Their places were Label1's, Shape1's, Memo1's and Button1's.
+  EXPECT_EQ(StackOf(*Form), std::vector<std::string>({"Shape1", "Label1", "Button1", "StretchHandle1", "Button5", "Button3",
+                                                      "Button4", "Button2", "Panel1", "Memo1", "QuickRep1"}));
+}
+
+struct TAreaCase {
+  const char* Name;
+  const char* Body;
+  TRect Label;  // Label1's bounds after applying
+};
+
+TEST_F(ArrangementTest, ControlsOutsideTheClientAreaMoveTheLeastDistanceInsideKeepingTheirSize) {
+  const std::vector<TAreaCase> Cases = {
+      {"left of it", "  TLabel Label1 { Left = -30  Top = 10 }\n", TRect::FromBounds(0, 10, 44, 16)},
+      {"right of it", "  TLabel Label1 { Left = 2000  Top = 10 }\n", TRect::FromBounds(788 - 44, 10, 44, 16)},
+      {"partly below", "  TLabel Label1 { Left = 5  Top = 430 }\n", TRect::FromBounds(5, 437 - 16, 44, 16)},
+      {"wider and taller", "  TLabel Label1 { Left = 50  Top = 50  Width = 900  Height = 500 }\n", TRect::FromBounds(0, 0, 900, 500)},
+      {"client size first", "  ClientWidth = 300\n  ClientHeight = 200\n  TLabel Label1 { Left = 290  Top = 190  Width = 44  Height = 16 }\n",
+       TRect::FromBounds(256, 184, 44, 16)},
+  };
+  for (const TAreaCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ApplyArrangement(*Form, Arrangement(C.Body));
+    EXPECT_EQ(Form->Label1->BoundsRect(), C.Label);
+  }
+  EXPECT_EQ(Form->ClientWidth(), 300);
+  EXPECT_EQ(Form->ClientHeight(), 200);
+  // The handle places itself: naming it for its options leaves its bounds alone, even
+  // outside the client area.
+  Form->StretchHandle1->SetBounds(-40, 900, 24, 24);
+  ApplyArrangement(*Form, Arrangement("  TStretchHandle StretchHandle1 { ShowBounds = true }\n"));
+  EXPECT_EQ(Form->StretchHandle1->BoundsRect(), TRect::FromBounds(-40, 900, 24, 24));
+  EXPECT_TRUE(Form->StretchHandle1->ShowBounds());
+  // Inside a panel: its client area holds the child.
+  ApplyArrangement(*Form, Arrangement("  TPanel Panel1 { TEdit Edit1 { Left = 150  Top = -5 } }\n"));
+  EXPECT_EQ(Form->Edit1->BoundsRect(), TRect::FromBounds(185 - 121, 0, 121, 24));
+}
+
+struct TBadCase {
+  const char* Name;
+  std::string Text;
+  int Line, Column;
+  const char* Reason;
+};
+
+TEST_F(ArrangementTest, AnyFaultRaisesTheLayoutErrorWithItsPlaceAndChangesNothing) {
+  const std::string Good = "  ClientWidth = 500\n  TLabel Label1 { Left = 99 }\n  TButton Button5 { }\n";
+  const std::vector<TBadCase> Cases = {
+      {"syntax", Arrangement(Good + "  TButton Button1 { Left = }\n"), 5, 28, "expected an integer"},
+      {"another form", "TForm2 Form2 {\n" + Good + "}\n", 1, 1, "not for TForm1 Form1"},
+      {"a property no arrangement holds", Arrangement(Good + "  TButton Button1 { Caption = \"x\" }\n"), 5, 21, "not part of an arrangement"},
+      {"the handle's bounds", Arrangement(Good + "  TStretchHandle StretchHandle1 { Left = 3 }\n"), 5, 35, "not part of an arrangement"},
+      {"a negative width", Arrangement(Good + "  TButton Button1 { Width = -5 }\n"), 5, 29, "out of range"},
+      {"a wrong type", Arrangement(Good + "  TStretchHandle StretchHandle1 { ShowBounds = 3 }\n"), 5, 48, "expected true or false"},
+      {"named twice", Arrangement(Good + "  TLabel Label1 { }\n"), 5, 10, "named twice"},
+      {"text after the end", Arrangement(Good) + "x", 6, 1, "expected the end"},
+      {"a client size the frame would overflow", Arrangement("  ClientWidth = 2147483647\n" + Good), 2, 17, "out of range"},
+      {"the root's other properties", Arrangement("  Caption = \"x\"\n" + Good), 2, 3, "not part of an arrangement"},
+  };
+  for (const TBadCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Before = StateOf(*Form);
+    try {
+      ApplyArrangement(*Form, C.Text);
+      ADD_FAILURE() << "applied";
+    } catch (const ELayoutError& E) {
+      EXPECT_EQ(E.Line(), C.Line) << E.what();
+      EXPECT_EQ(E.Column(), C.Column) << E.what();
+      EXPECT_NE(E.Reason().find(C.Reason), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(StateOf(*Form), Before);
+  }
+}
+
+TEST_F(ArrangementTest, EveryTruncationOfASavedFileAppliesWholeOrChangesNothing) {
+  // The saved state: moved, resized, restacked, an option changed, the window larger.
+  ApplyArrangement(*Form, Arrangement("  ClientWidth = 900\n  ClientHeight = 500\n  TButton Button1 { }\n  TButton Button2 { }\n"
+                                      "  TLabel Label1 { Left = 300  Top = 400 }\n"
+                                      "  TPanel Panel1 { Width = 300  TEdit Edit1 { Left = 150 } }\n"
+                                      "  TStretchHandle StretchHandle1 { SnapToControls = false  ShowBounds = true }\n"));
+  const std::string Saved = SaveArrangement(*Form);
+  const std::string Whole = StateOf(*Form);
+  // The state each truncation meets: another arrangement altogether.
+  const std::string Other = Arrangement("  ClientWidth = 700\n  ClientHeight = 420\n  TLabel Label1 { Left = 20  Top = 20 }\n"
+                                        "  TPanel Panel1 { Width = 185  TEdit Edit1 { Left = 16 } }\n  TButton Button2 { }\n"
+                                        "  TStretchHandle StretchHandle1 { SnapToControls = true  ShowBounds = false }\n");
+  int Applied = 0;
+  for (std::size_t N = 0; N <= Saved.size(); ++N) {
+    ApplyArrangement(*Form, Other);
+    const std::string Before = StateOf(*Form);
+    ASSERT_NE(Before, Whole);
+    try {
+      ApplyArrangement(*Form, std::string_view(Saved).substr(0, N));
+      ++Applied;
+      EXPECT_EQ(StateOf(*Form), Whole) << "cut at " << N;
+    } catch (const ELayoutError&) {
+      EXPECT_EQ(StateOf(*Form), Before) << "cut at " << N;
+    }
+  }
+  // The whole text, and the text without its last newline.
+  EXPECT_EQ(Applied, 2);
+}
+
+TEST(ArrangementPathTest, FollowsXdgConfigHomeElseHome) {
+  const char* OldConfig = std::getenv("XDG_CONFIG_HOME");
+  const char* OldHome = std::getenv("HOME");
+  const std::string KeepConfig = OldConfig ? OldConfig : "", KeepHome = OldHome ? OldHome : "";
+  struct TCase {
+    const char* Config;  // nullptr: unset
+    const char* Home;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {"/tmp/cfg", "/home/u", "/tmp/cfg/runtime-layout/Form1.layout"},
+      {"", "/home/u", "/home/u/.config/runtime-layout/Form1.layout"},
+      {nullptr, "/home/u", "/home/u/.config/runtime-layout/Form1.layout"},
+      {"relative/cfg", "/home/u", "/home/u/.config/runtime-layout/Form1.layout"},
+      {nullptr, nullptr, ""},
+  };
+  for (const TCase& C : Cases) {
+    if (C.Config) ::setenv("XDG_CONFIG_HOME", C.Config, 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (C.Home) ::setenv("HOME", C.Home, 1); else ::unsetenv("HOME");
+    EXPECT_EQ(ArrangementPath("Form1"), C.Expected);
+  }
+  if (OldConfig) ::setenv("XDG_CONFIG_HOME", KeepConfig.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+  if (OldHome) ::setenv("HOME", KeepHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace demo::test
