@@ -30,7 +30,9 @@ import subprocess
 import sys
 import time
 
-from desktop_e2e import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "scripts", "lib"))
+from demo_x11 import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_for  # noqa: E402
 
 VERBOSE = bool(os.environ.get("SOAK_VERBOSE"))  # a line per checkpoint
 WARM_UP_SECONDS = 10.0   # of a run, before its resident set is taken as the base
