@@ -136,7 +136,7 @@ class TFreeTypeFace : public TFontFace {
     TGlyphImage G;
     if (FCurrentSize != PixelSize) {
       if (FT_Set_Pixel_Sizes(FFace, 0, static_cast<FT_UInt>(PixelSize)) != 0)
-        throw Exception("Cannot scale font " + FFile + " to " + std::to_string(PixelSize) + " pixels");
+        throw EFontError("Cannot scale font " + FFile + " to " + std::to_string(PixelSize) + " pixels");
       FCurrentSize = PixelSize;
     }
     FT_GlyphSlot Slot = FFace->glyph;
@@ -287,7 +287,7 @@ class TFreeTypeFonts : public TFontSource {
   }
 
   void RequireLibrary() const {
-    if (FLibrary == nullptr) throw Exception("Text rendering is unavailable: FreeType failed to start");
+    if (FLibrary == nullptr) throw EFontError("Text rendering is unavailable: FreeType failed to start");
   }
 
   // FreeType with what the desktop's TrueType faces need: their driver, the tables
