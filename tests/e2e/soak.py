@@ -41,8 +41,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
 from demo_x11 import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_for  # noqa: E402
 
 VERBOSE = bool(os.environ.get("SOAK_VERBOSE"))  # a line per checkpoint
-WARM_UP_SECONDS = 10.0   # of a run, before its resident set is taken as the base
+WARM_UP_SECONDS = 5.0    # of a plain run, before its resident set is taken as the base
 CHECK_SECONDS = 5.0      # between checkpoints
+# Between the checkpoints of a plain run: the plain program gets through operations
+# quickly, and Quit, once dragged from its first place, is hit as often as anything, so
+# a plain run seldom lives long; close checkpoints judge it before it ends.
+PLAIN_CHECK_SECONDS = 2.5
 # The least time a run is given: the warm-up, the checkpoint that takes the base and
 # two that compare with it.
 JUDGED_RUN_SECONDS = WARM_UP_SECONDS + 2 * CHECK_SECONDS
@@ -359,7 +363,8 @@ def main():
                 raise Finding("the program opened no window")
             inp.send("window", run.window)
             size = tuple(map(int, inp.ask("sum")[2:4]))
-            next_check = time.monotonic() + CHECK_SECONDS
+            interval = CHECK_SECONDS if sanitized else PLAIN_CHECK_SECONDS
+            next_check = time.monotonic() + interval
             run_deadline = min(deadline, run.started + share)
             while run.alive() and time.monotonic() < run_deadline:
                 stream.operation(size)
@@ -370,7 +375,7 @@ def main():
                         break
                     calibrated = True
                     size = tuple(map(int, inp.ask("sum")[2:4]))
-                    next_check = time.monotonic() + CHECK_SECONDS
+                    next_check = time.monotonic() + interval
             # Time is up, the run's share is, or the program ended. Alive, it passes the
             # last checkpoint, and the soak is over or the other program takes over;
             # ended normally, a fresh program goes on (and after the time is up, must at
