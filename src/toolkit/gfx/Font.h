@@ -12,10 +12,11 @@
 
 namespace tk {
 
-// A font that cannot be used: its file did not arrive, is damaged or cannot be scaled,
-// or no face is installed at all. The fault is the font's, whichever text was being
+// A font that cannot be used: its file did not arrive or is damaged, or no face or no
+// rasteriser is there at all. The fault is the font's, whichever text was being
 // measured when it showed: callers that turn a setter's failure into a fault of their
-// own input (the layout reader) let this one pass as it is.
+// own input (the layout reader) let this one pass as it is. A size the font cannot
+// take stays the caller's fault (a plain Exception).
 class EFontError : public Exception {
  public:
   using Exception::Exception;

@@ -136,7 +136,7 @@ class TFreeTypeFace : public TFontFace {
     TGlyphImage G;
     if (FCurrentSize != PixelSize) {
       if (FT_Set_Pixel_Sizes(FFace, 0, static_cast<FT_UInt>(PixelSize)) != 0)
-        throw EFontError("Cannot scale font " + FFile + " to " + std::to_string(PixelSize) + " pixels");
+        throw Exception("Cannot scale font " + FFile + " to " + std::to_string(PixelSize) + " pixels");
       FCurrentSize = PixelSize;
     }
     FT_GlyphSlot Slot = FFace->glyph;
