@@ -184,11 +184,28 @@ TEST_F(HandleModelTest, DestroyingTheLastMemberHidesTheHandle) {
 }
 
 // The panel destroys its children front-most first, so both orders are covered: the
-// handle before its member, and the member (which then detaches the handle) first.
+// handle in front of its member, and the member (which then detaches the handle) in
+// front. Either way the handle hears its parent going first, lets the members go and
+// stays with its owner.
 TEST_F(HandleModelTest, DestroyingTheParentOfHandleAndMemberIsSafe) {
   Handle->AttachControl(Edit1);
+  ASSERT_EQ(Handle->Parent(), Panel1);
+  ASSERT_EQ(Panel1->Controls(Panel1->ControlCount() - 1), Handle);
+  ASSERT_NE(Screen.Pixel(292, 172), Screen.Pixel(600, 400));  // Edit1's field, bare form
+  const int Owned = Form->ComponentCount();
+  const auto EditAlive = Edit1->AliveToken();
   delete Panel1;
+  EXPECT_TRUE(EditAlive.expired());
+  EXPECT_EQ(Form->ComponentCount(), Owned - 2);  // the panel and the edit
+  EXPECT_FALSE(Handle->HasAttached());
+  EXPECT_EQ(Handle->Parent(), nullptr);
+  EXPECT_FALSE(Handle->Visible());
   Screen.Process();
+  EXPECT_EQ(Screen.Pixel(292, 172), Screen.Pixel(600, 400));
+  ExpectScreenClean();
+  // The handle that stayed is whole: it takes a control again.
+  Handle->AttachControl(Label1);
+  EXPECT_EQ(BoundsOf(*Handle), (TControlBounds{6, 126, 49, 21}));
 }
 
 TEST_F(HandleModelTest, DestroyingTheParentMemberFirstDetachesTheHandle) {

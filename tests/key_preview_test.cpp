@@ -1,12 +1,12 @@
 // A form that previews keys sees them before its focused control; a key its handler
-// zeroes goes no further. Off by default; the layout reader knows the property.
+// zeroes goes no further. Off by default; a form's description may switch it on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/layout/LayoutReader.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "TestScreen.h"
@@ -80,11 +80,44 @@ TEST_F(KeyPreviewTest, AFormWithoutAFocusedControlHearsEachKeyOnce) {
   EXPECT_EQ(Log, (std::vector<std::string>{"form down 65", "form up 65"}));
 }
 
-TEST(KeyPreviewLayoutTest, ThePropertyIsPublished) {
-  const TClassInfo* Info = TClassRegistry::Instance().Find("TForm");
-  ASSERT_NE(Info, nullptr);
-  EXPECT_NE(Info->FindProperty("KeyPreview"), nullptr);
+// The property as a program's description writes it: the form read from it previews
+// keys or not, and a key its handler zeroes never reaches the focused memo.
+struct TPreviewCase {
+  const char* Written;
+  std::vector<std::string> Heard;  // after 'Q', which the form zeroes when it hears it
+};
+
+class KeyPreviewLayoutTest : public ::testing::TestWithParam<TPreviewCase> {};
+
+TEST_P(KeyPreviewLayoutTest, TheDescriptionDecidesWhoHearsTheKeyFirst) {
+  TTestScreen Screen;
+  auto& Form = Screen.CreateForm<TForm>();
+  ReadLayout(Form, std::string("TForm Form1 {\n  ") + GetParam().Written +
+                       "\n  TMemo Memo1 { Left = 10  Top = 10  Width = 200  Height = 100 }\n}\n");
+  auto* Memo = dynamic_cast<TMemo*>(Form.FindComponent("Memo1"));
+  ASSERT_NE(Memo, nullptr);
+  std::vector<std::string> Log;
+  Form.OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) {
+    Log.push_back("form down " + std::to_string(Key));
+    Key = 0;
+  };
+  Form.OnKeyUp = [&](TObject*, std::uint16_t& Key, TShiftState) {
+    Log.push_back("form up " + std::to_string(Key));
+    Key = 0;
+  };
+  Memo->OnKeyDown = [&](TObject*, std::uint16_t& Key, TShiftState) { Log.push_back("memo down " + std::to_string(Key)); };
+  Memo->OnKeyUp = [&](TObject*, std::uint16_t& Key, TShiftState) { Log.push_back("memo up " + std::to_string(Key)); };
+  Memo->SetFocus();
+  Screen.Key('Q');
+  EXPECT_EQ(Log, GetParam().Heard);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Written, KeyPreviewLayoutTest,
+    ::testing::Values(TPreviewCase{"KeyPreview = true", {"form down 81", "form up 81"}},
+                      TPreviewCase{"KeyPreview = false", {"memo down 81", "memo up 81"}},
+                      TPreviewCase{"KeyPreview = true  KeyPreview = false", {"memo down 81", "memo up 81"}},
+                      TPreviewCase{"Caption = \"left out\"", {"memo down 81", "memo up 81"}}));
 
 }  // namespace
 }  // namespace tk::test

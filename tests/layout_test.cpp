@@ -160,6 +160,13 @@ void RegisterGaugeClasses() {
                          prop::Set<TGauge, std::uint8_t>("Options", [](TGauge& G, std::uint8_t V) { G.Flags = V; },
                                                          [](const TGauge& G) { return G.Flags; },
                                                          {{"goTicks", 1}, {"goLabels", 2}, {"goFrame", 4}}),
+                         // As a text property does where the faces load on first use.
+                         prop::String<TGauge>(
+                             "FaceFile",
+                             [](TGauge&, const std::string& File) {
+                               throw EFontError("The font " + File + " is damaged");
+                             },
+                             [](const TGauge&) { return std::string(); }),
                      });
 }
 
@@ -493,6 +500,22 @@ TEST_F(LayoutTest, EveryTruncationOfTheSampleFailsCleanly) {
     ASSERT_EQ(Form.ComponentCount(), 0) << "cut at " << Length;
     ASSERT_TRUE(Form.AllMembersNull()) << "cut at " << Length;
   }
+}
+
+// A font that fails while a value is measured is no fault of the description: the font's
+// own error comes out, naming the file, and the build is undone as for any failure.
+TEST_F(LayoutTest, AFontFailingWhileAValueIsAppliedIsReportedAsTheFonts) {
+  TSampleForm Form(nullptr, false);
+  try {
+    Form.Load(WithLabel("  TGauge G1 { FaceFile = \"DejaVuSans.ttf\" }\n}"));
+    FAIL() << "the font's failure was swallowed";
+  } catch (const ELayoutError& E) {
+    FAIL() << "reported as the description's: " << E.what();
+  } catch (const EFontError& E) {
+    EXPECT_STREQ(E.what(), "The font DejaVuSans.ttf is damaged");
+  }
+  EXPECT_EQ(Form.ComponentCount(), 0);
+  EXPECT_TRUE(Form.AllMembersNull());
 }
 
 TEST_F(LayoutTest, TheFormCanBeBuiltAgainAfterAFailure) {

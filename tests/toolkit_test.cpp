@@ -586,23 +586,34 @@ TEST_F(ToolkitTest, ChildDestroyingASiblingWhileTheParentColourSpreadsIsSafe) {
   EXPECT_EQ(Third.Heard, 2);  // once from SetParentColor, once from the form
 }
 
-// A menu item without an owner that takes a peer with it when destroyed.
+// A menu item without an owner that counts its destruction and may take a peer with it.
 struct TPairedItem : TMenuItem {
-  TPairedItem() : TMenuItem(nullptr) {}
+  TPairedItem(std::vector<std::string>& AGone, std::string ALabel)
+      : TMenuItem(nullptr), Gone(AGone), Label(std::move(ALabel)) {}
+  std::vector<std::string>& Gone;
+  std::string Label;
   TMenuItem* Peer = nullptr;
-  ~TPairedItem() override { delete std::exchange(Peer, nullptr); }
+  ~TPairedItem() override {
+    Gone.push_back(Label);
+    delete std::exchange(Peer, nullptr);
+  }
 };
 
 TEST(LifetimeTest, MenuItemDestroyingAPeerWithTheMenuIsSafe) {
+  std::vector<std::string> Gone;
   auto* Menu = new TPopupMenu(nullptr);
-  auto* First = new TPairedItem;
-  auto* Second = new TMenuItem(nullptr);
-  auto* Third = new TMenuItem(nullptr);
+  auto* First = new TPairedItem(Gone, "First");
+  auto* Second = new TPairedItem(Gone, "Second");
+  auto* Third = new TPairedItem(Gone, "Third");
   First->Peer = Second;
   Menu->Add(First);
   Menu->Add(Second);
   Menu->Add(Third);
-  delete Menu;  // each unowned item goes once, Second with First; ASan sees the rest
+  const auto SecondAlive = Second->AliveToken();
+  delete Menu;
+  // Each unowned item went exactly once, Second with First and not again by the menu.
+  EXPECT_TRUE(SecondAlive.expired());
+  EXPECT_EQ(Gone, (std::vector<std::string>{"First", "Second", "Third"}));
 }
 
 TEST_F(ToolkitTest, PopupHandlerDestroyingItsMenuIsSafe) {

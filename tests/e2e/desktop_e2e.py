@@ -7,8 +7,9 @@ title and size, checks pixels of screenshots, clicks, types (into the memo that 
 the focus from the start, and Tab through the buttons), closes the window through
 the window-manager protocol, and watches the process's CPU time while it sits idle.
 
-Sections, in order: where things are on Form1; the display and xdotool; screenshot
-and pixel readers; the grab squares and ghost; the scenarios (label1_drag,
+Where things are on Form1, the display, xdotool and screenshots come from
+scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
+order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
 keyboard_alone, window_sizes, escape_and_undo); the pointer shape; launching and
 stopping; run, which calls the scenarios in order; main.
 
@@ -21,27 +22,13 @@ import os
 import subprocess
 import sys
 import time
-import zlib
-import struct
 
-# Where things are on Form1, in client coordinates (the client area is 788 x 437).
-CLIENT_SIZE = (788, 437)
-FACE = (240, 240, 240)
-BARE_FORM_POINT = (4, 432)          # form background below the memo, left of the buttons
-MEMO_POINT = (8 + 10, 24 + 40)      # inside the white memo field
-PAGE_POINT = (432 + 100, 64 + 250)  # inside the white report page
-QUIT_BUTTON = (334, 386, 89, 33)    # Button5: left, top, width, height
-EDIT1 = (232, 160, 121, 24)         # Edit1 (inside Panel1), in form client coordinates
-MEMO1 = (8, 24, 201, 89)            # left, top, width, height
-BUTTON2 = (8, 386, 89, 33)          # the first button in tab order after Memo1 ...
-BUTTON3 = (112, 386, 89, 33)        # ... and the next
-TYPED = "\u00e9\u20acx"             # typed into Memo1 with the keyboard alone
-LABEL1 = (8, 128, 44, 16)           # left, top, width, height
-LABEL1_GRAB = (26, 136)             # a point on Label1: (20, 10) on the handle around it
-LABEL1_DROP = (43, 156)             # (37, 30) on that handle: snapped to the grid of 8 ...
-LABEL1_MOVED = (16, 144)            # ... the label lands here
-AROUND_LABEL1 = (0, 114, 210, 108)  # bare form around both places of Label1, below the memo
-WAIT = 10.0                         # seconds before a awaited condition counts as failed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "scripts", "lib"))
+from demo_x11 import (AROUND_LABEL1, BARE_FORM_POINT, BUTTON2, BUTTON3, CLIENT_SIZE, EDIT1,  # noqa: E402
+                      FACE, LABEL1, LABEL1_DROP, LABEL1_GRAB, LABEL1_MOVED, MEMO1, MEMO_POINT, PAGE_POINT,
+                      QUIT_BUTTON, TYPED, WAIT, Screenshot, find_window, geometry, is_dark, near, start_xvfb,
+                      wait_for, xdotool)
 
 
 class Checks:
@@ -61,121 +48,10 @@ class Checks:
         return ok
 
 
-class Screenshot:
-    """The whole virtual screen as RGB rows, read from ImageMagick's PPM output."""
-
-    def __init__(self, env):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env,
-                              check=True, capture_output=True, timeout=WAIT).stdout
-        fields, pos = [], 0
-        while len(fields) < 4:  # magic, width, height, maximum; '#' comments allowed
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        if fields[0] != b"P6" or int(fields[3]) != 255:
-            raise RuntimeError("unexpected screenshot format %r" % fields)
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:pos + 1 + self.width * self.height * 3]
-
-    def pixel(self, x, y):
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            return (0, 0, 0)
-        i = (y * self.width + x) * 3
-        return tuple(self.pixels[i:i + 3])
-
-    def region(self, left, top, width, height):
-        return [self.pixel(x, y) for y in range(top, top + height)
-                for x in range(left, left + width)]
-
-    def save_png(self, path):
-        rows = b"".join(b"\0" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
-                        for y in range(self.height))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body +
-                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
-            f.write(chunk(b"IEND", b""))
-
-
-def start_xvfb(log_path):
-    """Starts Xvfb on a display number it picks itself; returns (process, ':N').
-    Without -noreset the server starts afresh whenever its last client leaves, and
-    refuses connections meanwhile: a program started right after another one ended
-    would then find no display, like a desktop never does."""
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=open(log_path, "wb"))
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as r:
-        while not number.endswith(b"\n"):
-            byte = r.read(1)
-            if not byte:
-                break
-            number += byte
-    if not number.strip():
-        proc.kill()
-        raise RuntimeError("Xvfb did not start")
-    return proc, ":" + number.decode().strip()
-
-
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
-                          timeout=WAIT).stdout.strip()
-
-
-def wait_for(condition, timeout=WAIT, step=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(step)
-
-
-def find_window(env, proc):
-    def search():
-        if proc.poll() is not None:
-            return "exited"
-        ids = xdotool(env, "search", "--name", "^Form1$").split()
-        return ids[0] if ids else None
-    found = wait_for(search)
-    return None if found in (None, "exited") else found
-
-
-def geometry(env, window):
-    values = {}
-    for line in xdotool(env, "getwindowgeometry", "--shell", window).splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.lstrip("-").isdigit() else value
-    return values
-
-
 def cpu_ticks(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime, stime (fields 14 and 15)
-
-
-def near(color, expected, tolerance=8):
-    return all(abs(a - b) <= tolerance for a, b in zip(color, expected))
-
-
-def is_dark(color):
-    return max(color) < 110
 
 
 def solid(shot, left, top, width, height):

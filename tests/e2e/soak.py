@@ -7,14 +7,20 @@ right-clicks, Shift and Control combinations and keys. Command buttons can be pi
 and dragged, so a click may land on Quit wherever it stands: an exit with status 0 is a
 legitimate end, and a fresh program takes over. Any other end is a finding.
 
-Runs alternate between the sanitized program and, when given, a plain build of it: the
-sanitizers' own bookkeeping (quarantine, allocation stacks) keeps growing the resident
-set, so memory is judged on the plain runs only.
+Runs alternate between a plain build of the program, when given, and the sanitized
+one: the sanitizers' own bookkeeping (quarantine, allocation stacks) keeps growing the
+resident set, so memory is judged on the plain runs only. The plain program goes first,
+and each run lasts at most half of the soak (at least JUDGED_RUN_SECONDS), so that even
+a short soak holds a plain run long enough to judge; until one has been judged, a plain
+run that ended early (a click on Quit) is followed by another plain run once a
+sanitized one has had its turn.
 
 Checked at every checkpoint and at the end: no sanitizer report, the program alive,
 its resident set (VmRSS) grown by less than 1 MiB since the warm-up of the same run
-(plain runs), and the window repainting: a window of a marker colour laid over it and removed must
-leave it showing exactly what it showed before.
+(plain runs that outlast the warm-up), and the window repainting: a window of a marker
+colour laid over it and removed must leave it showing exactly what it showed before.
+The summary says for each run whether its memory was judged, and the verdict names the
+resident set steady only when some run's was; otherwise it says "not measured".
 
 Usage: soak.py --program PATH [--plain-program PATH] --input PATH --artifacts DIR SECONDS [SEED]
 Prints operations, runs and resident sets; exits non-zero on any finding.
@@ -30,11 +36,20 @@ import subprocess
 import sys
 import time
 
-from desktop_e2e import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "scripts", "lib"))
+from demo_x11 import QUIT_BUTTON, Screenshot, find_window, start_xvfb, wait_for  # noqa: E402
 
 VERBOSE = bool(os.environ.get("SOAK_VERBOSE"))  # a line per checkpoint
-WARM_UP_SECONDS = 10.0   # of a run, before its resident set is taken as the base
+WARM_UP_SECONDS = 5.0    # of a plain run, before its resident set is taken as the base
 CHECK_SECONDS = 5.0      # between checkpoints
+# Between the checkpoints of a plain run: the plain program gets through operations
+# quickly, and Quit, once dragged from its first place, is hit as often as anything, so
+# a plain run seldom lives long; close checkpoints judge it before it ends.
+PLAIN_CHECK_SECONDS = 2.5
+# The least time a run is given: the warm-up, the checkpoint that takes the base and
+# two that compare with it.
+JUDGED_RUN_SECONDS = WARM_UP_SECONDS + 2 * CHECK_SECONDS
 RSS_GROWTH_LIMIT_KB = 1024
 SETTLE_TIMEOUT = 20.0    # the sanitized program may lag behind a burst of input
 MARGIN = 24              # pointer targets reach this far outside the client area
@@ -97,7 +112,10 @@ class Run:
         self.started = time.monotonic()
         self.window = find_window(env, self.proc)
         self.warm_rss = None
+        self.warm_at = None
         self.rss = None
+        self.judged = 0          # checkpoints that compared the resident set with the base
+        self.judged_until = None
         self.operations = 0
 
     def alive(self):
@@ -132,6 +150,16 @@ class Run:
         if self.alive():
             self.proc.kill()
         self.proc.wait()
+
+    def memory(self):
+        """What the run says about the resident set, for the summary."""
+        if self.sanitized:
+            return "VmRSS not measured (sanitized)"
+        if not self.judged:
+            return "VmRSS not measured (%s)" % (
+                "ended within the warm-up" if self.warm_rss is None else "no checkpoint after the warm-up")
+        return "VmRSS %d KiB after warm-up, %d KiB %.0f s later" % (
+            self.warm_rss, self.rss, self.judged_until - self.warm_at)
 
 
 class Stream:
@@ -235,10 +263,14 @@ def checkpoint(inp, run, artifacts, calibrate=False):
     if rss is None or inp.ask("sync")[0] == "gone":
         return ending(run)
     run.rss = rss
-    if not run.sanitized and run.warm_rss is None and time.monotonic() - run.started >= WARM_UP_SECONDS:
-        run.warm_rss = run.rss
-    elif run.warm_rss is not None and run.rss - run.warm_rss >= RSS_GROWTH_LIMIT_KB:
-        raise Finding("resident set grew from %d to %d KiB after the warm-up" % (run.warm_rss, run.rss))
+    now = time.monotonic()
+    if not run.sanitized and run.warm_rss is None and now - run.started >= WARM_UP_SECONDS:
+        run.warm_rss, run.warm_at = run.rss, now
+    elif run.warm_rss is not None:
+        if run.rss - run.warm_rss >= RSS_GROWTH_LIMIT_KB:
+            raise Finding("resident set grew from %d to %d KiB after the warm-up" % (run.warm_rss, run.rss))
+        run.judged += 1
+        run.judged_until = now
     if run.sanitizer_reports():
         raise Finding("sanitizer report while running")
     if VERBOSE:
@@ -283,6 +315,19 @@ def checkpoint(inp, run, artifacts, calibrate=False):
     return True
 
 
+def next_is_sanitized(runs, have_plain):
+    """Plain first: its memory needs the longest run. Then the two alternate, except
+    that a plain run goes again, once a sanitized one has run, while no plain run has
+    been judged."""
+    if not have_plain:
+        return True
+    if not runs:
+        return False
+    if not any(r.judged for r in runs) and any(r.sanitized for r in runs):
+        return False
+    return not runs[-1].sanitized
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -307,9 +352,10 @@ def main():
     runs, operations, finding, calibrated = [], 0, None, False
     run = None
     deadline = time.monotonic() + args.seconds
+    share = max(JUDGED_RUN_SECONDS, args.seconds / 2)
     try:
         while True:
-            sanitized = not args.plain_program or len(runs) % 2 == 0
+            sanitized = next_is_sanitized(runs, bool(args.plain_program))
             run = Run(len(runs) + 1, args.program if sanitized else args.plain_program, sanitized, env,
                       args.artifacts)
             runs.append(run)
@@ -317,8 +363,10 @@ def main():
                 raise Finding("the program opened no window")
             inp.send("window", run.window)
             size = tuple(map(int, inp.ask("sum")[2:4]))
-            next_check = time.monotonic() + CHECK_SECONDS
-            while run.alive() and time.monotonic() < deadline:
+            interval = CHECK_SECONDS if sanitized else PLAIN_CHECK_SECONDS
+            next_check = time.monotonic() + interval
+            run_deadline = min(deadline, run.started + share)
+            while run.alive() and time.monotonic() < run_deadline:
                 stream.operation(size)
                 run.operations += 1
                 operations += 1
@@ -327,12 +375,16 @@ def main():
                         break
                     calibrated = True
                     size = tuple(map(int, inp.ask("sum")[2:4]))
-                    next_check = time.monotonic() + CHECK_SECONDS
-            # Time is up, or the program ended. Alive, it passes the last checkpoint and
-            # the soak is over; ended normally, a fresh program goes on (and after the
-            # time is up, must at least come up and pass that checkpoint).
+                    next_check = time.monotonic() + interval
+            # Time is up, the run's share is, or the program ended. Alive, it passes the
+            # last checkpoint, and the soak is over or the other program takes over;
+            # ended normally, a fresh program goes on (and after the time is up, must at
+            # least come up and pass that checkpoint).
             if checkpoint(inp, run, args.artifacts) and run.alive():
-                break
+                if time.monotonic() >= deadline:
+                    break
+                run.stop()
+                continue
             status = run.proc.wait(timeout=60)
             if status != 0 or run.sanitizer_reports():
                 raise Finding("the program ended with status %d" % status)
@@ -353,14 +405,17 @@ def main():
         xvfb.wait(timeout=10)
 
     for r in runs:
-        print("run %d (%s): %d operations, VmRSS %s KiB after warm-up, %s KiB at the end" % (
-            r.number, "sanitized" if r.sanitized else "plain", r.operations, r.warm_rss if r.warm_rss is not None else "-",
-            r.rss if r.rss is not None else "-"))
+        print("run %d (%s): %d operations, %s" % (r.number, "sanitized" if r.sanitized else "plain", r.operations,
+                                                  r.memory()))
     print("soak: %d operations (%d input events) in %d runs, seed %d" % (operations, inp.events, len(runs), seed))
     if finding:
         print("FAIL: %s (run %d, seed %d)" % (finding, runs[-1].number if runs else 0, seed))
         return 1
-    print("PASS: no sanitizer report, the program alive at the end, resident set steady, window repainting")
+    judged = [r for r in runs if r.judged]
+    memory = ("resident set steady over %.0f s of %d plain run(s) after their warm-up" % (
+        sum(r.judged_until - r.warm_at for r in judged), len(judged)) if judged else
+        "resident set not measured (no plain run outlasted its warm-up)")
+    print("PASS: no sanitizer report, the program alive at the end, %s, window repainting" % memory)
     return 0
 
 

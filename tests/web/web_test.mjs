@@ -100,6 +100,35 @@ function strayPixels(img, keep, squares) {
     }
   return n;
 }
+// Where the canvas shows Label1: the places in and around the bare form near it where
+// every pixel of the label as the headless screen draws it at the start (its caption on
+// the face) is found again, except under the grab squares of a handle framing it there and off the
+// canvas; at least MIN_INK of its caption's pixels must be seen. One place when the
+// label is there to be seen.
+const MIN_INK = 20;
+function label1Places(img, reference) {
+  const [l0, t0, w, h] = LABEL1;
+  const patch = [];
+  for (let y = 0; y < h; ++y) for (let x = 0; x < w; ++x) patch.push([x, y, pixel(reference, l0 + x, t0 + y)]);
+  const [al, at, aw, ah] = AROUND_LABEL1;
+  const places = [];
+  for (let top = at - h + 1; top < at + ah; ++top)
+    for (let left = al - w + 1; left < al + aw; ++left) {
+      const squares = grabSquares(left, top, w, h);
+      let ink = 0, same = true;
+      for (const [x, y, c] of patch) {
+        const px = left + x, py = top + y;
+        if (px < 0 || py < 0 || px >= W || py >= H || inSquares(px, py, squares)) continue;
+        const p = pixel(img, px, py);
+        if (p[0] !== c[0] || p[1] !== c[1] || p[2] !== c[2]) { same = false; break; }
+        if (!near(c, FACE, 0)) ++ink;
+      }
+      if (same && ink >= MIN_INK) places.push([left, top]);
+    }
+  return places;
+}
+const placesText = places => places.map(p => p.join(',')).join(' ') || 'nowhere';
+
 // Differing pixels, and those of them outside every rectangle of text.
 function compare(a, b, text) {
   let all = 0, outside = 0, first = null;
@@ -213,15 +242,20 @@ try {
 
   const ghost = compare(seen.dragging, seen.pressed, []);
   check(ghost.all > 40, 'while dragging, a ghost outline shows where Label1 will land', ghost.all + ' pixels changed');
-  const moved = embedded.moved.label1;
-  check(moved[0] === 16 && moved[1] === 144, 'the drag puts Label1 at (16, 144)', moved.join(','));
+  const startPlaces = label1Places(seen.start, embedded.start.pixels);
+  check(startPlaces.length === 1 && startPlaces[0][0] === LABEL1[0] && startPlaces[0][1] === LABEL1[1],
+        'the page shows Label1 at its place in the layout, and nowhere else', placesText(startPlaces));
+  const moved = label1Places(seen.moved, embedded.start.pixels);
+  check(moved.length === 1 && moved[0][0] === 16 && moved[0][1] === 144, 'the drag puts Label1 at (16, 144) on the page',
+        placesText(moved));
   const squaresMoved = grabSquares(16, 144, LABEL1[2], LABEL1[3]);
   check(blackSquares(seen.moved, squaresMoved) === 8, 'the squares follow Label1 to (16, 144)');
   const stray = strayPixels(seen.moved, [16, 144], squaresMoved);
   check(stray === 0, 'no ghost outline or trace is left around Label1', stray + ' stray pixels');
 
-  const nudged = embedded.nudged.label1;
-  check(nudged[0] === 17 && nudged[1] === 144, 'Control+Right moves the selection by one pixel', nudged.join(','));
+  const nudged = label1Places(seen.nudged, embedded.start.pixels);
+  check(nudged.length === 1 && nudged[0][0] === 17 && nudged[0][1] === 144,
+        'Control+Right moves the selection by one pixel on the page', placesText(nudged));
   check(blackSquares(seen.nudged, grabSquares(17, 144, LABEL1[2], LABEL1[3])) === 8, 'the squares moved one pixel right');
 
   const menu = compare(seen.popup, seen.nudged, []);
@@ -233,9 +267,10 @@ try {
   check(await page.evaluate(() => window.contextMenuSuppressed) === true, "the browser's context menu is suppressed");
   check(/^url\("data:image\/png;base64,/.test(cursors.dragging), 'a moving drag shows the drawn drag cursor',
         cursors.dragging.slice(0, 40));
-  const outside = embedded.outside.label1;
-  check(outside[0] < 16 && compare(seen.outside, seen.closed, []).all > 0,
-        'a drag that leaves the canvas goes on and its release ends it', outside.join(','));
+  const outside = label1Places(seen.outside, embedded.start.pixels);
+  check(outside.length === 1 && outside[0][0] < 0 && compare(seen.outside, seen.closed, []).all > 0,
+        'a drag that leaves the canvas goes on and its release ends it: Label1 now lies across the left edge',
+        placesText(outside));
   const idle = await page.evaluate(() => window.tkFrames);
   await new Promise(r => setTimeout(r, 300));
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');
@@ -287,8 +322,9 @@ try {
     ['Project1.wasm', Buffer.from('\0asm garbage'), /^The program failed: the program's code could not be loaded/],
     ['DejaVuSans.ttf', null, /^The program failed: the font DejaVuSans\.ttf could not be fetched \(HTTP 404\)/],
     ['LiberationSans-Regular.ttf', null, /^The program failed: the font LiberationSans-Regular\.ttf could not be fetched/],
-    ['DejaVuSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
-    ['DejaVuSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: .*The font DejaVuSans\.ttf is damaged$/],
+    // The font's own fault, not a value of the layout that happened to need it first.
+    ['DejaVuSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: The font DejaVuSans\.ttf is damaged$/],
+    ['DejaVuSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: The font DejaVuSans\.ttf is damaged$/],
   ];
   for (const [file, body, want] of faultyFiles) {
     const faulty = await serve(args.bundle, {[file]: body});

@@ -43,13 +43,13 @@ namespace {
 std::vector<unsigned char> ReadFace(const char* File) {
 #ifdef __EMSCRIPTEN__
   const int Size = tk_face_size(File);
-  if (Size < 0) throw Exception(std::string("The font ") + File + " did not arrive with the page");
+  if (Size < 0) throw EFontError(std::string("The font ") + File + " did not arrive with the page");
   std::vector<unsigned char> Bytes(static_cast<std::size_t>(Size));
   tk_face_take(File, Bytes.data());
   return Bytes;
 #else
   std::ifstream In(std::string(TK_FACE_DIR) + "/" + File, std::ios::binary);
-  if (!In) throw Exception(std::string("The font ") + File + " cannot be read from " TK_FACE_DIR);
+  if (!In) throw EFontError(std::string("The font ") + File + " cannot be read from " TK_FACE_DIR);
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 #endif
 }
@@ -85,7 +85,7 @@ class TStbFace : public TFontFace {
  public:
   explicit TStbFace(const char* File) : FBytes(ReadFace(File)), FData(FBytes.data()), FSize(FBytes.size()) {
     if (!WholeFace(FBytes) || stbtt_InitFont(&FInfo, FData, 0) == 0)
-      throw Exception(std::string("The font ") + File + " is damaged");
+      throw EFontError(std::string("The font ") + File + " is damaged");
     const unsigned char* Data = FData;
     const std::size_t Size = FSize;
     int Ascent = 0, Descent = 0, Gap = 0;

@@ -8,8 +8,19 @@
 #include <string>
 
 #include "toolkit/core/Colors.h"
+#include "toolkit/core/Object.h"
 
 namespace tk {
+
+// A font that cannot be used: its file did not arrive or is damaged, or no face or no
+// rasteriser is there at all. The fault is the font's, whichever text was being
+// measured when it showed: callers that turn a setter's failure into a fault of their
+// own input (the layout reader) let this one pass as it is. A size the font cannot
+// take stays the caller's fault (a plain Exception).
+class EFontError : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 constexpr std::uint8_t DEFAULT_CHARSET = 1;

@@ -287,7 +287,7 @@ class TFreeTypeFonts : public TFontSource {
   }
 
   void RequireLibrary() const {
-    if (FLibrary == nullptr) throw Exception("Text rendering is unavailable: FreeType failed to start");
+    if (FLibrary == nullptr) throw EFontError("Text rendering is unavailable: FreeType failed to start");
   }
 
   // FreeType with what the desktop's TrueType faces need: their driver, the tables

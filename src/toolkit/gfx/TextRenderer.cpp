@@ -134,8 +134,8 @@ class TTextEngine {
       if (F == nullptr && Family != FallbackFamily) F = Source.Match(FallbackFamily, Style);
       if (F == nullptr) F = Source.Fallback();
       if (F == nullptr)
-        throw Exception("No font available for \"" + Font.Name() +
-                        "\": no scalable font is installed (install DejaVu Sans, fonts-dejavu-core)");
+        throw EFontError("No font available for \"" + Font.Name() +
+                         "\": no scalable font is installed (install DejaVu Sans, fonts-dejavu-core)");
       It = FResolved.emplace(std::move(Key), F).first;
     }
     TFontFace* F = It->second;

@@ -83,7 +83,7 @@ TFontSource& InstalledFonts();
 inline constexpr const char* FallbackFamily = "DejaVu Sans";
 
 // Measures UTF-8 Text in Font; with WithGlyphs also returns the rendered glyphs.
-// Throws Exception when no usable font is installed at all.
+// Throws EFontError when no usable font is installed at all.
 TTextLayout LayoutText(const TFont& Font, std::string_view Text, bool WithGlyphs);
 TTextMetrics FontMetrics(const TFont& Font);
 int FontPixelSize(const TFont& Font);

@@ -255,13 +255,15 @@ template <class V, class T, class G>
 TPropValue Got(const TComponent& C, const G& Getter) {
   return TPropValue(std::in_place_type<V>, static_cast<V>(std::invoke(Getter, As<T>(C))));
 }
+// The index of the first alternative of V that is E; variant_size when there is none.
 template <class E, class V>
 constexpr std::size_t IndexOf() {
   static_assert(std::variant_size_v<V> > 0);
   return []<std::size_t... I>(std::index_sequence<I...>) {
-    std::size_t R = std::variant_size_v<V>;
-    ((std::is_same_v<E, std::variant_alternative_t<I, V>> ? (R = I, true) : false) || ...);
-    return R;
+    constexpr bool Same[] = {std::is_same_v<E, std::variant_alternative_t<I, V>>...};
+    for (std::size_t K = 0; K < sizeof...(I); ++K)
+      if (Same[K]) return K;
+    return sizeof...(I);
   }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "toolkit/gfx/Font.h"
 #include "toolkit/layout/ClassRegistry.h"
 #include "toolkit/layout/LayoutLexer.h"
 #include "toolkit/window/Forms.h"
@@ -190,12 +191,15 @@ class TReader {
   }
 
   // Runs a setter or constructor of the toolkit, turning the exception it raises for a
-  // value it refuses into a layout error at the place of that value.
+  // value it refuses into a layout error at the place of that value. A font that fails
+  // while the value is measured is no fault of the value: it goes on as the font's.
   template <class F>
   static void Guarded(TPos Pos, const std::string& What, F&& Action) {
     try {
       Action();
     } catch (const ELayoutError&) {
+      throw;
+    } catch (const EFontError&) {
       throw;
     } catch (const std::logic_error& E) {
       Fail(Pos, What + ": " + E.what());

@@ -50,9 +50,11 @@
 //
 // Failure: any fault (syntax, unknown class, property or handler, wrong value type, a
 // value a setter refuses, a limit exceeded) raises ELayoutError, whose message reads
-// "line L, column C: expected/what". Every component created so far is then destroyed
-// (in reverse creation order), the form's member references are reset to null and its
-// name restored; property values already applied to the form itself stay.
+// "line L, column C: expected/what". A font that fails while a value is applied (its
+// file missing or damaged) is no fault of the description: its EFontError comes out as
+// it is. Either way every component created so far is then destroyed (in reverse
+// creation order), the form's member references are reset to null and its name
+// restored; property values already applied to the form itself stay.
 #pragma once
 
 #include <functional>
