@@ -55,6 +55,7 @@ void RegisterStdClasses(TClassRegistry& R) {
                          {
                              Int<TPopupMenu>("Left", [](TPopupMenu& M, std::int64_t V) { M.SetDesignLeft(static_cast<int>(V)); }),
                              Int<TPopupMenu>("Top", [](TPopupMenu& M, std::int64_t V) { M.SetDesignTop(static_cast<int>(V)); }),
+                             Event("OnPopup", &TPopupMenu::OnPopup),
                          })
       .AcceptChildren<TPopupMenu, TMenuItem>([](TPopupMenu& M, TMenuItem& I) { M.Add(&I); });
 
@@ -64,7 +65,9 @@ void RegisterStdClasses(TClassRegistry& R) {
                             Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled),
                             Bool<TMenuItem>("Checked", &TMenuItem::SetChecked),
                             Event("OnClick", &TMenuItem::OnClick),
-                        });
+                        })
+      // Items written inside an item make it a submenu.
+      .AcceptChildren<TMenuItem, TMenuItem>([](TMenuItem& M, TMenuItem& I) { M.Add(&I); });
 }
 
 }  // namespace tk
