@@ -1,7 +1,8 @@
 // Speed of the handle with many controls selected: pointer moves during a drag (also
 // snapping to many siblings), the release of a drag, undoing a drag, rubber-band
 // selection, repainting and keyboard nudges. Forms of N
-// labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band.
+// labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band; the
+// arrange commands on 10,000 of them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -210,8 +211,29 @@ void BM_UndoDrag(benchmark::State& State) {
   State.counters["steps"] = static_cast<double>(B.Form->History()->UndoCount());
 }
 
+// One arrange command on 10,000 selected labels, as the menu runs it: the controls
+// set, the handle framed again, one step recorded, the window repainted. Undone
+// between the timed runs, so each run moves every control again.
+void BM_Arrange(benchmark::State& State) {
+  TBenchForm B(10000);
+  B.SelectAllByBand();
+  B.FinishBand();
+  const auto Command = static_cast<handles::TArrangeCommand>(State.range(0));
+  handles::TStretchHandle* H = B.Form->StretchHandle1;
+  for (auto _ : State) {
+    H->Arrange(Command);
+    WindowSystem().PaintDamage();
+    State.PauseTiming();
+    B.Form->History()->Undo();
+    WindowSystem().PaintDamage();
+    State.ResumeTiming();
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Arrange)->DenseRange(0, handles::ArrangeCommandCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDrag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
