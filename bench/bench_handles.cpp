@@ -212,20 +212,26 @@ void BM_UndoDrag(benchmark::State& State) {
 }
 
 // One arrange command on 10,000 selected labels, as the menu runs it: the controls
-// set, the handle framed again, one step recorded, the window repainted. Undone
-// between the timed runs, so each run moves every control again.
+// set, the handle framed again, one step recorded; with paint:1 the window repainted
+// too (for the size commands that is 10,000 labels of the first one's size, 400 x 100,
+// on top of each other). Undone and
+// selected again between the timed runs, so each run moves the controls again.
 void BM_Arrange(benchmark::State& State) {
   TBenchForm B(10000);
   B.SelectAllByBand();
   B.FinishBand();
   const auto Command = static_cast<handles::TArrangeCommand>(State.range(0));
   handles::TStretchHandle* H = B.Form->StretchHandle1;
+  const bool Paint = State.range(1) != 0;
   for (auto _ : State) {
     H->Arrange(Command);
-    WindowSystem().PaintDamage();
+    if (Paint) WindowSystem().PaintDamage();
     State.PauseTiming();
-    B.Form->History()->Undo();
     WindowSystem().PaintDamage();
+    B.Form->History()->Undo();
+    // Undo leaves only the controls that moved selected: all of them again.
+    B.SelectAllByBand();
+    B.FinishBand();
     State.ResumeTiming();
   }
   State.counters["selected"] = static_cast<double>(B.Selected());
@@ -233,7 +239,10 @@ void BM_Arrange(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_Arrange)->DenseRange(0, handles::ArrangeCommandCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Arrange)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, handles::ArrangeCommandCount - 1, 1), {0, 1}})
+    ->ArgNames({"command", "paint"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDrag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
