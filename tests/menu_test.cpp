@@ -367,4 +367,16 @@ TEST_F(MenuTest, AnItemLoopOpensEachItemOnce) {
   A->Remove(Sub);  // the loop undone before the form's items go
 }
 
+// An item and one of its own items listing each other share one link between them:
+// undoing the loop from one side must leave the other side told when the item goes.
+TEST_F(MenuTest, UndoingALoopKeepsTheOtherSideInformed) {
+  A->Add(Sub);
+  A->Remove(Sub);
+  delete A;
+  A = nullptr;
+  EXPECT_EQ(Sub->Items(), (std::vector<TMenuItem*>{B, C}));
+  Sub->Add(B);  // already there: nothing changes
+  EXPECT_EQ(Sub->Count(), 2);
+}
+
 }  // namespace

@@ -385,7 +385,10 @@ void TMenuItem::Add(TMenuItem* Item) {
 
 void TMenuItem::Remove(TMenuItem* Item) {
   if (!RemoveItem(FItems, Item)) return;
-  RemoveFreeNotification(Item);
+  // One link serves both ways: an item that lists this one (a loop) still needs it to
+  // hear when this one goes.
+  if (std::find(Item->FItems.begin(), Item->FItems.end(), this) == Item->FItems.end())
+    RemoveFreeNotification(Item);
   if (FOverlay) FOverlay->ItemsChanged();
 }
 
