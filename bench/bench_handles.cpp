@@ -2,7 +2,8 @@
 // snapping to many siblings), the release of a drag, undoing a drag, rubber-band
 // selection, repainting and keyboard nudges; and the memory the edit history holds
 // after many nudges. Forms of N
-// labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band.
+// labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band; the
+// arrange commands on 10,000 of them.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -253,8 +254,38 @@ void BM_NudgeHistoryMemory(benchmark::State& State) {
   State.counters["history_MiB"] = static_cast<double>(Held) / (1024.0 * 1024.0);
 }
 
+// One arrange command on 10,000 selected labels, as the menu runs it: the controls
+// set, the handle framed again, one step recorded; with paint:1 the window repainted
+// too (for the size commands that is 10,000 labels of the first one's size, 400 x 100,
+// on top of each other). Undone and
+// selected again between the timed runs, so each run moves the controls again.
+void BM_Arrange(benchmark::State& State) {
+  TBenchForm B(10000);
+  B.SelectAllByBand();
+  B.FinishBand();
+  const auto Command = static_cast<handles::TArrangeCommand>(State.range(0));
+  handles::TStretchHandle* H = B.Form->StretchHandle1;
+  const bool Paint = State.range(1) != 0;
+  for (auto _ : State) {
+    H->Arrange(Command);
+    if (Paint) WindowSystem().PaintDamage();
+    State.PauseTiming();
+    WindowSystem().PaintDamage();
+    B.Form->History()->Undo();
+    // Undo leaves only the controls that moved selected: all of them again.
+    B.SelectAllByBand();
+    B.FinishBand();
+    State.ResumeTiming();
+  }
+  State.counters["selected"] = static_cast<double>(B.Selected());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Arrange)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, handles::ArrangeCommandCount - 1, 1), {0, 1}})
+    ->ArgNames({"command", "paint"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDrag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

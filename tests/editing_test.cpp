@@ -669,13 +669,14 @@ class HandleMenuTest : public EditingTest {
     EXPECT_TRUE(Form->PopupMenu1->IsOpen());
     return WindowSystem().TopOverlay()->Bounds();
   }
+  int Rows() const { return Form->PopupMenu1->Count(); }
   // Rows of equal height below a 3-pixel top (border and inset).
-  static TPoint Row(const TRect& Menu, int Index) {
-    const int RowHeight = (Menu.Height() - 6) / 3;
+  TPoint Row(const TRect& Menu, int Index) const {
+    const int RowHeight = (Menu.Height() - 6) / Rows();
     return {Menu.Left + 30, Menu.Top + 3 + Index * RowHeight + RowHeight / 2};
   }
   int InkInGutter(const TRect& Menu, int Index) {
-    const int RowHeight = (Menu.Height() - 6) / 3;
+    const int RowHeight = (Menu.Height() - 6) / Rows();
     const TRect Gutter = TRect::FromBounds(Menu.Left + 3, Menu.Top + 3 + Index * RowHeight, 14, RowHeight);
     return tk::test::CountPixels(Screen.Surface(), Gutter, ColorToRGB(clWindowText));
   }
@@ -683,11 +684,12 @@ class HandleMenuTest : public EditingTest {
 
 TEST_F(HandleMenuTest, TestComesFirstThenTwoCheckItemsOfEqualHeight) {
   const TRect Menu = OpenMenu();
-  EXPECT_EQ((Menu.Height() - 6) % 3, 0);
-  // Hovering each row in turn highlights exactly that row's band of the menu.
+  EXPECT_EQ((Menu.Height() - 6) % Rows(), 0);
+  // Hovering each of the first three rows in turn highlights exactly that row's band
+  // of the menu.
   for (int I = 0; I < 3; ++I) {
     Screen.MoveTo(Row(Menu, I).X, Row(Menu, I).Y);
-    const int RowHeight = (Menu.Height() - 6) / 3;
+    const int RowHeight = (Menu.Height() - 6) / Rows();
     const TRect Band = TRect::FromBounds(Menu.Left + 3, Menu.Top + 3 + I * RowHeight, Menu.Width() - 6, RowHeight);
     EXPECT_GT(tk::test::CountPixels(Screen.Surface(), Band, ColorToRGB(clHighlight)), Band.Width() * RowHeight / 2) << I;
   }

@@ -467,6 +467,28 @@ TEST_F(LayoutTest, AFailedReferenceLeavesNoDanglingMenuOnTheForm) {
   EXPECT_EQ(Form.PopupMenu(), nullptr);
 }
 
+// Items written inside an item are its submenu, in the order written; the menu's
+// OnPopup is bound like any event.
+TEST_F(LayoutTest, ItemsInsideAnItemMakeASubmenu) {
+  TSampleForm Form(nullptr, false);
+  Form.Load("TSampleForm F {\n TPopupMenu M {\n  OnPopup = Button2Click\n  TMenuItem A { }\n"
+            "  TMenuItem S {\n   TMenuItem S1 { }\n   TMenuItem S2 { TMenuItem S21 { } }\n  }\n }\n}",
+            false);
+  auto* M = dynamic_cast<TPopupMenu*>(Form.FindComponent("M"));
+  auto* A = dynamic_cast<TMenuItem*>(Form.FindComponent("A"));
+  auto* S = dynamic_cast<TMenuItem*>(Form.FindComponent("S"));
+  auto* S2 = dynamic_cast<TMenuItem*>(Form.FindComponent("S2"));
+  ASSERT_TRUE(M && A && S && S2);
+  EXPECT_EQ(M->Items(), (std::vector<TMenuItem*>{A, S}));
+  EXPECT_EQ(S->Items(), (std::vector<TMenuItem*>{dynamic_cast<TMenuItem*>(Form.FindComponent("S1")), S2}));
+  EXPECT_EQ(S2->Items(), (std::vector<TMenuItem*>{dynamic_cast<TMenuItem*>(Form.FindComponent("S21"))}));
+  EXPECT_FALSE(A->IsSubmenu());
+  EXPECT_TRUE(S->IsSubmenu());
+  M->Popup(0, 0);
+  EXPECT_EQ(Form.Log, std::vector<std::string>{"Button2Click M"});
+  M->CloseUp();
+}
+
 TEST_F(LayoutTest, ActiveControlNamedBeforeItIsWrittenTakesTheFocusOnShow) {
   TSampleForm Form(nullptr, false);
   Form.Load("TSampleForm F {\n ActiveControl = E2\n TEdit E1 { TabOrder = 0 }\n"

@@ -204,6 +204,7 @@ TForm1 Form1 {
   TPopupMenu PopupMenu1 {
     Left = 256
     Top = 232
+    OnPopup = PopupMenu1Popup
     TMenuItem test1 {
       Caption = "test"
     }
@@ -214,6 +215,64 @@ TForm1 Form1 {
     TMenuItem ShowSize1 {
       Caption = "Show size"
       OnClick = ShowSize1Click
+    }
+    TMenuItem Align1 {
+      Caption = "Align"
+      TMenuItem AlignLefts1 {
+        Caption = "Left edges"
+        OnClick = ArrangeClick
+      }
+      TMenuItem AlignHorzCentres1 {
+        Caption = "Horizontal centres"
+        OnClick = ArrangeClick
+      }
+      TMenuItem AlignRights1 {
+        Caption = "Right edges"
+        OnClick = ArrangeClick
+      }
+      TMenuItem AlignTops1 {
+        Caption = "Top edges"
+        OnClick = ArrangeClick
+      }
+      TMenuItem AlignVertCentres1 {
+        Caption = "Vertical centres"
+        OnClick = ArrangeClick
+      }
+      TMenuItem AlignBottoms1 {
+        Caption = "Bottom edges"
+        OnClick = ArrangeClick
+      }
+      TMenuItem CentreAcross1 {
+        Caption = "Centre across the form"
+        OnClick = ArrangeClick
+      }
+      TMenuItem CentreDown1 {
+        Caption = "Centre down the form"
+        OnClick = ArrangeClick
+      }
+      TMenuItem SpaceAcross1 {
+        Caption = "Space evenly across"
+        OnClick = ArrangeClick
+      }
+      TMenuItem SpaceDown1 {
+        Caption = "Space evenly down"
+        OnClick = ArrangeClick
+      }
+    }
+    TMenuItem Size1 {
+      Caption = "Size"
+      TMenuItem SameWidth1 {
+        Caption = "Same width"
+        OnClick = ArrangeClick
+      }
+      TMenuItem SameHeight1 {
+        Caption = "Same height"
+        OnClick = ArrangeClick
+      }
+      TMenuItem SameSize1 {
+        Caption = "Same size"
+        OnClick = ArrangeClick
+      }
     }
   }
 }

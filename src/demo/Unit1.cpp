@@ -1,6 +1,7 @@
 #include "demo/Unit1.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "toolkit/layout/ClassRegistry.h"
 #include "handles/EditorKeys.h"
@@ -44,6 +45,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RegisterHandler("FormCreate", TNotifyEvent([this](TObject* S) { FormCreate(S); }));
   RegisterHandler("SnapToControls1Click", TNotifyEvent([this](TObject* S) { SnapToControls1Click(S); }));
   RegisterHandler("ShowSize1Click", TNotifyEvent([this](TObject* S) { ShowSize1Click(S); }));
+  RegisterHandler("ArrangeClick", TNotifyEvent([this](TObject* S) { ArrangeClick(S); }));
+  RegisterHandler("PopupMenu1Popup", TNotifyEvent([this](TObject* S) { PopupMenu1Popup(S); }));
   try {
     ReadLayout(*this, Form1Layout,
                {"TForm1",
@@ -52,6 +55,21 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                     LayoutMember("test1", test1),
                     LayoutMember("SnapToControls1", SnapToControls1),
                     LayoutMember("ShowSize1", ShowSize1),
+                    LayoutMember("Align1", Align1),
+                    LayoutMember("AlignLefts1", AlignLefts1),
+                    LayoutMember("AlignHorzCentres1", AlignHorzCentres1),
+                    LayoutMember("AlignRights1", AlignRights1),
+                    LayoutMember("AlignTops1", AlignTops1),
+                    LayoutMember("AlignVertCentres1", AlignVertCentres1),
+                    LayoutMember("AlignBottoms1", AlignBottoms1),
+                    LayoutMember("CentreAcross1", CentreAcross1),
+                    LayoutMember("CentreDown1", CentreDown1),
+                    LayoutMember("SpaceAcross1", SpaceAcross1),
+                    LayoutMember("SpaceDown1", SpaceDown1),
+                    LayoutMember("Size1", Size1),
+                    LayoutMember("SameWidth1", SameWidth1),
+                    LayoutMember("SameHeight1", SameHeight1),
+                    LayoutMember("SameSize1", SameSize1),
                     LayoutMember("StretchHandle1", StretchHandle1),
                     LayoutMember("Label1", Label1),
                     LayoutMember("Memo1", Memo1),
@@ -187,6 +205,39 @@ void TForm1::SnapToControls1Click(TObject*) {
 void TForm1::ShowSize1Click(TObject*) {
   StretchHandle1->SetShowBounds(!StretchHandle1->ShowBounds());
   ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+}
+
+namespace {
+
+// Which item runs which command, in the order of the commands.
+using TArrangeItemRef = TMenuItem* TForm1::*;
+constexpr TArrangeItemRef ArrangeItems[handles::ArrangeCommandCount] = {
+    &TForm1::AlignLefts1,  &TForm1::AlignHorzCentres1, &TForm1::AlignRights1, &TForm1::AlignTops1,
+    &TForm1::AlignVertCentres1, &TForm1::AlignBottoms1, &TForm1::CentreAcross1, &TForm1::CentreDown1,
+    &TForm1::SpaceAcross1, &TForm1::SpaceDown1,  &TForm1::SameWidth1,  &TForm1::SameHeight1,
+    &TForm1::SameSize1,
+};
+
+handles::TArrangeCommand CommandAt(int Index) { return static_cast<handles::TArrangeCommand>(Index); }
+
+}  // namespace
+
+TMenuItem* TForm1::ArrangeItem(handles::TArrangeCommand Command) const {
+  const auto Index = static_cast<std::size_t>(Command);
+  return Index < std::size(ArrangeItems) ? this->*ArrangeItems[Index] : nullptr;
+}
+
+void TForm1::ArrangeClick(TObject* Sender) {
+  for (int I = 0; I < handles::ArrangeCommandCount; ++I)
+    if (Sender && Sender == ArrangeItem(CommandAt(I))) {
+      StretchHandle1->Arrange(CommandAt(I));
+      return;
+    }
+}
+
+void TForm1::PopupMenu1Popup(TObject*) {
+  for (int I = 0; I < handles::ArrangeCommandCount; ++I)
+    if (TMenuItem* Item = ArrangeItem(CommandAt(I))) Item->SetEnabled(StretchHandle1->CanArrange(CommandAt(I)));
 }
 
 // ---------------------------------------------------------------- editor keys

@@ -23,6 +23,22 @@ class TForm1 : public tk::TForm {
   tk::TMenuItem* test1 = nullptr;
   tk::TMenuItem* SnapToControls1 = nullptr;
   tk::TMenuItem* ShowSize1 = nullptr;
+  // The arrange commands, in two submenus.
+  tk::TMenuItem* Align1 = nullptr;
+  tk::TMenuItem* AlignLefts1 = nullptr;
+  tk::TMenuItem* AlignHorzCentres1 = nullptr;
+  tk::TMenuItem* AlignRights1 = nullptr;
+  tk::TMenuItem* AlignTops1 = nullptr;
+  tk::TMenuItem* AlignVertCentres1 = nullptr;
+  tk::TMenuItem* AlignBottoms1 = nullptr;
+  tk::TMenuItem* CentreAcross1 = nullptr;
+  tk::TMenuItem* CentreDown1 = nullptr;
+  tk::TMenuItem* SpaceAcross1 = nullptr;
+  tk::TMenuItem* SpaceDown1 = nullptr;
+  tk::TMenuItem* Size1 = nullptr;
+  tk::TMenuItem* SameWidth1 = nullptr;
+  tk::TMenuItem* SameHeight1 = nullptr;
+  tk::TMenuItem* SameSize1 = nullptr;
   handles::TStretchHandle* StretchHandle1 = nullptr;
   tk::TLabel* Label1 = nullptr;
   tk::TMemo* Memo1 = nullptr;
@@ -51,6 +67,12 @@ class TForm1 : public tk::TForm {
   void FormCreate(tk::TObject* Sender);
   void SnapToControls1Click(tk::TObject* Sender);
   void ShowSize1Click(tk::TObject* Sender);
+  // Every arrange item: runs the item's command on the selection.
+  void ArrangeClick(tk::TObject* Sender);
+  // Enables the arrange items that the selection allows now.
+  void PopupMenu1Popup(tk::TObject* Sender);
+  // The arrange item of a command.
+  tk::TMenuItem* ArrangeItem(handles::TArrangeCommand Command) const;
   // The layout editor's keys, previewed from whichever control has the focus.
   void FormKeyDown(tk::TObject* Sender, std::uint16_t& Key, tk::TShiftState Shift);
 

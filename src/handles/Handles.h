@@ -11,6 +11,7 @@
 #include "toolkit/window/Controls.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
+#include "handles/HandleArrange.h"
 #include "handles/HandleGeometry.h"
 #include "handles/HandleGhost.h"
 #include "handles/SnapIndex.h"
@@ -98,6 +99,14 @@ class TStretchHandle : public tk::TCustomControl {
   // the pointer is let go and the release that follows changes nothing. False when no
   // drag was in progress.
   bool CancelDrag();
+
+  // Arranging the attached controls (HandleArrange.h gives each command's rule). A
+  // command is one step for the observer; the selection stays and the handle frames
+  // it again; the grid does not apply. CanArrange is false, and Arrange does nothing,
+  // while Locked, without a parent, or with fewer attached controls than the command
+  // needs. During a drag Arrange only cancels the drag.
+  bool CanArrange(TArrangeCommand Command) const;
+  void Arrange(TArrangeCommand Command);
 
   // Told of each change made through the handle; none by default. The observer must
   // outlive its registration (set none before destroying it).

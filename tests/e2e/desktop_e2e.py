@@ -10,7 +10,7 @@ the window-manager protocol, and watches the process's CPU time while it sits id
 Where things are on Form1, the display, xdotool and screenshots come from
 scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
 order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
-keyboard_alone, window_sizes, escape_and_undo); the pointer shape; launching and
+keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus); the pointer shape; launching and
 stopping; run, which calls the scenarios in order; main.
 
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
@@ -352,6 +352,80 @@ def escape_and_undo(env, window, at, checks, artifacts):
                      black_squares(shot, at, old_squares), len(stray_pixels(shot, at, home, old_squares))))
 
 
+def arrange_from_menus(env, window, at, checks, artifacts):
+    """Label1 and Shape1 picked, their left edges aligned through the handle's menu: with
+    the pointer (right-click, "Align", then "Left edges" in the submenu beside it), and
+    from the keyboard (Shift+F10, Down to "Align", Right, Enter); Control+Z after each."""
+    shadow, highlight = (160, 160, 160), (0, 120, 215)
+    probe_y = 224 + 8                  # Shape1's left edge, clear of the grab squares
+    grab = LABEL1_GRAB
+
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    def shape_left_at(x, other):
+        return lambda s: is_dark(s.pixel(*at((x, probe_y)))) and not is_dark(s.pixel(*at((other, probe_y))))
+
+    def move(point):
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+        time.sleep(0.1)
+
+    def select_both():
+        click(env, window, *grab)
+        move((grab[0] + 1, grab[1]))
+        move((100, 234))
+        xdotool(env, "keydown", "shift")
+        xdotool(env, "click", "1")
+        xdotool(env, "keyup", "shift")
+        move((101, 234))
+
+    select_both()
+    move(grab)
+    xdotool(env, "click", "3")
+    menu = settled(lambda s: near(s.pixel(*at(grab)), shadow) and near(s.pixel(*at((grab[0] + 60, grab[1]))), shadow))
+    aligned = None
+    if menu is not None:
+        right = grab[0]
+        while near(menu.pixel(*at((right + 1, grab[1]))), shadow):
+            right += 1
+        move((grab[0] + 30, grab[1] + 5))  # the first row lights up: its height is a row's
+        lit = settled(lambda s: near(s.pixel(*at((right - 6, grab[1] + 5))), highlight))
+        row = 0
+        while lit is not None and near(lit.pixel(*at((right - 6, grab[1] + 3 + row))), highlight):
+            row += 1
+        align_y = grab[1] + 3 + 3 * row + row // 2      # "Align" is the fourth item
+        move((grab[0] + 30, align_y))
+        sub = settled(lambda s: near(s.pixel(*at((right + 20, align_y - row // 2 - 3))), shadow))
+        if sub is not None:
+            move((right + 10, align_y))
+            click(env, window, right + 40, align_y)     # "Left edges", level with "Align"
+            aligned = settled(shape_left_at(8, 80))
+    shot = aligned or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-align-pointer.png"))
+    checks.check(aligned is not None, "Align > Left edges with the pointer puts Shape1's left edge at x 8",
+                 "menu shown: %s; client 8,%d is %s, 80,%d is %s" % (
+                     menu is not None, probe_y, shot.pixel(*at((8, probe_y))), probe_y,
+                     shot.pixel(*at((80, probe_y)))))
+    xdotool(env, "key", "ctrl+z")
+    undone = settled(shape_left_at(80, 8))
+    checks.check(undone is not None, "Control+Z puts Shape1 back at x 80")
+
+    select_both()
+    xdotool(env, "key", "shift+F10")
+    opened = settled(lambda s: near(s.pixel(*at((LABEL1[0] + 60, LABEL1[1]))), shadow))
+    xdotool(env, "key", "--delay", "60", "Down", "Down", "Down", "Down", "Right", "Return")
+    aligned = settled(shape_left_at(8, 80))
+    shot = aligned or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-align-keys.png"))
+    checks.check(opened is not None and aligned is not None,
+                 "Shift+F10, Down to Align, Right, Enter puts Shape1's left edge at x 8",
+                 "menu at the selection's corner: %s" % (opened is not None))
+    xdotool(env, "key", "ctrl+z")
+    settled(shape_left_at(80, 8))
+    click(env, window, *grab)  # Label1 alone selected again, as the next scenario expects
+    move((grab[0] + 1, grab[1]))
+
+
 def pointer_shape(probe, env):
     """(width, height, hot x, hot y) of the cursor the server shows."""
     out = subprocess.run([probe], env=env, capture_output=True, text=True, timeout=WAIT).stdout
@@ -504,6 +578,7 @@ def run(args, checks):
 
         label1_drag(env, window, at, checks, args.artifacts)
         escape_and_undo(env, window, at, checks, args.artifacts)
+        arrange_from_menus(env, window, at, checks, args.artifacts)
         window_sizes(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.

@@ -39,6 +39,14 @@ const steps = [
   // A drag that leaves the canvas goes on, and its release outside still ends it.
   ['move', 30, 150], ['down', 30, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
   ['move', 200, 300], ['dump', 'outside'],
+  // Shape1 alone, centred across the form through its menu's "Align" submenu: rows of 21
+  // pixels, the submenu opens beside the menu and, too tall there, moved up to the
+  // bottom (its top at 437 - 216); "Centre across the form" is its seventh row.
+  ['move', 750, 20], ['down', 750, 20, 'left'], ['up', 750, 20, 'left'],
+  ['move', 150, 240], ['down', 150, 240, 'left'], ['up', 150, 240, 'left'], ['move', 151, 240],
+  ['down', 151, 240, 'right'], ['up', 151, 240, 'right'], ['move', 181, 316],
+  ['move', 310, 316], ['move', 330, 360], ['down', 330, 360, 'left'], ['up', 330, 360, 'left'],
+  ['dump', 'centred'],
 ];
 
 let passed = 0, failed = 0;
@@ -271,6 +279,10 @@ try {
   check(outside.length === 1 && outside[0][0] < 0 && compare(seen.outside, seen.closed, []).all > 0,
         'a drag that leaves the canvas goes on and its release ends it: Label1 now lies across the left edge',
         placesText(outside));
+  // Shape1 (169 wide) now starts at (788 - 169) / 2 = 309: its outline there, none at 80.
+  check(isDark(pixel(seen.centred, 309, 230)) && near(pixel(seen.centred, 80, 230), FACE),
+        'Align > Centre across the form with the pointer centres Shape1',
+        pixel(seen.centred, 309, 230).join(',') + ' at 309, ' + pixel(seen.centred, 80, 230).join(',') + ' at 80');
   const idle = await page.evaluate(() => window.tkFrames);
   await new Promise(r => setTimeout(r, 300));
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');

@@ -62,6 +62,9 @@ std::uint16_t VirtualKeyOf(SDL_Keycode Key) {
     case SDLK_PAGEDOWN: return VK_NEXT;
     case SDLK_SPACE: return VK_SPACE;
     case SDLK_F4: return VK_F4;
+    case SDLK_F10: return VK_F10;
+    case SDLK_APPLICATION:
+    case SDLK_MENU: return VK_APPS;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return VK_SHIFT;
     case SDLK_LCTRL:

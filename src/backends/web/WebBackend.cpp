@@ -36,6 +36,7 @@ std::uint16_t VirtualKeyOf(int Code) {
     case VK_BACK: case VK_TAB: case VK_RETURN: case VK_SHIFT: case VK_CONTROL: case VK_MENU:
     case VK_ESCAPE: case VK_SPACE: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
     case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DELETE: case VK_F4:
+    case VK_APPS: case VK_F10:
       return static_cast<std::uint16_t>(Code);
     default:
       return 0;

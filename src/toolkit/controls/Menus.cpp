@@ -16,21 +16,85 @@ constexpr int MenuInset = 2;
 constexpr int ItemPaddingX = 20;
 constexpr int ItemPaddingY = 3;
 constexpr int MinMenuWidth = 100;
+// The submenu arrow's left column, from the row's right end.
+constexpr int ArrowInset = 12;
+
+// The size a level of items takes on the screen, and the height of one row.
+struct TMenuMetrics {
+  int Width = 0;
+  int Height = 0;
+  int RowHeight = 1;
+};
+
+TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items) {
+  TFont Font;
+  TCanvas Measure;
+  Measure.Font().Assign(Font);
+  TMenuMetrics M;
+  M.RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
+  int Width = MinMenuWidth;
+  for (const TMenuItem* Item : Items)
+    Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
+  M.Height = ClampToInt(std::int64_t{M.RowHeight} * static_cast<std::int64_t>(Items.size()) +
+                        2 * (MenuBorder + MenuInset));
+  M.Width = ClampToInt(std::int64_t{Width} + 2 * (MenuBorder + MenuInset));
+  return M;
+}
+
+// Kept on the surface as a platform menu keeps on screen: moved left and up as needed,
+// never past the top-left corner.
+TRect KeptOnSurface(std::int64_t Left, std::int64_t Top, const TMenuMetrics& M) {
+  const TSurface& Screen = WindowSystem().Screen();
+  Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.Width()} - M.Width));
+  Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.Height()} - M.Height));
+  return TRect::FromBounds(static_cast<int>(Left), static_cast<int>(Top), M.Width, M.Height);
+}
+
+// The list-keeping both kinds of item holder share.
+void AddItem(TComponent& Holder, std::vector<TMenuItem*>& Items, TMenuItem* Item) {
+  if (!Item || Item == &Holder || std::find(Items.begin(), Items.end(), Item) != Items.end()) return;
+  Items.push_back(Item);
+  Holder.FreeNotification(Item);
+}
+
+bool RemoveItem(std::vector<TMenuItem*>& Items, TComponent* Item) {
+  if (std::find(Items.begin(), Items.end(), Item) == Items.end()) return false;
+  std::erase(Items, Item);
+  return true;
+}
+
+void DestroyUnownedItems(TComponent& Holder, std::vector<TMenuItem*>& Items) {
+  const std::vector<TMenuItem*> Taken = std::move(Items);
+  Items.clear();
+  // An item's destructor may take other items with it.
+  ForEachAlive(Taken, [&Holder](TMenuItem* Item) {
+    Holder.RemoveFreeNotification(Item);
+    if (!Item->Owner()) delete Item;
+  });
+}
+
 }  // namespace
 
-// The open menu on the screen. It reads the items from its menu on every paint and
-// event, so an item destroyed while the menu is open simply disappears from it.
+// One open menu on the screen: the popup menu's items or a submenu's. A submenu's
+// overlay lies above its parent's, so the window system hands every event to the
+// innermost open menu, which passes on what happens over its parents. Each reads its
+// items from the holder on every paint and event, so an item destroyed while the menu
+// is open simply disappears from it.
 class TMenuOverlay : public TOverlay {
  public:
-  TMenuOverlay(TPopupMenu* AMenu, TRect ABounds, int ARowHeight)
-      : FMenu(AMenu), FBounds(ABounds), FRowHeight(ARowHeight) {}
+  TMenuOverlay(TPopupMenu* AMenu, TMenuItem* AItem, TMenuOverlay* AParent, TRect ABounds, int ARowHeight)
+      : FMenu(AMenu), FItem(AItem), FParent(AParent), FBounds(ABounds), FRowHeight(ARowHeight) {}
   ~TMenuOverlay() override {
-    // The window system may drop the overlay on its own (Reset); the menu must not
-    // keep pointing at it.
-    if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
+    // The window system may drop overlays on its own (Reset), in any order; nobody
+    // must keep pointing at this one.
+    Unlink();
   }
 
   TRect Bounds() const override { return FBounds; }
+
+  void InvalidateParents() const {
+    for (const TMenuOverlay* P = FParent; P; P = P->FParent) WindowSystem().Invalidate(P->FBounds);
+  }
 
   void Paint(TCanvas& C) override {
     C.Brush().SetStyle(TBrushStyle::bsSolid);
@@ -39,10 +103,11 @@ class TMenuOverlay : public TOverlay {
     const TRect Inside = FBounds.Inflate(-MenuBorder, -MenuBorder);
     C.Brush().SetColor(clWindow);
     C.FillRect(Inside);
-    if (!FMenu) return;
+    const std::vector<TMenuItem*>* Items = ItemList();
+    if (!Items) return;
     TFont Font;
-    for (int I = 0; I < static_cast<int>(FMenu->FItems.size()); ++I) {
-      const TMenuItem* Item = FMenu->FItems[static_cast<std::size_t>(I)];
+    for (int I = 0; I < static_cast<int>(Items->size()); ++I) {
+      const TMenuItem* Item = (*Items)[static_cast<std::size_t>(I)];
       const TRect Row = RowRect(I);
       if (Row.Top >= Inside.Bottom) break;
       const bool Hot = I == FHot;
@@ -53,6 +118,7 @@ class TMenuOverlay : public TOverlay {
       }
       const TColor Ink = !Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText;
       if (Item->Checked()) PaintCheck(C, Row, Ink);
+      if (Item->IsSubmenu()) PaintArrow(C, Row, Ink);
       C.Font().Assign(Font);
       C.Font().SetColor(Ink);
       C.Brush().SetStyle(TBrushStyle::bsClear);
@@ -66,36 +132,26 @@ class TMenuOverlay : public TOverlay {
     switch (Event.Kind) {
       case K::MouseMove:
       case K::MouseDown:
-        if (!FBounds.Contains(TPoint{Event.X, Event.Y})) {
-          if (Event.Kind == K::MouseDown) Close();
-          else SetHot(-1);
-          return true;
-        }
-        SetHot(RowAt(Event.Y));
-        return true;
       case K::MouseUp:
-        if (Event.Button != TMouseButton::mbMiddle && FBounds.Contains(TPoint{Event.X, Event.Y}))
-          Choose(RowAt(Event.Y));
+        Pointer(Event);
         return true;
       case K::KeyDown:
-        if (Event.Key == VK_ESCAPE) Close();
-        else if (Event.Key == VK_DOWN) Step(1);
-        else if (Event.Key == VK_UP) Step(-1);
-        else if (Event.Key == VK_RETURN || Event.Key == VK_SPACE) Choose(FHot);
+        Key(Event.Key);
         return true;
       case K::KeyUp:
       case K::Char:
         return true;
       default:
-        // Losing the focus, moving or closing the window: the menu goes away and the
-        // window system handles the event as usual.
-        Close();
+        // Losing the focus, moving or closing the window: every open menu goes away
+        // and the window system handles the event as usual.
+        CloseAll();
         return false;
     }
   }
 
  private:
   friend class TPopupMenu;
+  friend class TMenuItem;
 
   // A tick in the row's left gutter, two pixels thick, centred on the row.
   static void PaintCheck(TCanvas& C, const TRect& Row, TColor Ink) {
@@ -108,7 +164,29 @@ class TMenuOverlay : public TOverlay {
     for (int I = 0; I < 4; ++I) C.FillRect(TRect::FromBounds(X + 3 + I, Y + 3 - I, 1, 3));
   }
 
-  int Count() const { return FMenu ? static_cast<int>(FMenu->FItems.size()) : 0; }
+  // A solid triangle pointing right in the row's right gutter: columns 7, 5, 3 and 1
+  // pixels tall, centred on the row.
+  static void PaintArrow(TCanvas& C, const TRect& Row, TColor Ink) {
+    const int X = Row.Right - ArrowInset;
+    const int Y = Row.Top + (Row.Height() - 7) / 2;
+    C.Brush().SetStyle(TBrushStyle::bsSolid);
+    C.Brush().SetColor(Ink);
+    for (int I = 0; I < 4; ++I) C.FillRect(TRect::FromBounds(X + I, Y + I, 1, 7 - 2 * I));
+  }
+
+  const std::vector<TMenuItem*>* ItemList() const {
+    if (FMenu) return &FMenu->FItems;
+    if (FItem) return &FItem->FItems;
+    return nullptr;
+  }
+  int Count() const {
+    const std::vector<TMenuItem*>* Items = ItemList();
+    return Items ? static_cast<int>(Items->size()) : 0;
+  }
+  TMenuItem* ItemAt(int Index) const {
+    if (Index < 0 || Index >= Count()) return nullptr;
+    return (*ItemList())[static_cast<std::size_t>(Index)];
+  }
   TRect RowRect(int Index) const {
     const std::int64_t Top = std::int64_t{FBounds.Top} + MenuBorder + MenuInset + std::int64_t{Index} * FRowHeight;
     return {FBounds.Left + MenuBorder + MenuInset, ClampToInt(Top), FBounds.Right - MenuBorder - MenuInset,
@@ -125,83 +203,223 @@ class TMenuOverlay : public TOverlay {
     FHot = Index;
     WindowSystem().Invalidate(FBounds);
   }
+  TMenuOverlay* Root() {
+    TMenuOverlay* R = this;
+    while (R->FParent) R = R->FParent;
+    return R;
+  }
+
+  // The pointer, as the innermost open menu receives it: it acts on the menu it is
+  // over, this one or a parent; outside them all a press closes every menu.
+  void Pointer(const TInputEvent& Event) {
+    using K = TInputEvent::TKind;
+    const TPoint P{Event.X, Event.Y};
+    TMenuOverlay* Over = this;
+    while (Over && !Over->FBounds.Contains(P)) Over = Over->FParent;
+    if (!Over) {
+      if (Event.Kind == K::MouseDown) CloseAll();
+      else if (Event.Kind == K::MouseMove) SetHot(-1);
+      return;
+    }
+    const int Row = Over->RowAt(Event.Y);
+    if (Event.Kind != K::MouseUp) Over->PointAt(Row);
+    else if (Event.Button != TMouseButton::mbMiddle) Over->Activate(Row, false);
+  }
+
+  // Pointing at a row highlights it and shows its submenu, if it has one, instead of
+  // any other.
+  void PointAt(int Row) {
+    if (FChild && FChildRow == Row) return;
+    SetHot(Row);
+    if (FChild) FChild->Close();
+    const TMenuItem* Item = ItemAt(Row);
+    if (Item && Item->Enabled() && Item->IsSubmenu()) OpenChild(Row, false);
+  }
+
+  // A click or a key on a row: a submenu opens (the one open stays), an item is chosen;
+  // a disabled row does nothing.
+  void Activate(int Row, bool FromKey) {
+    TMenuItem* Item = ItemAt(Row);
+    if (!Item || !Item->Enabled()) return;
+    if (!Item->IsSubmenu()) {
+      Choose(Item);
+      return;
+    }
+    SetHot(Row);
+    if (FChild && FChildRow == Row) {
+      if (FromKey) FChild->SetHot(0);
+      return;
+    }
+    if (FChild) FChild->Close();
+    OpenChild(Row, FromKey);
+  }
+
+  void Key(std::uint16_t Key) {
+    switch (Key) {
+      case VK_ESCAPE: Close(); break;
+      case VK_LEFT:
+        if (FParent) Close();
+        break;
+      case VK_DOWN: Step(1); break;
+      case VK_UP: Step(-1); break;
+      case VK_RIGHT:
+        if (const TMenuItem* Item = ItemAt(FHot); Item && Item->IsSubmenu()) Activate(FHot, true);
+        break;
+      case VK_RETURN:
+      case VK_SPACE: Activate(FHot, true); break;
+      default: break;
+    }
+  }
+
   void Step(int Delta) {
     const int N = Count();
     if (N == 0) return;
-    SetHot(FHot < 0 ? (Delta > 0 ? 0 : N - 1) : ((FHot + Delta) % N + N) % N);
+    SetHot(FHot < 0 || FHot >= N ? (Delta > 0 ? 0 : N - 1) : ((FHot + Delta) % N + N) % N);
   }
-  void Choose(int Index) {
-    if (Index < 0 || Index >= Count()) return;
-    TMenuItem* Item = FMenu->FItems[static_cast<std::size_t>(Index)];
-    if (!Item->Enabled()) return;
+
+  void OpenChild(int Row, bool HighlightFirst) {
+    TMenuItem* Item = ItemAt(Row);
+    // An item already open further up lists one of its own ancestors: opening it again
+    // would show the same items twice, and only one place can be told when they go.
+    if (!Item || Item->FOverlay) return;
+    const TMenuMetrics M = MeasureMenu(Item->FItems);
+    // Beside the menu, the first row level with the item; on the left when the right
+    // has no room.
+    std::int64_t Left = FBounds.Right;
+    if (Left + M.Width > WindowSystem().Screen().Width()) Left = std::int64_t{FBounds.Left} - M.Width;
+    const std::int64_t Top = std::int64_t{RowRect(Row).Top} - MenuBorder - MenuInset;
+    const TRect Bounds = KeptOnSurface(Left, Top, M);
+    auto Overlay = std::make_unique<TMenuOverlay>(nullptr, Item, this, Bounds, M.RowHeight);
+    if (HighlightFirst && !Item->FItems.empty()) Overlay->FHot = 0;
+    FChild = Overlay.get();
+    FChildRow = Row;
+    Item->FOverlay = FChild;
+    WindowSystem().PushOverlay(std::move(Overlay));
+  }
+
+  void Choose(TMenuItem* Item) {
     // Close first: the handler may open another menu or destroy this one, and after
-    // Close nothing of the overlay is touched.
-    Close();
+    // CloseAll nothing of the overlays is touched.
+    CloseAll();
     Item->Click();
   }
+
+  // The holder's items changed under the open menu: nothing stays highlighted and a
+  // submenu open from it closes (its row may have moved or gone).
+  void ItemsChanged() {
+    FHot = -1;
+    if (FChild) FChild->Close();
+    WindowSystem().Invalidate(FBounds);
+  }
+
+  void CloseAll() { Root()->Close(); }
+
+  // Closes this menu and the submenus open from it, innermost first.
   void Close() {
-    if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
-    FMenu = nullptr;
+    if (FChild) FChild->Close();
+    Unlink();
     WindowSystem().Invalidate(FBounds);
     WindowSystem().CloseOverlay(this);
   }
 
+  void Unlink() {
+    if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
+    if (FItem && FItem->FOverlay == this) FItem->FOverlay = nullptr;
+    if (FParent && FParent->FChild == this) FParent->FChild = nullptr;
+    if (FChild && FChild->FParent == this) FChild->FParent = nullptr;
+    FMenu = nullptr;
+    FItem = nullptr;
+    FParent = nullptr;
+    FChild = nullptr;
+  }
+
+  // The holder of the items shown: the popup menu for the first level, the submenu's
+  // item for the others.
   TPopupMenu* FMenu;
+  TMenuItem* FItem;
+  TMenuOverlay* FParent;
+  TMenuOverlay* FChild = nullptr;
+  int FChildRow = -1;
   TRect FBounds;
   int FRowHeight;
   int FHot = -1;
 };
 
+namespace {
+
+// A change of an item's look shows at once in whichever open menu lists it.
+void RepaintOpenMenus() {
+  TWindowSystem* WS = CurrentWindowSystem();
+  if (!WS || !WS->HasOverlay()) return;
+  WS->Invalidate(WS->TopOverlay()->Bounds());
+  if (const auto* M = dynamic_cast<const TMenuOverlay*>(WS->TopOverlay())) M->InvalidateParents();
+}
+
+}  // namespace
+
+TMenuItem::~TMenuItem() {
+  Destroying();
+  if (FOverlay) FOverlay->Close();
+  DestroyUnownedItems(*this, FItems);
+}
+
+void TMenuItem::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  RepaintOpenMenus();
+}
+
 void TMenuItem::SetChecked(bool Value) {
   if (Value == FChecked) return;
   FChecked = Value;
-  // A menu open now shows the change at once.
-  TWindowSystem& WS = WindowSystem();
-  if (WS.HasOverlay()) WS.Invalidate(WS.TopOverlay()->Bounds());
+  RepaintOpenMenus();
 }
 
 void TMenuItem::Click() {
   if (FEnabled && OnClick) OnClick(this);
 }
 
+void TMenuItem::Add(TMenuItem* Item) {
+  AddItem(*this, FItems, Item);
+  if (FOverlay) WindowSystem().Invalidate(FOverlay->Bounds());
+}
+
+void TMenuItem::Remove(TMenuItem* Item) {
+  if (!RemoveItem(FItems, Item)) return;
+  // One link serves both ways: an item that lists this one (a loop) still needs it to
+  // hear when this one goes.
+  if (std::find(Item->FItems.begin(), Item->FItems.end(), this) == Item->FItems.end())
+    RemoveFreeNotification(Item);
+  if (FOverlay) FOverlay->ItemsChanged();
+}
+
+void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove || !RemoveItem(FItems, AComponent)) return;
+  if (FOverlay) FOverlay->ItemsChanged();
+}
+
 TPopupMenu::~TPopupMenu() {
   Destroying();
   CloseUp();
-  const std::vector<TMenuItem*> Items = std::move(FItems);
-  FItems.clear();
-  // An item's destructor may take other items with it.
-  ForEachAlive(Items, [this](TMenuItem* Item) {
-    RemoveFreeNotification(Item);
-    if (!Item->Owner()) delete Item;
-  });
+  DestroyUnownedItems(*this, FItems);
 }
 
 void TPopupMenu::Add(TMenuItem* Item) {
-  if (!Item || std::find(FItems.begin(), FItems.end(), Item) != FItems.end()) return;
-  FItems.push_back(Item);
-  FreeNotification(Item);
+  AddItem(*this, FItems, Item);
   if (FOverlay) WindowSystem().Invalidate(FOverlay->Bounds());
 }
 
 void TPopupMenu::Remove(TMenuItem* Item) {
-  if (std::find(FItems.begin(), FItems.end(), Item) == FItems.end()) return;
-  std::erase(FItems, Item);
+  if (!RemoveItem(FItems, Item)) return;
   RemoveFreeNotification(Item);
-  if (FOverlay) {
-    FOverlay->FHot = -1;
-    WindowSystem().Invalidate(FOverlay->Bounds());
-  }
+  if (FOverlay) FOverlay->ItemsChanged();
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation != TOperation::opRemove) return;
-  if (std::find(FItems.begin(), FItems.end(), AComponent) == FItems.end()) return;
-  std::erase(FItems, AComponent);
-  if (FOverlay) {
-    FOverlay->FHot = -1;
-    WindowSystem().Invalidate(FOverlay->Bounds());
-  }
+  if (Operation != TOperation::opRemove || !RemoveItem(FItems, AComponent)) return;
+  if (FOverlay) FOverlay->ItemsChanged();
 }
 
 void TPopupMenu::CloseUp() {
@@ -218,26 +436,11 @@ void TPopupMenu::Popup(int X, int Y) {
   if (FItems.empty()) return;
 
   TWindowSystem& WS = WindowSystem();
-  TFont Font;
-  TCanvas Measure;
-  Measure.Font().Assign(Font);
-  const int RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
-  int Width = MinMenuWidth;
-  for (const TMenuItem* Item : FItems)
-    Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
-  const int Height = ClampToInt(std::int64_t{RowHeight} * static_cast<std::int64_t>(FItems.size()) +
-                                2 * (MenuBorder + MenuInset));
-  Width += 2 * (MenuBorder + MenuInset);
-
-  // Screen to surface, then kept on the surface as a platform menu keeps on screen.
-  const TSurface& Screen = WS.Screen();
-  std::int64_t Left = std::int64_t{X} - WS.ScreenOrigin().X;
-  std::int64_t Top = std::int64_t{Y} - WS.ScreenOrigin().Y;
-  Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.Width()} - Width));
-  Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.Height()} - Height));
-  const TRect Bounds = TRect::FromBounds(static_cast<int>(Left), static_cast<int>(Top), Width, Height);
-
-  auto Overlay = std::make_unique<TMenuOverlay>(this, Bounds, RowHeight);
+  const TMenuMetrics M = MeasureMenu(FItems);
+  // Screen to surface.
+  const TRect Bounds =
+      KeptOnSurface(std::int64_t{X} - WS.ScreenOrigin().X, std::int64_t{Y} - WS.ScreenOrigin().Y, M);
+  auto Overlay = std::make_unique<TMenuOverlay>(this, nullptr, nullptr, Bounds, M.RowHeight);
   TMenuOverlay* Open = Overlay.get();
   WS.PushOverlay(std::move(Overlay));
   FOverlay = Open;

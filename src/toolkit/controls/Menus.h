@@ -13,25 +13,46 @@ namespace tk {
 
 class TMenuOverlay;
 
+// An item with items of its own is a submenu: choosing it opens its items beside the
+// menu instead of raising OnClick. Items are listed in the order added; an item that is
+// destroyed leaves the list, and items that have no owner are destroyed with the item
+// that lists them. An item never lists itself.
 class TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+  ~TMenuItem() override;
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value) { FCaption = Value; }
+  // A disabled item is drawn greyed; neither the pointer nor a key chooses it or opens
+  // its items, and clicking it leaves the menu open.
   bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool Value) { FEnabled = Value; }
+  void SetEnabled(bool Value);
   // A check item shows a check mark beside its caption while Checked.
   bool Checked() const { return FChecked; }
   void SetChecked(bool Value);
   // Chooses the item: raises OnClick when it is enabled.
   virtual void Click();
 
+  const std::vector<TMenuItem*>& Items() const { return FItems; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Add(TMenuItem* Item);
+  void Remove(TMenuItem* Item);
+  bool IsSubmenu() const { return !FItems.empty(); }
+
   TNotifyEvent OnClick;
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
+  friend class TMenuOverlay;
+  friend class TPopupMenu;
   std::string FCaption;
   bool FEnabled = true;
   bool FChecked = false;
+  std::vector<TMenuItem*> FItems;
+  // Where this item's own items are shown while its submenu is open.
+  TMenuOverlay* FOverlay = nullptr;
 };
 
 // A menu opened on demand. Items are listed in the order added; an item that is
@@ -48,7 +69,20 @@ class TPopupMenu : public TPopupSource {
   void Remove(TMenuItem* Item);
 
   // Opens the menu with its top-left corner at the screen point, moved left or up as
-  // needed to stay inside the window. An empty menu does not open.
+  // needed to stay inside the window, with nothing highlighted. An empty menu does not
+  // open.
+  //
+  // While it is open the menu takes the pointer and the keys. Pointing at a submenu
+  // opens it to the right of the menu, its first row level with the item (to the left
+  // when the window has no room on the right, moved up as far as the window's bottom
+  // needs); pointing at another item closes it. Keys act on the innermost open menu:
+  //   Up, Down          move the highlight, wrapping; the first Down highlights the
+  //                     first item, the first Up the last
+  //   Right             opens the highlighted submenu with its first item highlighted
+  //   Enter, Space      the same on a submenu; otherwise chooses the highlighted item
+  //   Left              closes a submenu (not the menu itself)
+  //   Escape            closes the innermost open menu only
+  // Choosing an item closes every open menu first, then raises its OnClick.
   void Popup(int X, int Y) override;
   bool IsOpen() const { return FOverlay != nullptr; }
   // Closes the menu if it is open, choosing nothing.

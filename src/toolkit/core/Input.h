@@ -55,5 +55,7 @@ constexpr std::uint16_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04,
                         VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
                         VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E,
                         VK_F4 = 0x73;
+// The context-menu key and F10 (with Shift, the other way to ask for a context menu).
+constexpr std::uint16_t VK_APPS = 0x5D, VK_F10 = 0x79;
 
 }  // namespace tk

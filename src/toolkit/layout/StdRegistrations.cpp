@@ -63,6 +63,7 @@ void RegisterStdClasses(TClassRegistry& R) {
                                              &TPopupMenu::DesignLeft),
                              Int<TPopupMenu>("Top", [](TPopupMenu& M, std::int64_t V) { M.SetDesignTop(static_cast<int>(V)); },
                                              &TPopupMenu::DesignTop),
+                             Event("OnPopup", &TPopupMenu::OnPopup),
                          })
       .AcceptChildren<TPopupMenu, TMenuItem>([](TPopupMenu& M, TMenuItem& I) { M.Add(&I); },
                                              [](const TPopupMenu& M) { return M.Items(); });
@@ -73,7 +74,10 @@ void RegisterStdClasses(TClassRegistry& R) {
                             Bool<TMenuItem>("Enabled", &TMenuItem::SetEnabled, &TMenuItem::Enabled),
                             Bool<TMenuItem>("Checked", &TMenuItem::SetChecked, &TMenuItem::Checked),
                             Event("OnClick", &TMenuItem::OnClick),
-                        });
+                        })
+      // Items written inside an item make it a submenu.
+      .AcceptChildren<TMenuItem, TMenuItem>([](TMenuItem& M, TMenuItem& I) { M.Add(&I); },
+                                            [](const TMenuItem& M) { return M.Items(); });
 }
 
 }  // namespace tk
