@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoFixture.h"
@@ -261,6 +262,56 @@ TEST_F(DragTimelineTest, ReleasePaintsOnce) {
   EXPECT_EQ(WindowSystem().PaintCount() - Before, 1);
   EXPECT_FALSE(WindowSystem().HasDamage());
   ExpectScreenIsAFreshRepaint();
+}
+
+// A control's Paint runs while the window system has the ghost off the screen; one that
+// destroys the handle there (or hides it) ends the drag then. The ghost must not come
+// back, nor be inverted a second time.
+class TPaintProbe : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  std::function<void()> OnPaintOnce;
+
+ protected:
+  void Paint() override {
+    if (auto F = std::exchange(OnPaintOnce, nullptr)) F();
+    Canvas().Brush().SetColor(clBlue);
+    Canvas().FillRect({0, 0, 4, 4});
+  }
+};
+
+TEST_F(DragTimelineTest, PaintCodeEndingTheDragUnderTheGhostLeavesNoTrace) {
+  for (const bool Destroy : {false, true}) {
+    SCOPED_TRACE(Destroy ? "destroyed" : "hidden");
+    auto* Painter = new TPaintProbe(Form);
+    Painter->SetBounds(600, 20, 20, 20);
+    Painter->SetParent(Form);
+    Screen.Process();
+    const TPoint L = OnLabel();
+    Screen.PressAt(L.X, L.Y);
+    Screen.MoveTo(L.X + 10, L.Y + 10);
+    Screen.MoveTo(L.X + 40, L.Y + 24);
+    ASSERT_TRUE(H()->Dragging());
+    Painter->OnPaintOnce = [this, Destroy] {
+      if (Destroy) {
+        delete Form->StretchHandle1;
+        Form->StretchHandle1 = nullptr;
+      } else {
+        H()->Hide();
+      }
+    };
+    Painter->Invalidate();
+    // What the paint itself damaged (the handle's area) is painted on the next pass.
+    for (int Pass = 0; Pass < 4 && (Pass == 0 || WindowSystem().HasDamage()); ++Pass) Screen.Process();
+    ASSERT_FALSE(WindowSystem().HasDamage());
+    ExpectScreenIsAFreshRepaint();
+    Screen.Release();
+    ExpectScreenIsAFreshRepaint();
+    if (Destroy) break;
+    delete Painter;
+    H()->Show();
+    ClickOn(Form->Label1, 20, 8);
+  }
 }
 
 // ---------------------------------------------------------------- re-framed mid-drag
