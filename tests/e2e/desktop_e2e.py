@@ -477,7 +477,10 @@ def run(args, checks):
                  "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
 
     xvfb, display = start_xvfb(os.path.join(args.artifacts, "e2e-xvfb.log"))
-    env = dict(bare, DISPLAY=display)
+    # A configuration folder of the run's own: it starts with no saved arrangement, and
+    # the user's own is never read or written.
+    config = tempfile.mkdtemp(prefix="e2e-config-")
+    env = dict(bare, DISPLAY=display, XDG_CONFIG_HOME=config)
     proc = None
     try:
         proc, window = launch(args.program, env, checks)
@@ -609,6 +612,7 @@ def run(args, checks):
     finally:
         if proc is not None:
             stop(proc)
+        shutil.rmtree(config, ignore_errors=True)
         xvfb.terminate()
         try:
             xvfb.wait(timeout=5)
