@@ -413,17 +413,37 @@ try {
   check(placesText(afresh) === '8,128' && /Left = 16/.test(keptValue || ''),
         '?reset-layout starts with Label1 at its built-in place and leaves the saved value alone',
         placesText(afresh) + '; stored ' + JSON.stringify((keptValue || '').slice(0, 80)));
-  // A value that cannot be applied: set while no program of this origin runs, then
-  // moved aside at the next start with one line on the console.
-  await kept.goto('about:blank');
-  await kept.goto(keptServer.url + 'favicon-none', {waitUntil: 'load'}).catch(() => {});
+  // A value that cannot be applied, set while the page above runs; another page of the
+  // same origin starts with it, moves it aside with one line on the console.
   await kept.evaluate(() => window.localStorage.setItem('runtime-layout/Form1', 'TForm1 Form1 { Left = '));
-  const damaged = await startKept();
-  const lines = keptLog.filter(t => /runtime-layout\/Form1/.test(t));
-  check(placesText(damaged) === '8,128' && await stored('runtime-layout/Form1.bad') === 'TForm1 Form1 { Left = ' &&
-        await stored('runtime-layout/Form1') === null && lines.length === 1 && /Form1\.bad/.test(lines[0]),
+  const second = await browser.newPage();
+  const secondLog = [];
+  second.on('console', m => secondLog.push(m.text()));
+  await second.goto(keptServer.url, {waitUntil: 'load'});
+  await second.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  await settle(second);
+  const damaged = label1Places(await readCanvas(second), embedded.start.pixels);
+  const [bad, left] = await second.evaluate(() => [window.localStorage.getItem('runtime-layout/Form1.bad'),
+                                                   window.localStorage.getItem('runtime-layout/Form1')]);
+  const lines = secondLog.filter(t => /runtime-layout\/Form1/.test(t));
+  check(placesText(damaged) === '8,128' && bad === 'TForm1 Form1 { Left = ' && left === null && lines.length === 1 &&
+        /Form1\.bad/.test(lines[0]),
         'a value that cannot be applied is moved to runtime-layout/Form1.bad with one console line, the form built-in',
-        placesText(damaged) + '; console: ' + JSON.stringify(keptLog));
+        placesText(damaged) + '; console: ' + JSON.stringify(secondLog));
+  await second.close();
+  // A browser that refuses storage (as private modes and full quotas do): the program
+  // runs all the same and says so on the console.
+  const refusing = await browser.newPage();
+  const refusingLog = [];
+  refusing.on('console', m => refusingLog.push(m.text()));
+  await refusing.evaluateOnNewDocument(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('The user denied storage', 'SecurityError'); },
+  }));
+  await refusing.goto(keptServer.url, {waitUntil: 'load'});
+  const ran = await refusing.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).then(() => true, () => false);
+  check(ran && refusingLog.filter(t => /refuses storage/.test(t)).length === 1,
+        'a browser that refuses storage still runs the program and says so on the console', JSON.stringify(refusingLog));
+  await refusing.close();
   await kept.close();
   keptServer.close();
 } finally {
