@@ -169,6 +169,30 @@ TEST_F(KeepTest, ARecordedChangeLeavesOutAControlDestroyedMeanwhile) {
   EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{100, 100, 44, 16}));
 }
 
+// A control destroyed after the reset is left out when the step is undone and redone;
+// the others still go back and forth. A thousand resets keep no more steps than allowed.
+TEST_F(KeepTest, ResetStepsSurviveADestroyedControlAndStayBounded) {
+  MoveLabelAndRaiseIt();
+  ClickOn(Form->Shape1);
+  DragControl(Form->Shape1, 24, 16);
+  const TControlBounds LabelMoved = BoundsOf(*Form->Label1);
+  ASSERT_TRUE(Form->ResetLayout());
+  delete Form->Shape1;
+  ASSERT_TRUE(Form->History()->Undo());
+  EXPECT_EQ(BoundsOf(*Form->Label1), LabelMoved);
+  ASSERT_TRUE(Form->History()->Redo());
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{8, 128, 44, 16}));
+
+  Form->History()->SetMaxSteps(50);
+  for (int I = 0; I < 1000; ++I) {
+    Form->Label1->SetBounds(8 + I % 7, 128, 44, 16);
+    Form->ResetLayout();
+  }
+  EXPECT_EQ(Form->History()->UndoCount(), 50u);
+  EXPECT_TRUE(Form->History()->Undo());
+  EXPECT_EQ(BoundsOf(*Form->Label1), (TControlBounds{8 + 999 % 7, 128, 44, 16}));
+}
+
 // ---------------------------------------------------------------- the command line
 
 struct TOptionCase {
