@@ -65,6 +65,7 @@ TEST_F(DemoStartupTest, LayoutCreatesTheNineteenComponentsInOrderWithTheirPlaces
       {"SameWidth1", "TMenuItem", nullptr, {}, "", -1},
       {"SameHeight1", "TMenuItem", nullptr, {}, "", -1},
       {"SameSize1", "TMenuItem", nullptr, {}, "", -1},
+      {"ResetLayout1", "TMenuItem", nullptr, {}, "", -1},
   };
   ASSERT_EQ(Form->ComponentCount(), static_cast<int>(Expected.size()));
   for (int I = 0; I < Form->ComponentCount(); ++I) {

@@ -34,7 +34,8 @@ class THostForm : public TForm {
     const TNotifyEvent Notify = [](TObject*) {};
     const TMouseEvent Mouse = [](TObject*, TMouseButton, TShiftState, int, int) {};
     for (const char* N : {"FormClick", "FormCreate", "Button2Click", "Button3Click", "Button4Click", "Button5Click",
-                          "SnapToControls1Click", "ShowSize1Click", "ArrangeClick", "PopupMenu1Popup", "Handler0"})
+                          "SnapToControls1Click", "ShowSize1Click", "ArrangeClick", "ResetLayout1Click", "PopupMenu1Popup",
+                          "Handler0"})
       RegisterHandler(N, Notify);
     for (const char* N : {"FormMouseDown", "FormMouseUp", "Button1MouseDown", "Handler1"}) RegisterHandler(N, Mouse);
     for (const char* N : {"FormMouseMove", "Handler2"})

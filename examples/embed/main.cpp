@@ -5,14 +5,20 @@
 //   embed --smoke   builds the form on the headless backend, drives a press and two
 //                   drags through the input routing and checks what they did (0: all
 //                   as expected, 1: not)
+//   --layout FILE   keeps the form's arrangement in FILE: applied at start when it
+//                   exists, saved when the window closes (with --smoke: saved after
+//                   the drags, then applied over a moved panel, which must go back)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "backends/headless/HeadlessBackend.h"
+#include "toolkit/core/TextFile.h"
+#include "toolkit/layout/Arrangement.h"
 #include "handles/Handles.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/StdCtrls.h"
@@ -27,6 +33,8 @@ using namespace tk;
 class TEditorForm : public TForm {
  public:
   explicit TEditorForm(TComponent* AOwner) : TForm(AOwner) {
+    // Names: an arrangement finds the form and its controls by them.
+    SetName("EditorForm");
     SetCaption("Embedding the handle");
     SetClientSize(480, 300);
     Title = Place(new TLabel(this), 16, 16, 120, 16);
@@ -36,7 +44,12 @@ class TEditorForm : public TForm {
     Panel = Place(new TPanel(this), 200, 64, 160, 100);
     Panel->SetCaption("Panel");
     Name = Place(new TEdit(this), 200, 200, 160, 24);
+    Title->SetName("Title");
+    Ok->SetName("Ok");
+    Panel->SetName("Panel");
+    Name->SetName("NameEdit");
     Handle = new handles::TStretchHandle(this);
+    Handle->SetName("Handle");
     Handle->SetParent(this);
     for (TControl* C : {static_cast<TControl*>(Title), static_cast<TControl*>(Ok),
                         static_cast<TControl*>(Panel), static_cast<TControl*>(Name)})
@@ -105,7 +118,17 @@ void Drag(THeadlessBackend& Backend, TApplication& App, TPoint From, TPoint To) 
   Send(Backend, App, K::MouseUp, To.X, To.Y);
 }
 
-int Smoke() {
+// The arrangement kept in Path, applied to Form; a file that cannot be applied leaves
+// the form as built and says why.
+void Restore(TEditorForm& Form, const std::string& Path) {
+  try {
+    if (const std::optional<std::string> Text = LoadTextFile(Path)) ApplyArrangement(Form, *Text);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "embed: %s: %s; the form starts as built\n", Path.c_str(), E.what());
+  }
+}
+
+int Smoke(const std::string& Layout) {
   using K = TInputEvent::TKind;
   THeadlessBackend Backend;
   TApplication App(Backend);
@@ -132,6 +155,14 @@ int Smoke() {
   Check(Form->Panel->Left() > Before.X && Form->Panel->Top() > Before.Y && Form->Panel->Width() == 160 &&
             Form->Panel->Height() == 100,
         "a drag moves the selection and keeps its size");
+
+  if (!Layout.empty()) {
+    const TRect Saved = Form->Panel->BoundsRect();
+    SaveTextFile(Layout, SaveArrangement(*Form));
+    Form->Panel->SetBounds(0, 0, 40, 40);
+    Restore(*Form, Layout);
+    Check(Form->Panel->BoundsRect() == Saved, "the arrangement saved in the file applies again");
+  }
   return Failures == 0 ? 0 : 1;
 }
 
@@ -139,12 +170,35 @@ int Smoke() {
 
 int main(int argc, char** argv) {
   try {
-    if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) return Smoke();
+    bool SmokeRun = false;
+    std::string Layout;
+    for (int I = 1; I < argc; ++I) {
+      if (std::strcmp(argv[I], "--smoke") == 0) {
+        SmokeRun = true;
+      } else if (std::strcmp(argv[I], "--layout") == 0 && I + 1 < argc) {
+        Layout = argv[++I];
+      } else {
+        std::fprintf(stderr, "embed: unknown argument '%s'; the options are --smoke and --layout FILE\n", argv[I]);
+        return 2;
+      }
+    }
+    handles::RegisterHandlesClasses();
+    if (SmokeRun) return Smoke(Layout);
 #ifdef EMBED_WITH_SDL
     TSdlBackend Backend;
     TApplication App(Backend);
     TEditorForm* Form = nullptr;
     App.CreateForm(Form);
+    if (!Layout.empty()) {
+      Restore(*Form, Layout);
+      Form->OnClose = [Form, Layout](TObject*) {
+        try {
+          SaveTextFile(Layout, SaveArrangement(*Form));
+        } catch (const std::exception& E) {
+          std::fprintf(stderr, "embed: the arrangement was not saved: %s\n", E.what());
+        }
+      };
+    }
     App.Run();
     return 0;
 #else

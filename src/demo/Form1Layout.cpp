@@ -274,6 +274,10 @@ TForm1 Form1 {
         OnClick = ArrangeClick
       }
     }
+    TMenuItem ResetLayout1 {
+      Caption = "Reset layout"
+      OnClick = ResetLayout1Click
+    }
   }
 }
 )layout";

@@ -1,12 +1,18 @@
 #include "demo/Unit1.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
 #include <iterator>
 
 #include "toolkit/layout/ClassRegistry.h"
 #include "handles/EditorKeys.h"
 #include "demo/Form1Layout.h"
 #include "toolkit/layout/LayoutReader.h"
+#include "toolkit/window/MessageBox.h"
 #include "toolkit/window/Platform.h"
 
 using namespace tk;
@@ -46,6 +52,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RegisterHandler("SnapToControls1Click", TNotifyEvent([this](TObject* S) { SnapToControls1Click(S); }));
   RegisterHandler("ShowSize1Click", TNotifyEvent([this](TObject* S) { ShowSize1Click(S); }));
   RegisterHandler("ArrangeClick", TNotifyEvent([this](TObject* S) { ArrangeClick(S); }));
+  RegisterHandler("ResetLayout1Click", TNotifyEvent([this](TObject* S) { ResetLayout1Click(S); }));
   RegisterHandler("PopupMenu1Popup", TNotifyEvent([this](TObject* S) { PopupMenu1Popup(S); }));
   try {
     ReadLayout(*this, Form1Layout,
@@ -70,6 +77,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                     LayoutMember("SameWidth1", SameWidth1),
                     LayoutMember("SameHeight1", SameHeight1),
                     LayoutMember("SameSize1", SameSize1),
+                    LayoutMember("ResetLayout1", ResetLayout1),
                     LayoutMember("StretchHandle1", StretchHandle1),
                     LayoutMember("Label1", Label1),
                     LayoutMember("Memo1", Memo1),
@@ -86,6 +94,18 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                     LayoutMember("QRLabel1", QRLabel1),
                     LayoutMember("QRDBText1", QRDBText1),
                 }});
+    std::vector<TWinControl*> Parents{this};
+    for (std::size_t I = 0; I < Parents.size(); ++I) {
+      TWinControl* P = Parents[I];
+      TBuiltIn::TStack Stack{P, P->AliveToken(), {}};
+      for (int J = 0; J < P->ControlCount(); ++J) {
+        TControl* C = P->Controls(J);
+        Stack.Order.push_back(C);
+        if (!InheritsFrom<handles::TStretchHandle>(C)) FBuiltIn.Controls.push_back({C, C->AliveToken(), P, C->BoundsRect()});
+        if (auto* W = dynamic_cast<TWinControl*>(C)) Parents.push_back(W);
+      }
+      FBuiltIn.Stacks.push_back(std::move(Stack));
+    }
   } catch (...) {
     // The instance dies with the exception: nobody may keep reaching it.
     if (Form1 == this) Form1 = nullptr;
@@ -193,7 +213,33 @@ void TForm1::Button4Click(TObject*) {
   Button4->SetCaption(StretchHandle1->Locked() ? "Unlock" : "Lock");
 }
 
-void TForm1::Button5Click(TObject*) { Close(); }
+void TForm1::Button5Click(TObject*) { EndProgram(); }
+
+void TForm1::EndProgram() {
+  // A second request while the box says why the first one failed: the user means it.
+  if (FEnding || !OnEnding) {
+    Close();
+    return;
+  }
+  FEnding = true;
+  std::string Failure;
+  try {
+    OnEnding();
+  } catch (const std::exception& E) {
+    Failure = E.what();
+  }
+  if (Failure.empty() || !Application) {
+    Close();
+    return;
+  }
+  auto Box = std::make_unique<TMessageBox>(std::move(Failure));
+  const std::weak_ptr<void> Alive = AliveToken();
+  Box->OnDismiss = [this, Alive] {
+    if (!Alive.expired()) Close();
+  };
+  Application->WindowSystem().ReleaseCapture();
+  Application->WindowSystem().PushOverlay(std::move(Box));
+}
 
 // ---------------------------------------------------------------- the handle's menu
 
@@ -238,6 +284,58 @@ void TForm1::ArrangeClick(TObject* Sender) {
 void TForm1::PopupMenu1Popup(TObject*) {
   for (int I = 0; I < handles::ArrangeCommandCount; ++I)
     if (TMenuItem* Item = ArrangeItem(CommandAt(I))) Item->SetEnabled(StretchHandle1->CanArrange(CommandAt(I)));
+}
+
+void TForm1::ResetLayout1Click(TObject*) { ResetLayout(); }
+
+bool TForm1::ResetLayout() {
+  handles::TStretchHandle* H = StretchHandle1;
+  if (H->Locked()) return false;
+  H->CancelDrag();
+  const handles::THandleHistory::TSnapshot Before = handles::THandleHistory::Snapshot(*this);
+  for (const TBuiltIn::TStack& S : FBuiltIn.Stacks) {
+    if (S.Alive.expired()) continue;
+    // The built-in order of the children still there; any others (a handle that came
+    // with its selection, controls added since) keep their order in front of them.
+    // The handle goes in front again as it frames its selection afterwards.
+    std::vector<TControl*> Now;
+    for (int J = 0; J < S.Parent->ControlCount(); ++J) Now.push_back(S.Parent->Controls(J));
+    std::vector<TControl*> Order;
+    Order.reserve(Now.size());
+    for (TControl* C : S.Order)
+      if (std::find(Now.begin(), Now.end(), C) != Now.end()) Order.push_back(C);
+    for (TControl* C : Now)
+      if (std::find(Order.begin(), Order.end(), C) == Order.end()) Order.push_back(C);
+    S.Parent->SetStackingOrder(Order);
+  }
+  const std::weak_ptr<void> Alive = AliveToken();
+  for (const TBuiltIn::TPlaced& P : FBuiltIn.Controls) {
+    // SetBounds runs the control's own code, which may destroy others.
+    if (P.Alive.expired() || P.Control->Parent() != P.Parent) continue;
+    P.Control->SetBounds(P.Bounds.Left, P.Bounds.Top, P.Bounds.Width(), P.Bounds.Height());
+    if (Alive.expired()) return true;
+  }
+  const bool Changed = FHistory && FHistory->RecordChange(Before);
+  ArrangementApplied();
+  return Changed;
+}
+
+void TForm1::ArrangementApplied() {
+  SnapToControls1->SetChecked(StretchHandle1->SnapToControls());
+  ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+  // Framed again around the members' new bounds, and brought in front of them.
+  const std::vector<std::pair<TControl*, std::weak_ptr<void>>> Members = [this] {
+    std::vector<std::pair<TControl*, std::weak_ptr<void>>> Out;
+    for (TControl* C : StretchHandle1->AttachedControls()) Out.emplace_back(C, C->AliveToken());
+    return Out;
+  }();
+  if (Members.empty()) return;
+  const std::weak_ptr<void> HandleAlive = StretchHandle1->AliveToken();
+  StretchHandle1->DetachAll();
+  for (const auto& [C, CAlive] : Members) {
+    if (HandleAlive.expired()) return;
+    if (!CAlive.expired()) StretchHandle1->AttachControl(C);
+  }
 }
 
 // ---------------------------------------------------------------- editor keys

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "toolkit/controls/ExtCtrls.h"
@@ -39,6 +41,8 @@ class TForm1 : public tk::TForm {
   tk::TMenuItem* SameWidth1 = nullptr;
   tk::TMenuItem* SameHeight1 = nullptr;
   tk::TMenuItem* SameSize1 = nullptr;
+  // Always the menu's last item.
+  tk::TMenuItem* ResetLayout1 = nullptr;
   handles::TStretchHandle* StretchHandle1 = nullptr;
   tk::TLabel* Label1 = nullptr;
   tk::TMemo* Memo1 = nullptr;
@@ -73,6 +77,23 @@ class TForm1 : public tk::TForm {
   void PopupMenu1Popup(tk::TObject* Sender);
   // The arrange item of a command.
   tk::TMenuItem* ArrangeItem(handles::TArrangeCommand Command) const;
+  // Puts every control back where the built-in layout has it, bounds and stacking
+  // order, as one step of the history; nothing while the selection is locked. True
+  // when anything moved.
+  bool ResetLayout();
+  void ResetLayout1Click(tk::TObject* Sender);
+  // After an arrangement was applied to the form from outside: the menu shows the
+  // handle's options again, and the handle frames its selection above the controls.
+  void ArrangementApplied();
+
+  // Ends the program as the Quit button and the window's close request do: runs
+  // OnEnding (the program saves the arrangement there), then closes the form. When
+  // OnEnding fails, its message is shown in a box and the form closes once the box is
+  // dismissed, or at the next close request.
+  void EndProgram();
+  std::function<void()> OnEnding;
+  void CloseRequested() override { EndProgram(); }
+
   // The layout editor's keys, previewed from whichever control has the focus.
   void FormKeyDown(tk::TObject* Sender, std::uint16_t& Key, tk::TShiftState Shift);
 
@@ -95,6 +116,25 @@ class TForm1 : public tk::TForm {
   // A band was cancelled and its button is still down: the click and the release that
   // end it do nothing.
   bool BandCancelled = false;
+  // The built-in layout as the constructor read it: each control's parent and bounds,
+  // each parent's children back to front.
+  struct TBuiltIn {
+    struct TPlaced {
+      tk::TControl* Control;
+      std::weak_ptr<void> Alive;
+      tk::TWinControl* Parent;
+      tk::TRect Bounds;
+    };
+    struct TStack {
+      tk::TWinControl* Parent;
+      std::weak_ptr<void> Alive;
+      std::vector<tk::TControl*> Order;
+    };
+    std::vector<TPlaced> Controls;
+    std::vector<TStack> Stacks;
+  };
+  TBuiltIn FBuiltIn;
+  bool FEnding = false;
   // Not owned by the form: the layout's components stay exactly the layout's.
   std::unique_ptr<handles::THandleHistory> FHistory;
 };

@@ -179,6 +179,76 @@ void THandleHistory::OrderChanged(TStretchHandle&, tk::TWinControl& Parent,
   Record(std::move(Part), Share(Moved));
 }
 
+THandleHistory::TSnapshot THandleHistory::Snapshot(tk::TWinControl& Root) {
+  TSnapshot S;
+  std::vector<tk::TWinControl*> Parents{&Root};
+  for (std::size_t I = 0; I < Parents.size(); ++I) {
+    tk::TWinControl* P = Parents[I];
+    TSnapshot::TStack Stack{P, P->AliveToken(), {}};
+    Stack.Order.reserve(static_cast<std::size_t>(P->ControlCount()));
+    for (int J = 0; J < P->ControlCount(); ++J) {
+      TControl* C = P->Controls(J);
+      Stack.Order.emplace_back(C, C->AliveToken());
+      // A handle's bounds follow its selection: playing them back would only unframe it.
+      if (!tk::InheritsFrom<TStretchHandle>(C))
+        S.Controls.push_back({C, C->AliveToken(), P, {C->Left(), C->Top(), C->Width(), C->Height()}});
+      if (auto* W = dynamic_cast<tk::TWinControl*>(C)) Parents.push_back(W);
+    }
+    S.Stacks.push_back(std::move(Stack));
+  }
+  return S;
+}
+
+bool THandleHistory::RecordChange(const TSnapshot& Before) {
+  if (FApplying) return false;
+  TStep Step;
+  auto Members = std::make_shared<std::vector<TMember>>();
+  auto Old = std::make_shared<std::vector<TControlBounds>>();
+  auto New = std::make_shared<std::vector<TControlBounds>>();
+  for (const TSnapshot::TPlaced& P : Before.Controls) {
+    if (P.Alive.expired() || P.Control->Parent() != P.Parent) continue;
+    TControl* C = P.Control;
+    const TControlBounds Now{C->Left(), C->Top(), C->Width(), C->Height()};
+    if (Now == P.Bounds) continue;
+    Members->push_back({{C, P.Alive}, {P.Parent, P.Parent->AliveToken()}});
+    Old->push_back(P.Bounds);
+    New->push_back(Now);
+  }
+  for (const TSnapshot::TStack& S : Before.Stacks) {
+    if (S.Alive.expired()) continue;
+    std::vector<TControl*> Now;
+    Now.reserve(static_cast<std::size_t>(S.Parent->ControlCount()));
+    for (int J = 0; J < S.Parent->ControlCount(); ++J) Now.push_back(S.Parent->Controls(J));
+    // Only the children that were there then and are there now count.
+    std::vector<TPlace> Then;
+    Then.reserve(S.Order.size());
+    for (const auto& [C, Alive] : S.Order)
+      if (!Alive.expired() && C->Parent() == S.Parent) Then.push_back({{C, Alive}, 0});
+    std::unordered_set<const TControl*> WasThere;
+    for (const TPlace& P : Then) WasThere.insert(P.Ref.Control);
+    std::vector<TPlace> After;
+    After.reserve(Now.size());
+    for (TControl* C : Now)
+      if (WasThere.contains(C)) After.push_back({{C, C->AliveToken()}, 0});
+    const auto SameOrder = [](const std::vector<TPlace>& A, const std::vector<TPlace>& B) {
+      return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                        [](const TPlace& X, const TPlace& Y) { return X.Ref.Control == Y.Ref.Control; });
+    };
+    if (SameOrder(Then, After)) continue;
+    // Every child counts as moved, each below no unmoved one: the whole order is
+    // played back.
+    const auto None = std::make_shared<const std::vector<TRef>>();
+    Step.Parts.push_back(TOrderPart{{S.Parent, S.Alive}, None, None, std::move(Then), std::move(After)});
+  }
+  if (!Members->empty()) Step.Parts.push_back(TBoundsPart{Members, {Old, {}}, {New, {}}});
+  if (Step.Parts.empty()) return false;
+  std::vector<TControl*> Selected;
+  if (FHandle) Selected = FHandle->AttachedControls();
+  Step.Selection = Share(Selected);
+  Push(std::move(Step));
+  return true;
+}
+
 void THandleHistory::Record(TPart Part, const TMembers& Changed) {
   const bool Grouped = FStepDepth > 0;
   TStep Single;

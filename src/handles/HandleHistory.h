@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,33 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   std::size_t UndoCount() const { return FUndo.size(); }
   std::size_t RedoCount() const { return FRedo.size(); }
   void Clear();
+
+  // The bounds and stacking order of every control under a parent, taken before code
+  // other than the handle changes them (the built-in arrangement put back, a saved one
+  // applied), so that RecordChange can keep the change as one step.
+  class TSnapshot {
+    friend class THandleHistory;
+    struct TPlaced {
+      tk::TControl* Control;
+      std::weak_ptr<void> Alive;
+      tk::TWinControl* Parent;
+      TControlBounds Bounds;
+    };
+    struct TStack {
+      tk::TWinControl* Parent;
+      std::weak_ptr<void> Alive;
+      std::vector<std::pair<tk::TControl*, std::weak_ptr<void>>> Order;  // back to front
+    };
+    std::vector<TPlaced> Controls;
+    std::vector<TStack> Stacks;
+  };
+  static TSnapshot Snapshot(tk::TWinControl& Root);
+  // Records what changed under the snapshot's root since it was taken (bounds of
+  // controls still in the same parent, the order of each parent's children) as one
+  // step, which leaves the handle's present selection when played back. Only what
+  // changed is kept. False, and nothing recorded, when nothing changed or while a step
+  // is being played back.
+  bool RecordChange(const TSnapshot& Before);
 
   // The oldest steps go once there are more than this (at least 1).
   std::size_t MaxSteps() const { return FMaxSteps; }

@@ -19,8 +19,10 @@ Prints one PASS/FAIL line per check and ends with "N passed, M failed".
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -465,6 +467,179 @@ def stop(proc):
         proc.wait()
 
 
+def kept_file(config):
+    return os.path.join(config, "runtime-layout", "Form1.layout")
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def label_left(text):
+    """Label1's Left in a saved arrangement, or None."""
+    if not text or "TLabel Label1 {" not in text:
+        return None
+    rest = text.split("TLabel Label1 {", 1)[1]
+    for line in rest.splitlines():
+        if line.strip().startswith("Left = "):
+            return int(line.strip()[len("Left = "):])
+    return None
+
+
+def keep_arrangement(args, bare_env, checks):
+    """The arrangement kept between runs, each scenario with a configuration folder of
+    its own: a moved Label1 found again after Quit and after the close box, a damaged
+    file set aside with its message, --reset-layout, "Reset layout" and its undo."""
+    result = subprocess.run([args.program, "--bogus"], env=bare_env, capture_output=True, text=True, timeout=WAIT)
+    lines = result.stderr.strip().splitlines()
+    checks.check(result.returncode == 2 and len(lines) == 1 and "--bogus" in lines[0] and "--reset-layout" in lines[0],
+                 "an unknown option gets one line naming it and the options there are, and status 2",
+                 "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
+
+    config = tempfile.mkdtemp(prefix="e2e-keep-")
+    env = dict(bare_env, XDG_CONFIG_HOME=config)
+    path = kept_file(config)
+    procs = []
+
+    def start(*extra):
+        log = open(os.path.join(args.artifacts, "e2e-keep-stderr-%d.txt" % len(procs)), "w+")
+        proc = subprocess.Popen([args.program, *extra], env=env, stdout=subprocess.DEVNULL, stderr=log, text=True)
+        procs.append((proc, log))
+        window = find_window(env, proc)
+        if window is None:
+            return proc, None, None, log
+        geo = geometry(env, window)
+        ox, oy = geo.get("X", 0), geo.get("Y", 0)
+        return proc, window, (lambda point: (ox + point[0], oy + point[1])), log
+
+    def ink(shot, at, left, top):
+        # Dark pixels inside Label1's rectangle at (left, top), its frame left out.
+        return sum(1 for c in shot.region(*at((left + 3, top + 3)), LABEL1[2] - 6, LABEL1[3] - 6) if is_dark(c))
+
+    def label_shown_at(at, place, other):
+        def probe():
+            shot = Screenshot(env)
+            return shot if ink(shot, at, *place) > 20 and ink(shot, at, *other) < 3 else None
+        return wait_for(probe, timeout=5) is not None
+
+    def quit_program(proc, window):
+        qx, qy, qw, qh = QUIT_BUTTON
+        click(env, window, qx + qw // 2, qy + qh // 2)
+        return exit_status(proc)
+
+    def drag_label(window):
+        def move(point):
+            xdotool(env, "mousemove", "--window", window, *map(str, point))
+        move(LABEL1_GRAB)
+        xdotool(env, "click", "1")
+        time.sleep(0.2)
+        xdotool(env, "mousedown", "1")
+        time.sleep(0.1)
+        for i in range(1, 6):
+            move(tuple(a + (b - a) * i // 5 for a, b in zip(LABEL1_GRAB, LABEL1_DROP)))
+            time.sleep(0.05)
+        xdotool(env, "mouseup", "1")
+        time.sleep(0.3)
+
+    try:
+        # Move Label1, Quit, start again: it is where it was left.
+        proc, window, at, _ = start()
+        if window is None:
+            checks.check(False, "the program starts for the arrangement checks", "no window")
+            return
+        drag_label(window)
+        status = quit_program(proc, window)
+        saved = read_text(path)
+        mode = os.stat(path).st_mode & 0o777 if saved is not None else None
+        folder = os.stat(os.path.dirname(path)).st_mode & 0o777 if saved is not None else None
+        checks.check(status == 0 and label_left(saved) == LABEL1_MOVED[0] and mode == 0o600 and folder == 0o700,
+                     "Quit saves the arrangement to $XDG_CONFIG_HOME/runtime-layout/Form1.layout (0600 in 0700)",
+                     "status %s, Label1 Left %s, modes %s %s" % (status, label_left(saved), mode and oct(mode),
+                                                                 folder and oct(folder)))
+        proc, window, at, _ = start()
+        found = window is not None and label_shown_at(at, LABEL1_MOVED, LABEL1[:2])
+        checks.check(found, "started again, the form shows Label1 where it was moved", "")
+
+        # The same through the close box: nudged one pixel right, then closed.
+        if window is not None:
+            xdotool(env, "mousemove", "--window", window, str(LABEL1_MOVED[0] + 10), str(LABEL1_MOVED[1] + 8))
+            xdotool(env, "click", "1")
+            time.sleep(0.2)
+            xdotool(env, "key", "ctrl+Right")
+            time.sleep(0.3)
+            subprocess.run([args.wm_close, window], env=env, check=True, timeout=WAIT)
+            status = exit_status(proc)
+            checks.check(status == 0 and label_left(read_text(path)) == LABEL1_MOVED[0] + 1,
+                         "closing the window saves the arrangement too",
+                         "status %s, Label1 Left %s" % (status, label_left(read_text(path))))
+
+        # --reset-layout: the built-in arrangement; the file is left alone until the end.
+        before = read_text(path)
+        proc, window, at, _ = start("--reset-layout")
+        if window is not None:
+            shown = label_shown_at(at, LABEL1[:2], LABEL1_MOVED)
+            untouched = read_text(path) == before
+            status = quit_program(proc, window)
+            checks.check(shown and untouched and status == 0 and label_left(read_text(path)) == LABEL1[0],
+                         "--reset-layout starts with Label1 at its built-in place, the file kept until Quit saves",
+                         "shown %s, untouched while running %s, status %s, Left then %s" % (
+                             shown, untouched, status, label_left(read_text(path))))
+
+        # "Reset layout" from the handle's menu, then Control+Z.
+        with open(path, "w") as f:
+            f.write(before)
+        proc, window, at, _ = start()
+        if window is not None:
+            mx, my = LABEL1_MOVED[0] + 1 + 10, LABEL1_MOVED[1] + 8
+            xdotool(env, "mousemove", "--window", window, str(mx), str(my))
+            xdotool(env, "click", "1")
+            time.sleep(0.2)
+            xdotool(env, "click", "3")
+            time.sleep(0.3)
+            # Rows of 21 pixels below a 3-pixel frame; "Reset layout" is the sixth.
+            xdotool(env, "mousemove", "--window", window, str(mx + 30), str(my + 3 + 5 * 21 + 10))
+            time.sleep(0.1)
+            xdotool(env, "click", "1")
+            time.sleep(0.3)
+            click(env, window, *BARE_FORM_POINT)
+            reset = label_shown_at(at, LABEL1[:2], (LABEL1_MOVED[0] + 1, LABEL1_MOVED[1]))
+            xdotool(env, "key", "ctrl+z")
+            undone = label_shown_at(at, (LABEL1_MOVED[0] + 1, LABEL1_MOVED[1]), LABEL1[:2])
+            Screenshot(env).save_png(os.path.join(args.artifacts, "e2e-keep-reset-undone.png"))
+            status = quit_program(proc, window)
+            checks.check(reset and undone and status == 0,
+                         "\"Reset layout\" puts Label1 back at its built-in place and Control+Z undoes it",
+                         "reset %s, undone %s, status %s" % (reset, undone, status))
+
+        # A damaged file: set aside, one line naming it, the built-in arrangement shown.
+        with open(path, "w") as f:
+            f.write("TForm1 Form1 {\n  TLabel Label1 {\n    Left = \n")
+        with open(path + ".bad", "w") as f:
+            f.write("an older damaged file")
+        proc, window, at, log = start()
+        if window is not None:
+            shown = label_shown_at(at, LABEL1[:2], LABEL1_MOVED)
+            status = quit_program(proc, window)
+            log.seek(0)
+            said = log.read().strip().splitlines()
+            aside = read_text(path + ".bad")
+            checks.check(shown and status == 0 and len(said) == 1 and path + ":4:1:" in said[0] and
+                         "Form1.layout.bad" in said[0] and aside is not None and aside.startswith("TForm1 Form1 {") and
+                         label_left(read_text(path)) == LABEL1[0],
+                         "a damaged file is set aside as Form1.layout.bad with one line (file, line, column, reason); "
+                         "the form starts built-in and the next end writes a fresh file",
+                         "shown %s, status %s, stderr %r, .bad %r" % (shown, status, said, (aside or "")[:40]))
+    finally:
+        for proc, log in procs:
+            stop(proc)
+            log.close()
+        shutil.rmtree(config, ignore_errors=True)
+
+
 def run(args, checks):
     os.makedirs(args.artifacts, exist_ok=True)
 
@@ -477,7 +652,10 @@ def run(args, checks):
                  "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
 
     xvfb, display = start_xvfb(os.path.join(args.artifacts, "e2e-xvfb.log"))
-    env = dict(bare, DISPLAY=display)
+    # A configuration folder of the run's own: it starts with no saved arrangement, and
+    # the user's own is never read or written.
+    config = tempfile.mkdtemp(prefix="e2e-config-")
+    env = dict(bare, DISPLAY=display, XDG_CONFIG_HOME=config)
     proc = None
     try:
         proc, window = launch(args.program, env, checks)
@@ -606,9 +784,12 @@ def run(args, checks):
         status = exit_status(proc)
         checks.check(status == 0, "closing the window ends the program with status 0",
                      "status %s" % status)
+
+        keep_arrangement(args, dict(bare, DISPLAY=display), checks)
     finally:
         if proc is not None:
             stop(proc)
+        shutil.rmtree(config, ignore_errors=True)
         xvfb.terminate()
         try:
             xvfb.wait(timeout=5)

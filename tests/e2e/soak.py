@@ -105,7 +105,10 @@ class Run:
         env = dict(env,
                    ASAN_OPTIONS="detect_leaks=1:log_path=%s/asan:quarantine_size_mb=4" % self.logs,
                    LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS,
-                   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=%s/ubsan" % self.logs)
+                   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=%s/ubsan" % self.logs,
+                   # A fresh folder per run: no run starts from another's arrangement,
+                   # and the user's own is never touched.
+                   XDG_CONFIG_HOME=os.path.join(self.logs, "config"))
         self.stderr_path = os.path.join(self.logs, "stderr.txt")
         self.proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.stderr_path, "wb"))

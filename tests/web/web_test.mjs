@@ -362,6 +362,90 @@ try {
         await plain.evaluate(() => document.getElementById('status').textContent));
   await plain.close();
   untyped.close();
+
+  // The arrangement kept in the page's storage. A server of its own is an origin of its
+  // own: nothing was saved there before.
+  const keptServer = await serve(args.bundle);
+  const kept = await browser.newPage();
+  const keptLog = [];
+  kept.on('console', m => keptLog.push(m.text()));
+  const startKept = async (query = '') => {
+    keptLog.length = 0;
+    await kept.goto(keptServer.url + query, {waitUntil: 'load'});
+    await kept.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(kept);
+    return label1Places(await readCanvas(kept), embedded.start.pixels);
+  };
+  const stored = key => kept.evaluate(k => window.localStorage.getItem(k), key);
+  await startKept();
+  const hint = await kept.evaluate(() => {
+    const h = document.querySelector('h1'), p = document.getElementById('hint'), a = p && p.querySelector('a');
+    const c = document.getElementById('form1').getBoundingClientRect();
+    return [h && h.textContent, p && p.textContent.replace(/\s+/g, ' '), a && a.getAttribute('href'),
+            p ? p.getBoundingClientRect().top >= c.bottom : false];
+  });
+  check(hint[0] && /press a control/i.test(hint[1]) && /drag/i.test(hint[1]) && /right-click the selection/i.test(hint[1]) &&
+        hint[2] === '?reset-layout' && hint[3],
+        'the page has a heading and, under the canvas, a line on what to try with a link that starts afresh',
+        JSON.stringify(hint));
+  const [kx, ky] = await kept.evaluate(() => {
+    const r = document.getElementById('form1').getBoundingClientRect();
+    return [r.left, r.top];
+  });
+  for (const [verb, a, b] of steps.slice(1, steps.findIndex(st => st[0] === 'dump' && st[1] === 'moved'))) {
+    if (verb === 'move') await kept.mouse.move(kx + a, ky + b);
+    else if (verb === 'down') await kept.mouse.down({button: 'left'});
+    else if (verb === 'up') await kept.mouse.up({button: 'left'});
+  }
+  await settle(kept);
+  const movedHere = label1Places(await readCanvas(kept), embedded.start.pixels);
+  const reloaded = await kept.reload({waitUntil: 'load'}).then(async () => {
+    await kept.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(kept);
+    return label1Places(await readCanvas(kept), embedded.start.pixels);
+  });
+  check(placesText(movedHere) === '16,144' && placesText(reloaded) === '16,144',
+        'a reload shows Label1 where it was moved (kept in localStorage at pagehide)',
+        placesText(movedHere) + ' before, ' + placesText(reloaded) + ' after; stored: ' +
+        JSON.stringify((await stored('runtime-layout/Form1') || '').slice(0, 60)));
+  const afresh = await startKept('?reset-layout');
+  const keptValue = await stored('runtime-layout/Form1');
+  check(placesText(afresh) === '8,128' && /Left = 16/.test(keptValue || ''),
+        '?reset-layout starts with Label1 at its built-in place and leaves the saved value alone',
+        placesText(afresh) + '; stored ' + JSON.stringify((keptValue || '').slice(0, 80)));
+  // A value that cannot be applied, set while the page above runs; another page of the
+  // same origin starts with it, moves it aside with one line on the console.
+  await kept.evaluate(() => window.localStorage.setItem('runtime-layout/Form1', 'TForm1 Form1 { Left = '));
+  const second = await browser.newPage();
+  const secondLog = [];
+  second.on('console', m => secondLog.push(m.text()));
+  await second.goto(keptServer.url, {waitUntil: 'load'});
+  await second.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+  await settle(second);
+  const damaged = label1Places(await readCanvas(second), embedded.start.pixels);
+  const [bad, left] = await second.evaluate(() => [window.localStorage.getItem('runtime-layout/Form1.bad'),
+                                                   window.localStorage.getItem('runtime-layout/Form1')]);
+  const lines = secondLog.filter(t => /runtime-layout\/Form1/.test(t));
+  check(placesText(damaged) === '8,128' && bad === 'TForm1 Form1 { Left = ' && left === null && lines.length === 1 &&
+        /Form1\.bad/.test(lines[0]),
+        'a value that cannot be applied is moved to runtime-layout/Form1.bad with one console line, the form built-in',
+        placesText(damaged) + '; console: ' + JSON.stringify(secondLog));
+  await second.close();
+  // A browser that refuses storage (as private modes and full quotas do): the program
+  // runs all the same and says so on the console.
+  const refusing = await browser.newPage();
+  const refusingLog = [];
+  refusing.on('console', m => refusingLog.push(m.text()));
+  await refusing.evaluateOnNewDocument(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('The user denied storage', 'SecurityError'); },
+  }));
+  await refusing.goto(keptServer.url, {waitUntil: 'load'});
+  const ran = await refusing.waitForFunction(() => window.tkFrames > 0, {timeout: 15000}).then(() => true, () => false);
+  check(ran && refusingLog.filter(t => /refuses storage/.test(t)).length === 1,
+        'a browser that refuses storage still runs the program and says so on the console', JSON.stringify(refusingLog));
+  await refusing.close();
+  await kept.close();
+  keptServer.close();
 } finally {
   await browser.close();
   server.close();

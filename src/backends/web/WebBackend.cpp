@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "toolkit/gfx/DragCursor.h"
@@ -17,6 +18,11 @@ void tk_canvas_cursor(const char* Css);
 void tk_canvas_drag_cursor(const std::uint32_t* Rgba, int Width, int Height);
 void tk_canvas_ended();
 void tk_page_status(const char* Message);
+char* tk_storage_get(const char* Key, int* Status);
+int tk_storage_set(const char* Key, const char* Value);
+int tk_storage_remove(const char* Key);
+int tk_page_has_option(const char* Name);
+void tk_page_on_hide();
 }
 
 namespace tk {
@@ -58,7 +64,10 @@ const char* CssCursor(TCursor Cursor) {
 
 }  // namespace
 
-TWebBackend::TWebBackend() { Instance = this; }
+TWebBackend::TWebBackend() {
+  Instance = this;
+  tk_page_on_hide();
+}
 
 TWebBackend::~TWebBackend() {
   if (Instance == this) Instance = nullptr;
@@ -127,6 +136,24 @@ void TWebBackend::ShowCursor(TCursor Cursor) {
 
 void TWebBackend::ShowFailure(const std::string& Message) { tk_page_status(Message.c_str()); }
 
+std::optional<std::string> TWebBackend::StorageGet(const std::string& Key, bool& Refused) {
+  int Status = 2;
+  char* Value = tk_storage_get(Key.c_str(), &Status);
+  Refused = Status == 2;
+  if (!Value) return std::nullopt;
+  std::string Out(Value);
+  std::free(Value);
+  return Out;
+}
+
+bool TWebBackend::StorageSet(const std::string& Key, const std::string& Value) {
+  return tk_storage_set(Key.c_str(), Value.c_str()) != 0;
+}
+
+bool TWebBackend::StorageRemove(const std::string& Key) { return tk_storage_remove(Key.c_str()) != 0; }
+
+bool TWebBackend::PageHasOption(const std::string& Name) { return tk_page_has_option(Name.c_str()) != 0; }
+
 void TWebBackend::Pump() {
   if (FEnded || Application == nullptr) return;
   Application->ProcessMessages();
@@ -172,6 +199,10 @@ EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int C
     default: return;
   }
   tk::Instance->Post(E);
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_pagehide() {
+  if (tk::Instance != nullptr && tk::Instance->OnPageHide) tk::Instance->OnPageHide();
 }
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pump() {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ class TWebBackend : public TBackend {
   // Input from the page, and its pump: the application takes the queue and paints.
   void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
   void Pump();
+
+  // The page's localStorage. Get gives nothing for a missing key; Refused is set when
+  // the browser refuses storage (private mode, a full quota), as Set and Remove
+  // report with false.
+  static std::optional<std::string> StorageGet(const std::string& Key, bool& Refused);
+  static bool StorageSet(const std::string& Key, const std::string& Value);
+  static bool StorageRemove(const std::string& Key);
+  // Whether the page's address holds ?Name (or &Name).
+  static bool PageHasOption(const std::string& Name);
+
+  // Runs when the page is hidden or left (pagehide), while the program still runs.
+  std::function<void()> OnPageHide;
 
   // Runs once the application has terminated (Quit, the close box), after the page was
   // told; the program frees its application here.

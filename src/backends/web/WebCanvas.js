@@ -191,6 +191,52 @@ mergeInto(LibraryManager.library, {
     document.getElementById('status').textContent = UTF8ToString(message);
   },
 
+  // The page's storage. Private modes and full quotas refuse it by throwing; the
+  // program is told and runs on without it. Status: 0 found, 1 missing, 2 refused.
+  tk_storage_get__deps: ['$stringToNewUTF8'],
+  tk_storage_get: function(key, status) {
+    try {
+      var value = window.localStorage.getItem(UTF8ToString(key));
+      HEAP32[status >> 2] = value === null ? 1 : 0;
+      return value === null ? 0 : stringToNewUTF8(value);
+    } catch (refused) {
+      HEAP32[status >> 2] = 2;
+      return 0;
+    }
+  },
+
+  tk_storage_set: function(key, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      return 1;
+    } catch (refused) {
+      return 0;
+    }
+  },
+
+  tk_storage_remove: function(key) {
+    try {
+      window.localStorage.removeItem(UTF8ToString(key));
+      return 1;
+    } catch (refused) {
+      return 0;
+    }
+  },
+
+  tk_page_has_option: function(name) {
+    try {
+      return new URLSearchParams(window.location.search).has(UTF8ToString(name)) ? 1 : 0;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // The page being left (a reload, another address, the tab closed): the program's
+  // last chance to keep anything.
+  tk_page_on_hide: function() {
+    window.addEventListener('pagehide', function() { Module._tk_web_pagehide(); });
+  },
+
   tk_canvas_ended__deps: ['$TkCanvas'],
   tk_canvas_ended: function() {
     TkCanvas.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });

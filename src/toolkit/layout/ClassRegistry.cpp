@@ -1,7 +1,8 @@
 #include "toolkit/layout/ClassRegistry.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "toolkit/window/Forms.h"
@@ -20,14 +21,24 @@ std::string HandlerKindName(std::size_t HandlerIndex) {
   return HandlerIndex < std::size(Names) ? Names[HandlerIndex] : "an event";
 }
 
+namespace {
+
+// The bits of a real: the browser's standard library has no std::bit_cast yet.
+std::uint64_t Bits(double V) {
+  static_assert(sizeof(std::uint64_t) == sizeof(double));
+  std::uint64_t Out;
+  std::memcpy(&Out, &V, sizeof Out);
+  return Out;
+}
+
+}  // namespace
+
 bool SamePropValue(const TPropValue& A, const TPropValue& B) {
   if (A.index() != B.index()) return false;
-  if (const auto* X = std::get_if<double>(&A)) return std::bit_cast<std::uint64_t>(*X) == std::bit_cast<std::uint64_t>(std::get<double>(B));
+  if (const auto* X = std::get_if<double>(&A)) return Bits(*X) == Bits(std::get<double>(B));
   if (const auto* X = std::get_if<std::vector<double>>(&A)) {
     const auto& Y = std::get<std::vector<double>>(B);
-    return std::equal(X->begin(), X->end(), Y.begin(), Y.end(), [](double L, double R) {
-      return std::bit_cast<std::uint64_t>(L) == std::bit_cast<std::uint64_t>(R);
-    });
+    return std::equal(X->begin(), X->end(), Y.begin(), Y.end(), [](double L, double R) { return Bits(L) == Bits(R); });
   }
   return A == B;
 }

@@ -100,7 +100,14 @@ bool TMessageBox::HandleInput(const TInputEvent& Event) {
   } else if (Event.Kind == K::KeyDown) {
     Dismiss = Event.Key == VK_RETURN || Event.Key == VK_ESCAPE || Event.Key == VK_SPACE;
   }
-  if (Dismiss) WindowSystem().CloseOverlay(this);
+  if (Dismiss) {
+    WindowSystem().CloseOverlay(this);
+    // The box is kept alive until the event is done: the call may end the program.
+    if (OnDismiss) {
+      const std::function<void()> Dismissed = OnDismiss;
+      Dismissed();
+    }
+  }
   return true;  // modal: nothing reaches the windows beneath
 }
 

@@ -3,6 +3,7 @@
 // program goes on afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class TMessageBox : public TOverlay {
   bool HandleInput(const TInputEvent& Event) override;
   const std::string& Text() const { return FText; }
   TRect ButtonRect() const;
+  // Runs once the box has been dismissed (OK, Enter, Escape or Space).
+  std::function<void()> OnDismiss;
 
  private:
   std::vector<std::string> WrappedLines(TCanvas& Canvas) const;
