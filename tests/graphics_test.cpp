@@ -410,6 +410,11 @@ void ResizeBeyondTheMemory() {
 }
 
 TEST(SurfaceDeathTest, AResizeThatCannotBeHadLeavesTheSurfaceAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator ends the process on a failed allocation instead of
+  // throwing, and its shadow memory does not fit a limited address space.
+  GTEST_SKIP() << "needs the plain allocator";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ResizeBeyondTheMemory(), ::testing::ExitedWithCode(0), "");
 }
