@@ -544,6 +544,119 @@ TEST_F(LayoutEditorTest, SwitchingOffMidBandSelectsNothingAndLeavesNoOutline) {
   EXPECT_EQ(Heard, 0);
 }
 
+// ---------------------------------------------------------------- hostile callers
+
+struct THostileCase {
+  const char* Name;
+  // Starts a gesture, does something rude in the middle, then the user lets go.
+  std::function<void(LayoutEditorTest&, TTestScreen&)> Act;
+};
+
+class HostileTest : public LayoutEditorTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<THostileCase>& HostileCases() {
+  static const std::vector<THostileCase> List = {
+      {"the panel destroyed mid-band in it",
+       [](LayoutEditorTest& T, TTestScreen& S) {
+         S.Hold(ssCtrl, true);
+         S.PressAt(210, 50);
+         S.Hold(ssCtrl, false);
+         S.MoveTo(300, 150);
+         delete T.Panel1;
+         T.Panel1 = nullptr;
+         S.MoveTo(320, 160);
+         S.Release();
+       }},
+      {"the dragged control destroyed mid-drag",
+       [](LayoutEditorTest& T, TTestScreen& S) {
+         S.PressAt(LayoutEditorTest::Centre(T.Button1).X, LayoutEditorTest::Centre(T.Button1).Y);
+         S.MoveTo(100, 150);
+         delete T.Button1;
+         T.Button1 = nullptr;
+         S.MoveTo(120, 160);
+         S.Release();
+       }},
+      {"the form repainted mid-band",
+       [](LayoutEditorTest& T, TTestScreen& S) {
+         S.PressAt(150, 250);
+         S.MoveTo(190, 300);
+         T.Form->Invalidate();
+         S.Process();
+         S.MoveTo(170, 290);
+         T.Form->Repaint();
+         S.Release();
+       }},
+      {"the form repainted mid-drag",
+       [](LayoutEditorTest& T, TTestScreen& S) {
+         const TPoint P = LayoutEditorTest::Centre(T.Button1);
+         S.PressAt(P.X, P.Y);
+         S.MoveTo(P.X + 5, P.Y + 100);
+         T.Form->Invalidate();
+         S.Process();
+         S.MoveTo(P.X, P.Y);
+         S.Release();
+       }},
+      {"switched off and on again mid-band",
+       [](LayoutEditorTest& T, TTestScreen& S) {
+         S.PressAt(150, 250);
+         S.MoveTo(190, 300);
+         T.Editor->SetActive(false);
+         T.Editor->SetActive(true);
+         S.MoveTo(170, 290);
+         S.Release();
+       }},
+      {"the window loses the focus mid-band",
+       [](LayoutEditorTest&, TTestScreen& S) {
+         S.PressAt(150, 250);
+         S.MoveTo(190, 300);
+         S.FocusLost();
+         S.MoveTo(170, 290);
+       }},
+  };
+  return List;
+}
+
+TEST_P(HostileTest, NothingBreaksAndNothingIsLeftOnTheScreen) {
+  const THostileCase& Case = HostileCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(Case.Name);
+  Editor->SetActive(true);
+  Case.Act(*this, Screen);
+  Screen.Process();
+  EXPECT_EQ(Heard, 0);
+  EXPECT_EQ(Clicks, 0);
+  // What is on the screen is what a full repaint draws: no outline or ghost is left.
+  const auto Shown = Screen.Snapshot();
+  Form->Invalidate();
+  Screen.Process();
+  EXPECT_EQ(tk::test::DiffCount(Shown, Screen.Snapshot()), 0);
+  // And the form works again once editing is over.
+  Editor->SetActive(false);
+  ClickOn(Done);
+  EXPECT_EQ(DoneClicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileTest, ::testing::Range(0, 6));
+
+TEST_F(LayoutEditorTest, AThousandDragsKeepTheHistoryBounded) {
+  Editor->SetActive(true);
+  ClickOn(Button1);
+  for (int I = 0; I < 1000; ++I) Screen.Chord(ssCtrl, I % 2 ? VK_LEFT : VK_RIGHT);
+  EXPECT_EQ(Button1->Left(), 10);
+  EXPECT_LE(Editor->History().UndoCount(), Editor->History().MaxSteps());
+  EXPECT_EQ(LayoutChanges, 1000);
+}
+
+TEST_F(LayoutEditorTest, AFormWithAnotherFilterRefusesASecond) {
+  TLayoutEditor* Second = new TLayoutEditor(Form);
+  Editor->SetActive(true);
+  EXPECT_THROW(Second->SetActive(true), tk::Exception);
+  EXPECT_FALSE(Second->Active());
+  EXPECT_NE(Form->InputFilter(), nullptr);
+  delete Second;
+  ClickOn(Button1);
+  EXPECT_EQ(Clicks, 0);  // the first one still edits
+}
+
 // ---------------------------------------------------------------- keeping it
 
 TEST_F(LayoutEditorTest, SaveAndLoadKeepTheArrangement) {

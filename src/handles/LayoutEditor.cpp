@@ -291,16 +291,15 @@ std::optional<tk::TCursor> TLayoutEditor::FilterCursor(TPoint SurfacePoint) cons
 bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
   const TPoint P{Event.X, Event.Y};
   if (!FActive) {
-    // The rest of a gesture that began while editing.
-    if (Event.Kind == K::MouseUp) {
-      const tk::TWindowSystem& WS = tk::WindowSystem();
-      if (WS.GetKeyState(tk::VK_LBUTTON) >= 0 && WS.GetKeyState(tk::VK_RBUTTON) >= 0 &&
-          WS.GetKeyState(tk::VK_MBUTTON) >= 0) {
-        FSwallowRelease = false;
-        Install(false);
-      }
-    }
-    return true;
+    // The rest of a gesture that began while editing: swallowed up to its release. A
+    // release that never came (the window lost the focus) leaves nothing to wait for.
+    const tk::TWindowSystem& WS = tk::WindowSystem();
+    const bool Held = WS.GetKeyState(tk::VK_LBUTTON) < 0 || WS.GetKeyState(tk::VK_RBUTTON) < 0 ||
+                      WS.GetKeyState(tk::VK_MBUTTON) < 0;
+    if (Held) return true;
+    FSwallowRelease = false;
+    Install(false);
+    return Event.Kind == K::MouseUp;
   }
   // An exempt control that holds the pointer keeps it; one under the pointer gets it
   // unless a gesture of ours is under way.
