@@ -14,91 +14,13 @@
 #include <unistd.h>
 
 #include "backends/headless/HeadlessBackend.h"
-#include "handles/LayoutEditor.h"
-#include "toolkit/controls/StdCtrls.h"
+#include "SettingsForm.h"
 #include "toolkit/window/Forms.h"
 #ifdef CUSTOMIZE_WITH_SDL
 #include "backends/sdl/SdlBackend.h"
 #endif
 
 using namespace tk;
-
-namespace {
-// The file the arrangement is kept in; none keeps nothing.
-std::string LayoutFile;
-}  // namespace
-
-class TSettingsForm : public TForm {
- public:
-  explicit TSettingsForm(TComponent* AOwner) : TForm(AOwner) {
-    SetName("SettingsForm");
-    SetCaption("Settings");
-    SetClientSize(360, 250);
-    const char* Captions[] = {"Name", "E-mail", "Server"};
-    for (int I = 0; I < 3; ++I) {
-      auto* L = Place(new TLabel(this), "Label" + std::to_string(I + 1), 16, 20 + 36 * I, 64, 16);
-      L->SetCaption(Captions[I]);
-      Fields[I] = Place(new TEdit(this), "Edit" + std::to_string(I + 1), 96, 16 + 36 * I, 240, 24);
-      Fields[I]->SetTabOrder(I);
-    }
-    Remember = Place(new TCheckBox(this), "Remember", 96, 124, 200, 20);
-    Remember->SetCaption("Remember me");
-    Remember->SetTabOrder(3);
-    Offline = Place(new TCheckBox(this), "Offline", 96, 150, 200, 20);
-    Offline->SetCaption("Work offline");
-    Offline->SetTabOrder(4);
-    Ok = Place(new TButton(this), "OkButton", 160, 200, 80, 30);
-    Ok->SetCaption("OK");
-    Ok->SetTabOrder(5);
-    Ok->OnClick = [this](TObject*) { ++OkClicks; };
-    Cancel = Place(new TButton(this), "CancelButton", 256, 200, 80, 30);
-    Cancel->SetCaption("Cancel");
-    Cancel->SetTabOrder(6);
-    Cancel->OnClick = [this](TObject*) { Close(); };
-    Customize = Place(new TButton(this), "CustomizeButton", 16, 200, 96, 30);
-    Customize->SetCaption("Customize");
-    Customize->SetTabOrder(7);
-    Customize->OnClick = [this](TObject*) { ToggleDesign(); };
-
-    // Design mode: the editor owns the handle and the input while it is on; the
-    // button that ends it keeps working.
-    Editor = new handles::TLayoutEditor(this);
-    Editor->Exempt(Customize);
-    if (!LayoutFile.empty()) {
-      try {
-        Editor->LoadFrom(LayoutFile);
-      } catch (const Exception& E) {
-        // A damaged or unreadable file costs the user the arrangement, not the dialog.
-        std::fprintf(stderr, "customize: %s: %s\n", LayoutFile.c_str(), E.what());
-      }
-    }
-  }
-
-  void ToggleDesign() {
-    const bool On = !Editor->Active();
-    Editor->SetActive(On);
-    Customize->SetCaption(On ? "Done" : "Customize");
-    if (!On && !LayoutFile.empty()) Editor->SaveTo(LayoutFile);
-  }
-
-  TEdit* Fields[3] = {};
-  TCheckBox* Remember = nullptr;
-  TCheckBox* Offline = nullptr;
-  TButton* Ok = nullptr;
-  TButton* Cancel = nullptr;
-  TButton* Customize = nullptr;
-  handles::TLayoutEditor* Editor = nullptr;
-  int OkClicks = 0;
-
- private:
-  template <class T>
-  T* Place(T* C, const std::string& Name, int L, int T_, int W, int H) {
-    C->SetName(Name);
-    C->SetParent(this);
-    C->SetBounds(L, T_, W, H);
-    return C;
-  }
-};
 
 namespace {
 
@@ -142,13 +64,13 @@ struct TSession {
 int Smoke() {
   // Without --layout the smoke run keeps its arrangement in a folder of its own.
   std::string Folder;
-  if (LayoutFile.empty()) {
+  if (TSettingsForm::LayoutFile.empty()) {
     char Template[] = "/tmp/customize-smoke-XXXXXX";
     if (!mkdtemp(Template)) return 1;
     Folder = Template;
-    LayoutFile = Folder + "/settings.layout";
+    TSettingsForm::LayoutFile = Folder + "/settings.layout";
   }
-  std::remove(LayoutFile.c_str());
+  std::remove(TSettingsForm::LayoutFile.c_str());
   TPoint Moved;
   {
     TSession S;
@@ -183,7 +105,7 @@ int Smoke() {
     Check(Field->Left() == Moved.X && Field->Top() == Moved.Y, "the arrangement survives a save and a fresh start");
   }
   if (!Folder.empty()) {
-    std::remove(LayoutFile.c_str());
+    std::remove(TSettingsForm::LayoutFile.c_str());
     rmdir(Folder.c_str());
   }
   return Failures == 0 ? 0 : 1;
@@ -198,7 +120,7 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[I], "--smoke") == 0) {
         SmokeMode = true;
       } else if (std::strcmp(argv[I], "--layout") == 0 && I + 1 < argc) {
-        LayoutFile = argv[++I];
+        TSettingsForm::LayoutFile = argv[++I];
       } else {
         std::fprintf(stderr, "usage: customize [--smoke] [--layout FILE]\n");
         return 2;

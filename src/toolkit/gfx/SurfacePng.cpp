@@ -34,4 +34,32 @@ void TSurface::SavePng(const std::string& Path) const {
   }
 }
 
+void TSurface::LoadPng(const std::string& Path) {
+  png_image Image;
+  std::memset(&Image, 0, sizeof Image);
+  Image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&Image, Path.c_str()))
+    throw Exception("Cannot read PNG file " + Path + ": " + Image.message);
+  if (Image.width > static_cast<png_uint_32>(MaxSurfaceSide) || Image.height > static_cast<png_uint_32>(MaxSurfaceSide)) {
+    png_image_free(&Image);
+    throw Exception("PNG file too large for a surface: " + Path);
+  }
+  Image.format = PNG_FORMAT_RGB;
+  const int W = static_cast<int>(Image.width), H = static_cast<int>(Image.height);
+  std::vector<png_byte> Rgb(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
+  if (!png_image_finish_read(&Image, nullptr, Rgb.data(), W * 3, nullptr)) {
+    const std::string Why = Image.message;
+    png_image_free(&Image);
+    throw Exception("Cannot read PNG file " + Path + ": " + Why);
+  }
+  Resize(W, H);
+  for (int Y = 0; Y < H; ++Y) {
+    std::uint32_t* Out = Row(Y);
+    const png_byte* In = Rgb.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(W) * 3;
+    for (int X = 0; X < W; ++X, In += 3)
+      Out[X] = (std::uint32_t{In[0]} << 16) | (std::uint32_t{In[1]} << 8) | In[2];
+  }
+  MarkChanged(BoundsRect());
+}
+
 }  // namespace tk
