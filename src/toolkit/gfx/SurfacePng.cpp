@@ -12,11 +12,13 @@ void TSurface::SavePng(const std::string& Path) const {
   if (FWidth <= 0 || FHeight <= 0) throw Exception("Cannot save an empty surface as PNG: " + Path);
   if (FWidth > std::numeric_limits<png_int_32>::max() / 3)
     throw Exception("Surface too wide to save as PNG: " + Path);
-  std::vector<png_byte> Rgb(FPixels.size() * 3);
-  for (std::size_t I = 0; I < FPixels.size(); ++I) {
-    Rgb[I * 3] = static_cast<png_byte>((FPixels[I] >> 16) & 0xFF);
-    Rgb[I * 3 + 1] = static_cast<png_byte>((FPixels[I] >> 8) & 0xFF);
-    Rgb[I * 3 + 2] = static_cast<png_byte>(FPixels[I] & 0xFF);
+  // The pixels drawn, owned or borrowed from a window.
+  const std::uint32_t* Source = Pixels();
+  std::vector<png_byte> Rgb(PixelCount() * 3);
+  for (std::size_t I = 0; I < PixelCount(); ++I) {
+    Rgb[I * 3] = static_cast<png_byte>((Source[I] >> 16) & 0xFF);
+    Rgb[I * 3 + 1] = static_cast<png_byte>((Source[I] >> 8) & 0xFF);
+    Rgb[I * 3 + 2] = static_cast<png_byte>(Source[I] & 0xFF);
   }
   // The simplified API reports errors through its return value, so no longjmp crosses
   // our frames.
