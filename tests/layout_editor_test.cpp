@@ -432,6 +432,24 @@ TEST_F(LayoutEditorTest, RightClickOnTheSelectionOpensTheEditorsMenu) {
   Screen.Key(VK_ESCAPE);
 }
 
+TEST_F(LayoutEditorTest, AHostAddsItsOwnItemsToTheMenu) {
+  auto* Item = new TMenuItem(Form);
+  Item->SetCaption("Properties");
+  int Chosen = 0;
+  Item->OnClick = [&Chosen](TObject*) { ++Chosen; };
+  Editor->Menu().Add(Item);
+  Editor->SetActive(true);
+  ClickOn(Button1);
+  ClickOn(Button1, TMouseButton::mbRight);
+  ASSERT_TRUE(Editor->Menu().IsOpen());
+  // The host's item is the last: Up from nothing highlighted picks it.
+  Screen.Key(VK_UP);
+  Screen.Key(VK_RETURN);
+  EXPECT_EQ(Chosen, 1);
+  EXPECT_FALSE(Editor->Menu().IsOpen());
+  EXPECT_EQ(Heard, 0);
+}
+
 TEST_F(LayoutEditorTest, ArrangeFromTheMenuIsOneUndoableChange) {
   Editor->SetActive(true);
   ClickOn(Edit1);
