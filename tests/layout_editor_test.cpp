@@ -655,6 +655,24 @@ TEST_P(HostileTest, NothingBreaksAndNothingIsLeftOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileTest, ::testing::Range(0, 6));
 
+TEST_F(LayoutEditorTest, ItsHandleDestroyedFromOutsideLeavesTheFormWorking) {
+  Editor->SetActive(true);
+  ClickOn(Button1);
+  delete &Editor->Handle();
+  EXPECT_FALSE(Editor->Active());
+  EXPECT_EQ(Form->InputFilter(), nullptr);
+  Editor->SetActive(true);  // nothing to edit with
+  EXPECT_FALSE(Editor->Active());
+  ClickOn(Button1);
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_FALSE(Editor->ResetLayout());
+  delete &Editor->Menu();
+  delete &Editor->History();
+  Screen.Key(VK_APPS);
+  delete Editor;
+  Editor = nullptr;
+}
+
 TEST_F(LayoutEditorTest, AThousandDragsKeepTheHistoryBounded) {
   Editor->SetActive(true);
   ClickOn(Button1);

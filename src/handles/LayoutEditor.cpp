@@ -143,9 +143,13 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
     FArrangeItems.push_back(Item);
   }
   FSnapItem = NewItem("Snap to controls");
-  FSnapItem->OnClick = [this](tk::TObject*) { FHandle->SetSnapToControls(!FHandle->SnapToControls()); };
+  FSnapItem->OnClick = [this](tk::TObject*) {
+    if (FHandle) FHandle->SetSnapToControls(!FHandle->SnapToControls());
+  };
   FShowSizeItem = NewItem("Show size");
-  FShowSizeItem->OnClick = [this](tk::TObject*) { FHandle->SetShowBounds(!FHandle->ShowBounds()); };
+  FShowSizeItem->OnClick = [this](tk::TObject*) {
+    if (FHandle) FHandle->SetShowBounds(!FHandle->ShowBounds());
+  };
   FResetItem = NewItem("Reset layout");
   FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
   for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FSnapItem, FShowSizeItem, FResetItem}) FMenu->Add(Item);
@@ -158,7 +162,7 @@ TLayoutEditor::~TLayoutEditor() {
   FBand.reset();
   FFigure.reset();
   Install(false);
-  if (FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+  if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
   if (FFocusBefore) FFocusBefore = nullptr;
 }
@@ -167,7 +171,21 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
   tk::TComponent::Notification(AComponent, Operation);
   if (Operation != tk::TOperation::opRemove) return;
   std::erase(FExempt, AComponent);
-  if (AComponent == FHandle) FHandle = nullptr;
+  if (AComponent == FFocusBefore) FFocusBefore = nullptr;
+  if (IsDestroying()) return;
+  // Our own parts, destroyed by someone else: each use below checks for them. Without
+  // its handle the editor cannot edit, so it lets go of the form.
+  if (AComponent == FHistory) FHistory = nullptr;
+  if (AComponent == FMenu) FMenu = nullptr;
+  for (tk::TMenuItem** Item : {&FAlignItem, &FSizeItem, &FSnapItem, &FShowSizeItem, &FResetItem})
+    if (AComponent == *Item) *Item = nullptr;
+  for (tk::TMenuItem*& Item : FArrangeItems)
+    if (AComponent == Item) Item = nullptr;
+  if (AComponent == FHandle) {
+    FHandle = nullptr;
+    FHistoryObserver = nullptr;
+    SetActive(false);
+  }
 }
 
 void TLayoutEditor::Install(bool On) {
@@ -186,7 +204,8 @@ void TLayoutEditor::Install(bool On) {
 // Switching on and off
 
 void TLayoutEditor::SetActive(bool Value) {
-  if (Value == FActive) return;
+  // Without its handle (someone destroyed it) the editor has nothing to edit with.
+  if (Value == FActive || (Value && !FHandle)) return;
   if (Value) {
     CaptureInitial();
     Install(true);
@@ -207,9 +226,11 @@ void TLayoutEditor::SetActive(bool Value) {
   FActive = false;
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
-  FMenu->CloseUp();
-  FHandle->CancelDrag();
-  FHandle->DetachAll();
+  if (FMenu) FMenu->CloseUp();
+  if (FHandle) {
+    FHandle->CancelDrag();
+    FHandle->DetachAll();
+  }
   FMenuOnRelease = false;
   // A press of this gesture came to us; its release must not reach a control as a
   // release without a press.
@@ -568,10 +589,10 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
     return true;
   }
   if (IsEditorKey(Key, Shift)) {
-    const std::size_t Undo = FHistory->UndoCount(), Redo = FHistory->RedoCount();
+    const std::size_t Undo = FHistory ? FHistory->UndoCount() : 0, Redo = FHistory ? FHistory->RedoCount() : 0;
     TWinControl& Container = FHandle->Parent() ? *FHandle->Parent() : *FForm;
     HandleEditorKey(*FHandle, FHistory, Container, Key, Shift);
-    if (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo) FLayoutChanged = true;
+    if (FHistory && (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo)) FLayoutChanged = true;
     return true;
   }
   if (Key == tk::VK_TAB && !Ctrl && !Alt) {
@@ -591,15 +612,17 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
 void TLayoutEditor::OpenMenuAt(TPoint SurfacePoint) {
   if (!FHandle->HasAttached()) return;
   const TPoint S = FForm->ClientToScreen(SurfacePoint);
-  FMenu->Popup(S.X, S.Y);
+  if (FMenu) FMenu->Popup(S.X, S.Y);
 }
 
 void TLayoutEditor::MenuPopup() {
+  if (!FHandle) return;
   for (int I = 0; I < ArrangeCommandCount; ++I)
-    FArrangeItems[static_cast<std::size_t>(I)]->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
-  FSnapItem->SetChecked(FHandle->SnapToControls());
-  FShowSizeItem->SetChecked(FHandle->ShowBounds());
-  FResetItem->SetEnabled(FInitial.has_value());
+    if (tk::TMenuItem* Item = FArrangeItems[static_cast<std::size_t>(I)])
+      Item->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
+  if (FSnapItem) FSnapItem->SetChecked(FHandle->SnapToControls());
+  if (FShowSizeItem) FShowSizeItem->SetChecked(FHandle->ShowBounds());
+  if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
 }
 
 tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
@@ -607,6 +630,7 @@ tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
 }
 
 void TLayoutEditor::Arrange(TArrangeCommand Command) {
+  if (!FHandle) return;
   FHandle->Arrange(Command);
   Settle();
 }
@@ -621,7 +645,7 @@ void TLayoutEditor::CaptureInitial() {
 }
 
 bool TLayoutEditor::ResetLayout() {
-  if (!FInitial) return false;
+  if (!FInitial || !FHandle) return false;
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
   FHandle->CancelDrag();
@@ -662,10 +686,10 @@ bool TLayoutEditor::LoadFrom(const std::string& Path) {
   // What Reset goes back to is the form as built, not as loaded.
   CaptureInitial();
   CancelBand();
-  FHandle->DetachAll();
+  if (FHandle) FHandle->DetachAll();
   tk::ApplyArrangement(*FForm, *Text);
   // Positions from before the load mean nothing now.
-  FHistory->Clear();
+  if (FHistory) FHistory->Clear();
   FLayoutChanged = true;
   Settle();
   return true;

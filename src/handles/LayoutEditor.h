@@ -60,7 +60,8 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
 
   // The handle that frames the selection, the edit history and the editor's menu
   // ("Align", "Size", "Snap to controls", "Show size", "Reset layout"); a host may add
-  // items of its own to the menu.
+  // items of its own to the menu. They are the editor's: one destroyed from outside is
+  // left alone from then on, and without its handle the editor switches itself off.
   TStretchHandle& Handle() const { return *FHandle; }
   THandleHistory& History() const { return *FHistory; }
   tk::TPopupMenu& Menu() const { return *FMenu; }
