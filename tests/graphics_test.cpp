@@ -502,3 +502,40 @@ TEST(SurfaceTest, PngRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture saved as PNG comes back pixel for pixel, whether the surface owns its
+// pixels or draws into a window's borrowed ones; a file that is no PNG is refused.
+TEST(SurfacePngTest, SavedPicturesLoadBackExactly) {
+  const std::string Dir = std::filesystem::temp_directory_path() / ("surface-png-" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  std::vector<std::uint32_t> Window(7 * 3);
+  for (const bool Borrowed : {false, true}) {
+    SCOPED_TRACE(Borrowed ? "borrowed" : "owned");
+    TSurface S;
+    if (Borrowed)
+      S.Borrow(Window.data(), 7, 3);
+    else
+      S.Resize(7, 3);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 7; ++X) S.SetPixelColor(X, Y, static_cast<TColor>(X * 30 + Y * 0x2000 + 0x50000));
+    const std::string Path = Dir + "/picture.png";
+    S.SavePng(Path);
+    TSurface Back;
+    Back.LoadPng(Path);
+    ASSERT_EQ(Back.Width(), 7);
+    ASSERT_EQ(Back.Height(), 3);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 7; ++X) EXPECT_EQ(Back.PixelColor(X, Y), S.PixelColor(X, Y)) << X << "," << Y;
+  }
+  {
+    std::ofstream(Dir + "/not.png") << "plain text";
+  }
+  TSurface Other;
+  EXPECT_THROW(Other.LoadPng(Dir + "/not.png"), Exception);
+  EXPECT_THROW(Other.LoadPng(Dir + "/missing.png"), Exception);
+  std::filesystem::remove_all(Dir);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // and opening, choosing from and dismissing a context menu.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,6 +375,44 @@ TEST_F(PopupMenuTest, OwnedItemIsNotAddedByOwnership) {
   Menu->Add(Loose);
   Menu->Add(Loose);
   EXPECT_EQ(Menu->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A check box turns over on each click and on Space, not on Enter, and shows it.
+TEST_F(StdCtrlsTest, CheckBoxTogglesOnClickAndSpaceOnly) {
+  auto* Box = Make<TCheckBox>(216, 8, 120, 20);
+  Box->SetCaption("Remember");
+  int Clicked = 0;
+  Box->OnClick = [&Clicked](TObject*) { ++Clicked; };
+  Screen.Process();
+  struct TStep {
+    const char* Name;
+    std::function<void()> Act;
+    bool Checked;
+    int Clicks;
+  };
+  const std::vector<TStep> Steps = {
+      {"click", [&] { Screen.Click(222, 18); }, true, 1},
+      {"Space", [&] { Screen.Key(VK_SPACE); }, false, 2},
+      {"Enter", [&] { Screen.Key(VK_RETURN); }, false, 2},
+      {"click again", [&] { Screen.Click(300, 18); }, true, 3},
+  };
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    S.Act();
+    EXPECT_EQ(Box->Checked(), S.Checked);
+    EXPECT_EQ(Clicked, S.Clicks);
+  }
+  // The tick is drawn inside the box.
+  Box->SetChecked(false);
+  Screen.Process();
+  const auto Unticked = Screen.Snapshot();
+  Box->SetChecked(true);
+  Screen.Process();
+  EXPECT_GT(tk::test::DiffCount(Unticked, Screen.Snapshot()), 6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A form of its own with a few controls and one stretch handle: a press on a control
-// selects it (Shift adds it), a band dragged on the form selects what lies inside it,
-// and the handle moves and sizes the selection.
+// A form of its own with a few controls, made editable by one layout editor: a press
+// on a control selects it (Shift adds it), a band dragged on the form selects what lies
+// inside it, and the selection moves and sizes with the handle. While the editor is on,
+// the controls only get picked: the button does not click, the field does not type.
 //   embed           runs in a window
 //   embed --smoke   builds the form on the headless backend, drives a press and two
 //                   drags through the input routing and checks what they did (0: all
@@ -8,22 +9,17 @@
 //   --layout FILE   keeps the form's arrangement in FILE: applied at start when it
 //                   exists, saved when the window closes (with --smoke: saved after
 //                   the drags, then applied over a moved panel, which must go back)
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "backends/headless/HeadlessBackend.h"
-#include "toolkit/core/TextFile.h"
-#include "toolkit/layout/Arrangement.h"
-#include "handles/Handles.h"
+#include "handles/LayoutEditor.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/window/Forms.h"
-#include "toolkit/window/Platform.h"
 #ifdef EMBED_WITH_SDL
 #include "backends/sdl/SdlBackend.h"
 #endif
@@ -37,62 +33,34 @@ class TEditorForm : public TForm {
     SetName("EditorForm");
     SetCaption("Embedding the handle");
     SetClientSize(480, 300);
-    Title = Place(new TLabel(this), 16, 16, 120, 16);
+    Title = Place(new TLabel(this), "Title", 16, 16, 120, 16);
     Title->SetCaption("Press or band to select");
-    Ok = Place(new TButton(this), 16, 64, 96, 32);
+    Ok = Place(new TButton(this), "Ok", 16, 64, 96, 32);
     Ok->SetCaption("OK");
-    Panel = Place(new TPanel(this), 200, 64, 160, 100);
+    Ok->OnClick = [this](TObject*) { ++OkClicks; };
+    Panel = Place(new TPanel(this), "Panel", 200, 64, 160, 100);
     Panel->SetCaption("Panel");
-    Name = Place(new TEdit(this), 200, 200, 160, 24);
-    Title->SetName("Title");
-    Ok->SetName("Ok");
-    Panel->SetName("Panel");
-    Name->SetName("NameEdit");
-    Handle = new handles::TStretchHandle(this);
-    Handle->SetName("Handle");
-    Handle->SetParent(this);
-    for (TControl* C : {static_cast<TControl*>(Title), static_cast<TControl*>(Ok),
-                        static_cast<TControl*>(Panel), static_cast<TControl*>(Name)})
-      C->OnMouseDown = [this](TObject* Sender, TMouseButton, TShiftState, int, int) {
-        if (GetKeyState(VK_SHIFT) >= 0) Handle->DetachAll();
-        Handle->AttachControl(static_cast<TControl*>(Sender));
-      };
-    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int X, int Y) {
-      Banding = true;
-      BandOrigin = {X, Y};
-    };
-    OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int X, int Y) {
-      if (!Banding) return;
-      Banding = false;
-      Handle->DetachAll();
-      const TRect Band = TRect::FromBounds(std::min(BandOrigin.X, X), std::min(BandOrigin.Y, Y),
-                                           std::abs(X - BandOrigin.X), std::abs(Y - BandOrigin.Y));
-      for (int I = 0; I < ControlCount(); ++I) {
-        TControl* C = Controls(I);
-        if (C == Handle) continue;
-        if (Band.Left <= C->Left() && Band.Top <= C->Top() && C->Left() + C->Width() <= Band.Right &&
-            C->Top() + C->Height() <= Band.Bottom)
-          Handle->AttachControl(C);
-      }
-    };
+    Name = Place(new TEdit(this), "NameEdit", 200, 200, 160, 24);
+    // The whole of the editing: one component, switched on.
+    Editor = new handles::TLayoutEditor(this);
+    Editor->SetActive(true);
   }
 
   TLabel* Title = nullptr;
   TButton* Ok = nullptr;
   TPanel* Panel = nullptr;
   TEdit* Name = nullptr;
-  handles::TStretchHandle* Handle = nullptr;
+  handles::TLayoutEditor* Editor = nullptr;
+  int OkClicks = 0;
 
  private:
   template <class T>
-  T* Place(T* C, int L, int T_, int W, int H) {
+  T* Place(T* C, const char* AName, int L, int T_, int W, int H) {
+    C->SetName(AName);
     C->SetParent(this);
     C->SetBounds(L, T_, W, H);
     return C;
   }
-
-  bool Banding = false;
-  TPoint BandOrigin;
 };
 
 namespace {
@@ -122,7 +90,7 @@ void Drag(THeadlessBackend& Backend, TApplication& App, TPoint From, TPoint To) 
 // the form as built and says why.
 void Restore(TEditorForm& Form, const std::string& Path) {
   try {
-    if (const std::optional<std::string> Text = LoadTextFile(Path)) ApplyArrangement(Form, *Text);
+    Form.Editor->LoadFrom(Path);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "embed: %s: %s; the form starts as built\n", Path.c_str(), E.what());
   }
@@ -137,16 +105,17 @@ int Smoke(const std::string& Layout) {
   Form->ShowForm();
   App.ProcessMessages();
 
-  // A press on the button selects it alone.
+  // A press on the button selects it alone, and does not click it.
   Send(Backend, App, K::MouseMove, 40, 80);
   Send(Backend, App, K::MouseDown, 40, 80);
   Send(Backend, App, K::MouseUp, 40, 80);
-  const auto& Selected = Form->Handle->AttachedControls();
+  const auto& Selected = Form->Editor->Handle().AttachedControls();
   Check(Selected.size() == 1 && Selected[0] == Form->Ok, "a press selects the control pressed");
+  Check(Form->OkClicks == 0, "the button does not click while the form is edited");
 
   // A band from the empty corner over the panel and the edit selects those two.
   Drag(Backend, App, {190, 50}, {400, 260});
-  Check(Selected.size() == 2 && Form->Handle->IsOverAttached({Form->Panel->Left() + 1, Form->Panel->Top() + 1}),
+  Check(Selected.size() == 2 && Form->Editor->Handle().IsOverAttached({Form->Panel->Left() + 1, Form->Panel->Top() + 1}),
         "a band selects the controls inside it");
 
   // Dragging the selection by its handle moves both and keeps their size.
@@ -158,7 +127,7 @@ int Smoke(const std::string& Layout) {
 
   if (!Layout.empty()) {
     const TRect Saved = Form->Panel->BoundsRect();
-    SaveTextFile(Layout, SaveArrangement(*Form));
+    Form->Editor->SaveTo(Layout);
     Form->Panel->SetBounds(0, 0, 40, 40);
     Restore(*Form, Layout);
     Check(Form->Panel->BoundsRect() == Saved, "the arrangement saved in the file applies again");
@@ -182,7 +151,6 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    handles::RegisterHandlesClasses();
     if (SmokeRun) return Smoke(Layout);
 #ifdef EMBED_WITH_SDL
     TSdlBackend Backend;
@@ -193,7 +161,7 @@ int main(int argc, char** argv) {
       Restore(*Form, Layout);
       Form->OnClose = [Form, Layout](TObject*) {
         try {
-          SaveTextFile(Layout, SaveArrangement(*Form));
+          Form->Editor->SaveTo(Layout);
         } catch (const std::exception& E) {
           std::fprintf(stderr, "embed: the arrangement was not saved: %s\n", E.what());
         }

@@ -379,4 +379,54 @@ void TButton::PaintWindow(TCanvas& C) {
   if (Focused()) C.DrawFocusRect(Client.Inflate(-4, -4));
 }
 
+void TCheckBox::SetChecked(bool Value) {
+  if (Value == FChecked) return;
+  FChecked = Value;
+  Invalidate();
+}
+
+void TCheckBox::Click() {
+  SetChecked(!FChecked);
+  TButton::Click();
+}
+
+void TCheckBox::DefaultKeyDown(std::uint16_t Key) {
+  if (Key == VK_RETURN) return;
+  TButton::DefaultKeyDown(Key);
+}
+
+void TCheckBox::PaintWindow(TCanvas& C) {
+  const TRect Client = ClientRect();
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(Color());
+  C.FillRect(Client);
+  constexpr int Box = 13;
+  const int Top = (Client.Height() - Box) / 2;
+  const TRect Outer = TRect::FromBounds(1, Top, Box, Box);
+  TRect Inner = Frame3D(C, Outer, clBtnShadow, clBtnHighlight);
+  Inner = Frame3D(C, Inner, cl3DDkShadow, clBtnFace);
+  C.Brush().SetColor(Pressed() ? clBtnFace : clWindow);
+  C.FillRect(Inner);
+  if (FChecked) {
+    // A tick of three short strokes, two pixels thick.
+    C.Brush().SetColor(clWindowText);
+    const int X = Inner.Left + 1, Y = Inner.Top + 2;
+    for (int I = 0; I < 7; ++I) {
+      const int Row = I <= 2 ? Y + 2 + I : Y + 4 - (I - 2);
+      C.FillRect(TRect::FromBounds(X + I, Row, 1, 2));
+    }
+  }
+  C.Font().Assign(Font());
+  C.Brush().SetStyle(TBrushStyle::bsClear);
+  const int TextX = Box + 6;
+  const int TextY = (Client.Height() - GetTextMetrics(Font()).Height) / 2;
+  if (!EnabledChain()) C.Font().SetColor(clBtnShadow);
+  C.TextRect(Client, TextX, TextY, Caption());
+  if (Focused()) {
+    const TRect Text = TRect::FromBounds(TextX - 2, TextY - 1, C.TextWidth(Caption()) + 4,
+                                         GetTextMetrics(Font()).Height + 2);
+    C.DrawFocusRect(Text);
+  }
+}
+
 }  // namespace tk

@@ -120,4 +120,22 @@ class TButton : public TWinControl {
   bool FPressed = false;   // drawn pushed in: tracking and the pointer is over us
 };
 
+// A check box: a small box beside its caption, checked and cleared in turn by each
+// click (pointer or Space, as a button clicks). Enter does not toggle it.
+class TCheckBox : public TButton {
+ public:
+  explicit TCheckBox(TComponent* AOwner) : TButton(AOwner) {}
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool Value);
+  // Toggles the box, then raises OnClick.
+  void Click() override;
+
+ protected:
+  void DefaultKeyDown(std::uint16_t Key) override;
+  void PaintWindow(TCanvas& Canvas) override;
+
+ private:
+  bool FChecked = false;
+};
+
 }  // namespace tk

@@ -66,6 +66,10 @@ class TSurface {
   // Writes a PNG file (libpng); throws Exception when the file cannot be written. Not
   // in the browser build, which has no libpng.
   void SavePng(const std::string& Path) const;
+  // Becomes the picture in a PNG file, its size and pixels (for reference images);
+  // throws Exception when the file cannot be read or is larger than MaxSurfaceSide a
+  // side. Not in the browser build either.
+  void LoadPng(const std::string& Path);
   // Byte-exact copy of the pixels, for before/after comparisons.
   std::vector<std::uint32_t> Snapshot() const { return {Pixels(), Pixels() + PixelCount()}; }
 

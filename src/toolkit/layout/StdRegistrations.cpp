@@ -49,6 +49,8 @@ void RegisterStdClasses(TClassRegistry& R) {
                                    &TMemo::Lines)});
 
   R.Register<TButton>("TButton", "TWinControl");
+  R.Register<TCheckBox>("TCheckBox", "TButton",
+                        {Bool<TCheckBox>("Checked", &TCheckBox::SetChecked, &TCheckBox::Checked)});
 
   R.Register<TPanel>("TPanel", "TCustomControl",
                      {Enum<TPanel, TPanelBevel>("BevelOuter", &TPanel::SetBevelOuter, &TPanel::BevelOuter,

@@ -34,6 +34,13 @@ TForm::~TForm() {
   if (WindowSystem().TopLevel() == this) WindowSystem().SetTopLevel(nullptr);
 }
 
+void TForm::SetInputFilter(TInputFilter* Value) {
+  if (Value == FInputFilter) return;
+  FInputFilter = Value;
+  // The cursor shown may have been the old filter's choice, or the controls'.
+  if (TWindowSystem* WS = CurrentWindowSystem(); WS && WS->TopLevel() == this) WS->UpdateCursor();
+}
+
 TRect TForm::ClientRect() const {
   return {0, 0, std::max(0, Width() - 2 * FormBorderWidth),
           std::max(0, Height() - FormBorderWidth - FormCaptionHeight)};

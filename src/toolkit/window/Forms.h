@@ -47,6 +47,10 @@ class TForm : public TCustomControl, public TTopLevelWindow {
   void CloseRequested() override { Close(); }
   void ClientResized(int AWidth, int AHeight) override { SetClientSize(AWidth, AHeight); }
   bool PreviewsKeys() const override { return FKeyPreview; }
+  TInputFilter* InputFilter() const override { return FInputFilter; }
+  // One filter at a time sees the form's input first (WindowSystem.h); none by
+  // default. The filter must outlive its registration (set none before it goes).
+  void SetInputFilter(TInputFilter* Value);
 
   // Handlers by name, for the layout description's event bindings.
   const THandler* FindHandler(const std::string& AName) const;
@@ -90,6 +94,7 @@ class TForm : public TCustomControl, public TTopLevelWindow {
   bool FClosed = false;
   TWinControl* FActiveControl = nullptr;
   bool FKeyPreview = false;
+  TInputFilter* FInputFilter = nullptr;
 };
 
 class TApplication : public TComponent {

@@ -325,6 +325,12 @@ void TWindowSystem::ShowCursor(TCursor Cursor) {
 }
 
 void TWindowSystem::UpdateCursor() {
+  if (const TInputFilter* Filter = ActiveFilter()) {
+    if (const std::optional<TCursor> Chosen = Filter->FilterCursor(FPointer)) {
+      ShowCursor(*Chosen);
+      return;
+    }
+  }
   if (FCapture) {
     ShowCursor(FCapture->Cursor());
     return;
@@ -450,6 +456,14 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
     }
   }
 
+  // The window's filter comes next: what it takes never reaches a control, not even
+  // as the first half of a double-click.
+  if (TInputFilter* Filter = ActiveFilter(); Filter && Filter->FilterInput(Event)) {
+    if (Event.Kind == K::MouseDown) FLastPress.reset();
+    if (Event.Kind == K::MouseMove) UpdateCursor();
+    return;
+  }
+
   TControl* Target = MouseTarget();
   if (!Target) {  // outside our window and nobody captured the pointer
     if (Event.Kind == K::MouseDown) FLastPress.reset();
@@ -525,6 +539,9 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
     TOverlay* Top = FOverlays.back().get();
     if (Top->HandleInput(Event)) return;
   }
+
+  // The filter sees keys before the form's preview and the focused control.
+  if (TInputFilter* Filter = ActiveFilter(); Filter && Filter->FilterInput(Event)) return;
 
   if (PreviewKey(Event)) return;
 

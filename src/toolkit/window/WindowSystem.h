@@ -37,6 +37,24 @@ class TOverlay {
   virtual bool HandleInput(const TInputEvent& Event) = 0;
 };
 
+// Sees the mouse and key events meant for a top-level window before any control of
+// it does, and may take them: a window being edited (design mode) takes presses that
+// would otherwise click its buttons. Popup menus and message boxes still come first,
+// as they lie above the window. Coordinates are surface coordinates.
+class TInputFilter {
+ public:
+  // A pointer move, press or release, a key going down or up, or a typed character.
+  // True takes the event: no control hears of it. It may change anything, the filter
+  // itself included (switching it off from inside is allowed).
+  virtual bool FilterInput(const TInputEvent& Event) = 0;
+  // The cursor for the pointer at SurfacePoint when the filter decides it; none
+  // leaves the choice to the controls as usual.
+  virtual std::optional<TCursor> FilterCursor(TPoint SurfacePoint) const = 0;
+
+ protected:
+  ~TInputFilter() = default;
+};
+
 // What the window system asks of the window whose client area the screen shows. It
 // needs no more of a form than this, so the form, which stands on the window system,
 // answers it rather than being known to it.
@@ -53,6 +71,8 @@ class TTopLevelWindow {
   virtual void ClientResized(int Width, int Height) = 0;
   // Whether key presses reach the window's own key handling before the focused control.
   virtual bool PreviewsKeys() const = 0;
+  // The window's input filter, if it carries one.
+  virtual TInputFilter* InputFilter() const { return nullptr; }
 
  protected:
   ~TTopLevelWindow() = default;
@@ -185,6 +205,7 @@ class TWindowSystem {
   void PaintWindowTree(TWinControl* Window, const std::vector<TRect>& Clip);
   TWinControl* WindowAt(TWinControl* Root, TPoint SurfacePoint) const;
   void DispatchMouse(const TInputEvent& Event);
+  TInputFilter* ActiveFilter() const { return FTopLevel ? FTopLevel->InputFilter() : nullptr; }
   // Where mouse input goes now: the capture, else the window under the pointer.
   TControl* MouseTarget() const;
   // The control that a mouse message to Target at Local ends up with.

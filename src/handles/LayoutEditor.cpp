@@ -1,0 +1,740 @@
+#include "handles/LayoutEditor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "handles/EditorKeys.h"
+#include "toolkit/core/TextFile.h"
+#include "toolkit/layout/Arrangement.h"
+#include "toolkit/window/Platform.h"
+#include "toolkit/window/WindowSystem.h"
+
+namespace handles {
+
+using tk::TControl;
+using tk::TPoint;
+using tk::TRect;
+using tk::TWinControl;
+using K = tk::TInputEvent::TKind;
+
+namespace {
+
+TPoint Local(TPoint SurfacePoint, const TControl& C) { return tk::Relative(SurfacePoint, C.SurfaceOrigin()); }
+
+struct TItemSpec {
+  TArrangeCommand Command;
+  const char* Caption;
+  bool InSize;
+};
+
+// The menu's captions, in the commands' order.
+constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
+    {TArrangeCommand::acAlignLefts, "Left edges", false},
+    {TArrangeCommand::acAlignHorzCentres, "Horizontal centres", false},
+    {TArrangeCommand::acAlignRights, "Right edges", false},
+    {TArrangeCommand::acAlignTops, "Top edges", false},
+    {TArrangeCommand::acAlignVertCentres, "Vertical centres", false},
+    {TArrangeCommand::acAlignBottoms, "Bottom edges", false},
+    {TArrangeCommand::acCentreHorz, "Centre across the form", false},
+    {TArrangeCommand::acCentreVert, "Centre down the form", false},
+    {TArrangeCommand::acSpaceHorz, "Space evenly across", false},
+    {TArrangeCommand::acSpaceVert, "Space evenly down", false},
+    {TArrangeCommand::acSameWidth, "Same width", true},
+    {TArrangeCommand::acSameHeight, "Same height", true},
+    {TArrangeCommand::acSameSize, "Same size", true},
+};
+
+// Every control under Root with a name, parents first: the controls an arrangement
+// can put back.
+void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
+  for (int I = 0; I < Root.ControlCount(); ++I) {
+    TControl* C = Root.Controls(I);
+    if (C->Name().empty()) continue;
+    Out.push_back(C);
+    if (const auto* W = dynamic_cast<const TWinControl*>(C)) CollectNamed(*W, Out);
+  }
+}
+
+}  // namespace
+
+// The band's outline: inverted on the screen like the handle's ghost, so the window
+// system takes it off before painting and puts it back after.
+class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
+ public:
+  TBandFigure() = default;
+  ~TBandFigure() { Erase(); }
+  TBandFigure(const TBandFigure&) = delete;
+  TBandFigure& operator=(const TBandFigure&) = delete;
+
+  void Show(const TRect& ScreenRect) {
+    tk::TWindowSystem* WS = tk::CurrentWindowSystem();
+    if (!WS) return;
+    Erase();
+    FRect = ScreenRect;
+    WS->AddInvertedFigure(this);
+    FRegistered = true;
+    if (WS->FiguresWithdrawn()) return;
+    Invert();
+    FOnScreen = true;
+  }
+  void Erase() {
+    if (FOnScreen) Invert();
+    FOnScreen = false;
+    if (FRegistered) {
+      if (tk::TWindowSystem* WS = tk::CurrentWindowSystem()) WS->RemoveInvertedFigure(this);
+      FRegistered = false;
+    }
+  }
+  bool Shown() const { return FRegistered; }
+  const TRect& Rect() const { return FRect; }
+
+ private:
+  void Withdraw() override {
+    if (!FOnScreen) return;
+    Invert();
+    FOnScreen = false;
+  }
+  void Restore() override {
+    if (!FRegistered || FOnScreen) return;
+    Invert();
+    FOnScreen = true;
+  }
+  void Invert() const {
+    if (!tk::CurrentWindowSystem() || FRect.Width() <= 0 || FRect.Height() <= 0) return;
+    const tk::HDC DC = tk::GetDC(tk::NullWindow);
+    tk::DrawFocusRect(DC, FRect);
+    tk::ReleaseDC(tk::NullWindow, DC);
+  }
+
+  TRect FRect;
+  bool FRegistered = false;
+  bool FOnScreen = false;
+};
+
+// ---------------------------------------------------------------------------------
+// Construction
+
+TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
+  FForm = dynamic_cast<tk::TForm*>(AOwner);
+  if (!FForm) throw tk::Exception("A layout editor must be owned by the form it edits");
+  FHandle = new TStretchHandle(this);
+  FHistory = new THandleHistory(this);
+  FHistory->SetHandle(FHandle);
+  // The history records what the handle reports; we stand between them to hear of
+  // each change too.
+  FHistoryObserver = FHandle->Observer();
+  FHandle->SetObserver(this);
+
+  FMenu = new tk::TPopupMenu(this);
+  FMenu->OnPopup = [this](tk::TObject*) { MenuPopup(); };
+  const auto NewItem = [this](const char* Caption) {
+    auto* Item = new tk::TMenuItem(this);
+    Item->SetCaption(Caption);
+    return Item;
+  };
+  FAlignItem = NewItem("Align");
+  FSizeItem = NewItem("Size");
+  for (const TItemSpec& Spec : ArrangeSpecs) {
+    tk::TMenuItem* Item = NewItem(Spec.Caption);
+    const TArrangeCommand Command = Spec.Command;
+    Item->OnClick = [this, Command](tk::TObject*) { Arrange(Command); };
+    (Spec.InSize ? FSizeItem : FAlignItem)->Add(Item);
+    FArrangeItems.push_back(Item);
+  }
+  FSnapItem = NewItem("Snap to controls");
+  FSnapItem->OnClick = [this](tk::TObject*) {
+    if (FHandle) FHandle->SetSnapToControls(!FHandle->SnapToControls());
+  };
+  FShowSizeItem = NewItem("Show size");
+  FShowSizeItem->OnClick = [this](tk::TObject*) {
+    if (FHandle) FHandle->SetShowBounds(!FHandle->ShowBounds());
+  };
+  FResetItem = NewItem("Reset layout");
+  FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
+  for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FSnapItem, FShowSizeItem, FResetItem}) FMenu->Add(Item);
+  // The context-menu key and Shift+F10 open the handle's menu: ours.
+  FHandle->SetPopupMenu(FMenu);
+}
+
+TLayoutEditor::~TLayoutEditor() {
+  Destroying();
+  FBand.reset();
+  FFigure.reset();
+  Install(false);
+  if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+  for (TControl* C : FExempt) C->RemoveFreeNotification(this);
+  if (FFocusBefore) FFocusBefore = nullptr;
+}
+
+void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
+  tk::TComponent::Notification(AComponent, Operation);
+  if (Operation != tk::TOperation::opRemove) return;
+  std::erase(FExempt, AComponent);
+  if (AComponent == FFocusBefore) FFocusBefore = nullptr;
+  if (IsDestroying()) return;
+  // Our own parts, destroyed by someone else: each use below checks for them. Without
+  // its handle the editor cannot edit, so it lets go of the form.
+  if (AComponent == FHistory) FHistory = nullptr;
+  if (AComponent == FMenu) FMenu = nullptr;
+  for (tk::TMenuItem** Item : {&FAlignItem, &FSizeItem, &FSnapItem, &FShowSizeItem, &FResetItem})
+    if (AComponent == *Item) *Item = nullptr;
+  for (tk::TMenuItem*& Item : FArrangeItems)
+    if (AComponent == Item) Item = nullptr;
+  if (AComponent == FHandle) {
+    FHandle = nullptr;
+    FHistoryObserver = nullptr;
+    SetActive(false);
+  }
+}
+
+void TLayoutEditor::Install(bool On) {
+  if (On == FInstalled) return;
+  if (On) {
+    if (FForm->InputFilter() && FForm->InputFilter() != this)
+      throw tk::Exception("The form already has an input filter");
+    FForm->SetInputFilter(this);
+  } else if (FForm->InputFilter() == this) {
+    FForm->SetInputFilter(nullptr);
+  }
+  FInstalled = On;
+}
+
+// ---------------------------------------------------------------------------------
+// Switching on and off
+
+void TLayoutEditor::SetActive(bool Value) {
+  // Without its handle (someone destroyed it) the editor has nothing to edit with.
+  if (Value == FActive || (Value && !FHandle)) return;
+  if (Value) {
+    CaptureInitial();
+    Install(true);
+    FActive = true;
+    FSwallowRelease = false;
+    FMenuOnRelease = false;
+    tk::TWinControl* Focus = tk::WindowSystem().Focus();
+    FFocusBefore = Focus;
+    FFocusBeforeAlive = Focus ? Focus->AliveToken() : std::weak_ptr<void>();
+    FLastSelection = FHandle->AttachedControls();
+    // A control still holding the pointer would never hear its release now: let it go
+    // (a pressed button pops back up).
+    if (const TControl* Held = tk::WindowSystem().Capture(); Held && !WithinExempt(Held))
+      tk::WindowSystem().ReleaseCapture();
+    tk::WindowSystem().UpdateCursor();
+    return;
+  }
+  FActive = false;
+  const std::weak_ptr<void> Alive = AliveToken();
+  CancelBand();
+  if (FMenu) FMenu->CloseUp();
+  if (FHandle) {
+    FHandle->CancelDrag();
+    FHandle->DetachAll();
+  }
+  FMenuOnRelease = false;
+  // A press of this gesture came to us; its release must not reach a control as a
+  // release without a press.
+  const tk::TWindowSystem& WS = tk::WindowSystem();
+  FSwallowRelease = WS.GetKeyState(tk::VK_LBUTTON) < 0 || WS.GetKeyState(tk::VK_RBUTTON) < 0 ||
+                    WS.GetKeyState(tk::VK_MBUTTON) < 0;
+  if (!FSwallowRelease) Install(false);
+  if (!FFocusBeforeAlive.expired() && FFocusBefore->CanFocus()) FFocusBefore->SetFocus();
+  if (Alive.expired()) return;
+  FFocusBefore = nullptr;
+  FFocusBeforeAlive.reset();
+  tk::WindowSystem().UpdateCursor();
+  Settle();
+}
+
+void TLayoutEditor::Exempt(TControl* Control) {
+  if (!Control || IsExempt(Control)) return;
+  FExempt.push_back(Control);
+  Control->FreeNotification(this);
+}
+
+void TLayoutEditor::Unexempt(TControl* Control) {
+  if (std::erase(FExempt, Control)) Control->RemoveFreeNotification(this);
+}
+
+bool TLayoutEditor::IsExempt(const TControl* Control) const {
+  return std::find(FExempt.begin(), FExempt.end(), Control) != FExempt.end();
+}
+
+bool TLayoutEditor::WithinExempt(const TControl* Control) const {
+  for (const TControl* C = Control; C; C = C->Parent())
+    if (IsExempt(C)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------
+// The filter
+
+bool TLayoutEditor::FilterInput(const tk::TInputEvent& Event) {
+  if (!FHandle) return false;
+  const std::weak_ptr<void> Alive = AliveToken();
+  bool Taken = false;
+  switch (Event.Kind) {
+    case K::MouseMove:
+    case K::MouseDown:
+    case K::MouseUp:
+      Taken = FilterMouse(Event);
+      break;
+    case K::KeyDown:
+    case K::KeyUp:
+    case K::Char:
+      Taken = FilterKey(Event);
+      break;
+    default:
+      break;
+  }
+  if (!Alive.expired()) Settle();
+  return Taken;
+}
+
+std::optional<tk::TCursor> TLayoutEditor::FilterCursor(TPoint SurfacePoint) const {
+  if (!FActive || !FHandle) return std::nullopt;
+  const tk::TWindowSystem& WS = tk::WindowSystem();
+  if (const TControl* Held = WS.Capture()) {
+    if (WithinExempt(Held) || Held == FHandle) return std::nullopt;
+    return tk::crDefault;
+  }
+  if (FBand) return tk::crDefault;
+  const TControl* Picked = ControlAt(SurfacePoint);
+  if (!Picked) {
+    // Over an exempt control the control decides; outside the form the arrow.
+    const TWinControl* Form = FForm;
+    return tk::PtInRect(Form->ClientRect(), SurfacePoint) ? std::nullopt : std::optional(tk::crDefault);
+  }
+  if (OnSelection(SurfacePoint, Picked)) return FHandle->Cursor();
+  return tk::crDefault;
+}
+
+bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
+  const TPoint P{Event.X, Event.Y};
+  if (!FActive) {
+    // The rest of a gesture that began while editing: swallowed up to its release. A
+    // release that never came (the window lost the focus) leaves nothing to wait for.
+    const tk::TWindowSystem& WS = tk::WindowSystem();
+    const bool Held = WS.GetKeyState(tk::VK_LBUTTON) < 0 || WS.GetKeyState(tk::VK_RBUTTON) < 0 ||
+                      WS.GetKeyState(tk::VK_MBUTTON) < 0;
+    if (Held) return true;
+    FSwallowRelease = false;
+    Install(false);
+    return Event.Kind == K::MouseUp;
+  }
+  // An exempt control that holds the pointer keeps it; one under the pointer gets it
+  // unless a gesture of ours is under way.
+  const TControl* Held = tk::WindowSystem().Capture();
+  if (Held && WithinExempt(Held)) return false;
+  const bool Ours = FBand || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
+                    (Held && Held == FHandle && Event.Kind != K::MouseDown);
+  if (!Ours && tk::PtInRect(FForm->ClientRect(), P) && !ControlAt(P)) return false;
+  switch (Event.Kind) {
+    case K::MouseDown: Press(Event); break;
+    case K::MouseUp: Release(Event); break;
+    default: Move(Event); break;
+  }
+  return true;
+}
+
+void TLayoutEditor::SendToHandle(tk::UINT Msg, tk::TShiftState Shift, TPoint SurfacePoint) {
+  if (!FHandle || !FHandle->Parent()) return;
+  tk::TMessage M = tk::MouseMessage(Msg, Shift, Local(SurfacePoint, *FHandle));
+  FHandle->Perform(M);
+}
+
+bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) const {
+  const TWinControl* Parent = FHandle->Parent();
+  if (!FHandle->HasAttached() || !Parent) return false;
+  if (!FHandle->IsOverAttached(Local(SurfacePoint, *Parent))) return false;
+  // A control inside a selected container is picked by itself, not dragged with it.
+  for (const TControl* C = Picked; C && C != Parent; C = C->Parent())
+    if (C != Picked && std::find(FHandle->AttachedControls().begin(), FHandle->AttachedControls().end(), C) !=
+                           FHandle->AttachedControls().end())
+      return false;
+  return true;
+}
+
+bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
+  if (Picked == FForm) return true;
+  const auto* W = dynamic_cast<const TWinControl*>(Picked);
+  if (!W) return false;
+  for (int I = 0; I < W->ControlCount(); ++I)
+    if (W->Controls(I) != FHandle) return true;
+  return false;
+}
+
+void TLayoutEditor::Press(const tk::TInputEvent& Event) {
+  const TPoint P{Event.X, Event.Y};
+  const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
+  // A press while a band is open: the band's release was lost (the focus went).
+  if (FBand) CancelBand();
+  if (FHandle->Dragging() && Event.Button != tk::TMouseButton::mbLeft) return;
+  TControl* Picked = ControlAt(P);
+  if (!Picked) return;
+  const bool Ctrl = Shift.Contains(tk::ssCtrl);
+  const bool Add = Shift.Contains(tk::ssShift);
+  switch (Event.Button) {
+    case tk::TMouseButton::mbLeft:
+      if (OnSelection(P, Picked) && !Ctrl) {
+        SendToHandle(tk::WM_LBUTTONDOWN, Shift, P);
+      } else if (IsContainerArea(Picked) && (Picked == FForm || Ctrl)) {
+        StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, Add);
+      } else if (Picked != FForm) {
+        Select(Picked, Add);
+        // The drag starts at the press itself, not at the first move.
+        if (FHandle->HasAttached()) SendToHandle(tk::WM_MOUSEMOVE, Shift, P);
+      }
+      break;
+    case tk::TMouseButton::mbRight:
+      if (OnSelection(P, Picked)) {
+        FMenuOnRelease = true;
+      } else if (IsContainerArea(Picked)) {
+        StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, true);
+      } else if (Picked != FForm) {
+        Select(Picked, false);
+        FMenuOnRelease = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TLayoutEditor::Move(const tk::TInputEvent& Event) {
+  const TPoint P{Event.X, Event.Y};
+  if (FBand) {
+    const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
+    const bool Held = FBand->Button == tk::TMouseButton::mbLeft ? Shift.Contains(tk::ssLeft)
+                                                                 : Shift.Contains(tk::ssRight);
+    if (!Held) {
+      CancelBand();  // its release went elsewhere
+      return;
+    }
+    TrackBand(P);
+    return;
+  }
+  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P))))
+    SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
+}
+
+void TLayoutEditor::Release(const tk::TInputEvent& Event) {
+  const TPoint P{Event.X, Event.Y};
+  if (FBand) {
+    if (Event.Button == FBand->Button) FinishBand(P);
+    return;
+  }
+  if (Event.Button == tk::TMouseButton::mbRight && FMenuOnRelease) {
+    FMenuOnRelease = false;
+    OpenMenuAt(P);
+    return;
+  }
+  if (Event.Button != tk::TMouseButton::mbLeft) return;
+  if (FHandle->Dragging() || FHandle->DragCancelled()) {
+    SendToHandle(tk::WM_LBUTTONUP, tk::WindowSystem().ShiftState(), P);
+    return;
+  }
+  // A press that only selected: the handle let go of nothing it needs.
+  if (tk::WindowSystem().Capture() == FHandle) tk::WindowSystem().ReleaseCapture();
+}
+
+// ---------------------------------------------------------------------------------
+// Picking and selecting
+
+TControl* TLayoutEditor::ControlAt(TPoint FormPoint) const {
+  TWinControl* Container = FForm;
+  if (!tk::PtInRect(Container->ClientRect(), FormPoint)) return nullptr;
+  for (;;) {
+    const TPoint L = Local(FormPoint, *Container);
+    TControl* Hit = nullptr;
+    // Back to front: the frontmost visible child under the point wins.
+    for (int I = Container->ControlCount() - 1; I >= 0; --I) {
+      TControl* C = Container->Controls(I);
+      if (C == FHandle || tk::InheritsFrom<TStretchHandle>(C) || !C->Visible()) continue;
+      if (tk::PtInRect(C->BoundsRect(), L)) {
+        Hit = C;
+        break;
+      }
+    }
+    if (!Hit) return Container;
+    if (WithinExempt(Hit)) return nullptr;
+    auto* W = dynamic_cast<TWinControl*>(Hit);
+    if (!W) return Hit;
+    if (!tk::PtInRect(W->ClientRect(), Local(FormPoint, *W))) return W;  // on its frame
+    Container = W;
+  }
+}
+
+std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) const {
+  // The form's own controls in creation order, then any others in stacking order.
+  std::vector<TControl*> Out;
+  const auto Take = [&](tk::TComponent* Component) {
+    auto* C = dynamic_cast<TControl*>(Component);
+    if (!C || C->Parent() != Container || tk::InheritsFrom<TStretchHandle>(C) || WithinExempt(C)) return;
+    if (std::find(Out.begin(), Out.end(), C) == Out.end()) Out.push_back(C);
+  };
+  for (int I = 0; I < FForm->ComponentCount(); ++I) Take(FForm->Components(I));
+  for (int I = 0; I < Container->ControlCount(); ++I) Take(Container->Controls(I));
+  return Out;
+}
+
+void TLayoutEditor::Select(TControl* Control, bool Add) {
+  if (!Control || Control == FForm || WithinExempt(Control)) return;
+  if (!Add) FHandle->DetachAll();
+  FHandle->AttachControl(Control);
+}
+
+void TLayoutEditor::SelectAllIn(TWinControl* Container) {
+  FHandle->DetachAll();
+  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  for (TControl* C : Selectable(Container)) Picked.emplace_back(C, C->AliveToken());
+  for (const auto& [C, Alive] : Picked)
+    if (!Alive.expired() && C->Parent() == Container) FHandle->AttachControl(C);
+}
+
+TControl* TLayoutEditor::NextControl(const TControl* From, bool Backward) const {
+  const TWinControl* Parent = From ? From->Parent() : FForm;
+  if (!Parent) return nullptr;
+  std::vector<TControl*> Order = Selectable(Parent);
+  std::erase_if(Order, [](const TControl* C) { return !C->Visible(); });
+  // Tab order first; controls without one (labels, shapes) after them as created.
+  std::stable_sort(Order.begin(), Order.end(), [](const TControl* A, const TControl* B) {
+    const auto Key = [](const TControl* C) {
+      const auto* W = dynamic_cast<const TWinControl*>(C);
+      return W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u;
+    };
+    return Key(A) < Key(B);
+  });
+  if (Order.empty()) return nullptr;
+  const auto It = std::find(Order.begin(), Order.end(), From);
+  const std::size_t N = Order.size();
+  if (It == Order.end()) return Backward ? Order.back() : Order.front();
+  const auto I = static_cast<std::size_t>(It - Order.begin());
+  return Order[Backward ? (I + N - 1) % N : (I + 1) % N];
+}
+
+void TLayoutEditor::SelectNext(bool Backward) {
+  const TControl* From = FHandle->HasAttached() ? FHandle->AttachedControls().front() : nullptr;
+  if (TControl* Next = NextControl(From, Backward)) Select(Next, false);
+}
+
+// ---------------------------------------------------------------------------------
+// The band
+
+void TLayoutEditor::StartBand(TWinControl* Container, TPoint SurfacePoint, tk::TMouseButton Button, bool Add) {
+  const TPoint L = Local(SurfacePoint, *Container);
+  FBand = TBand{Container, Container->AliveToken(), L, L, Button, Add};
+  if (!FFigure) FFigure = std::make_unique<TBandFigure>();
+}
+
+void TLayoutEditor::TrackBand(TPoint SurfacePoint) {
+  if (!FBand) return;
+  if (FBand->ContainerAlive.expired()) {
+    CancelBand();
+    return;
+  }
+  TWinControl& C = *FBand->Container;
+  FBand->End = Local(SurfacePoint, C);
+  const TPoint A = C.ClientToScreen(FBand->Origin), Z = C.ClientToScreen(FBand->End);
+  const TRect R{std::min(A.X, Z.X), std::min(A.Y, Z.Y), std::max(A.X, Z.X), std::max(A.Y, Z.Y)};
+  // Any damage left by input that came in a burst is painted before the outline goes
+  // on, or it would land on the outline and the next erase would leave debris.
+  if (!FFigure->Shown()) tk::WindowSystem().PaintDamage();
+  FFigure->Show(R);
+}
+
+void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
+  if (!FBand) return;
+  const TBand Band = *FBand;
+  CancelBand();
+  if (Band.ContainerAlive.expired()) return;
+  const TPoint End = Local(SurfacePoint, *Band.Container);
+  // In 64 bits: a band between far corners is wider than an int holds.
+  const std::int64_t L = std::min(Band.Origin.X, End.X), R = std::max(Band.Origin.X, End.X);
+  const std::int64_t T = std::min(Band.Origin.Y, End.Y), B = std::max(Band.Origin.Y, End.Y);
+  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Inside;
+  for (TControl* C : Selectable(Band.Container)) {
+    if (!C->Visible()) continue;
+    const std::int64_t CL = C->Left(), CT = C->Top();
+    if (L <= CL && T <= CT && CL + C->Width() <= R && CT + C->Height() <= B) Inside.emplace_back(C, C->AliveToken());
+  }
+  if (!Band.Add) FHandle->DetachAll();
+  for (const auto& [C, Alive] : Inside)
+    if (!Alive.expired() && C->Parent() == Band.Container) FHandle->AttachControl(C);
+}
+
+void TLayoutEditor::CancelBand() {
+  if (FFigure) FFigure->Erase();
+  FBand.reset();
+}
+
+// ---------------------------------------------------------------------------------
+// Keys
+
+bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
+  if (!FActive) return false;
+  const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
+  const bool ToExempt = WithinExempt(tk::WindowSystem().Focus());
+  if (Event.Kind != K::KeyDown) return !ToExempt;
+  const std::uint16_t Key = Event.Key;
+  const bool Ctrl = Shift.Contains(tk::ssCtrl), Alt = Shift.Contains(tk::ssAlt);
+  if (FBand) {
+    // The outline is on the screen: nothing may repaint under it. Keys only end it.
+    if (IsEditorKey(Key, Shift)) CancelBand();
+    return true;
+  }
+  const bool Arrow = Key >= tk::VK_LEFT && Key <= tk::VK_DOWN;
+  if (Key == VK_A && Ctrl && !Alt) {
+    if (!FHandle->CancelDrag()) SelectAllIn(FHandle->Parent() ? FHandle->Parent() : FForm);
+    return true;
+  }
+  if (IsEditorKey(Key, Shift)) {
+    const std::size_t Undo = FHistory ? FHistory->UndoCount() : 0, Redo = FHistory ? FHistory->RedoCount() : 0;
+    TWinControl& Container = FHandle->Parent() ? *FHandle->Parent() : *FForm;
+    HandleEditorKey(*FHandle, FHistory, Container, Key, Shift);
+    if (FHistory && (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo)) FLayoutChanged = true;
+    return true;
+  }
+  if (Key == tk::VK_TAB && !Ctrl && !Alt) {
+    if (!FHandle->CancelDrag()) SelectNext(Shift.Contains(tk::ssShift));
+    return true;
+  }
+  if (Arrow && (Ctrl || Shift.Contains(tk::ssShift)) && FHandle->HasAttached()) {
+    FHandle->Perform(tk::WM_KEYDOWN, Key, 0);
+    return true;
+  }
+  return !ToExempt;
+}
+
+// ---------------------------------------------------------------------------------
+// The menu and the commands
+
+void TLayoutEditor::OpenMenuAt(TPoint SurfacePoint) {
+  if (!FHandle->HasAttached()) return;
+  const TPoint S = FForm->ClientToScreen(SurfacePoint);
+  if (FMenu) FMenu->Popup(S.X, S.Y);
+}
+
+void TLayoutEditor::MenuPopup() {
+  if (!FHandle) return;
+  for (int I = 0; I < ArrangeCommandCount; ++I)
+    if (tk::TMenuItem* Item = FArrangeItems[static_cast<std::size_t>(I)])
+      Item->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
+  if (FSnapItem) FSnapItem->SetChecked(FHandle->SnapToControls());
+  if (FShowSizeItem) FShowSizeItem->SetChecked(FHandle->ShowBounds());
+  if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
+}
+
+tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
+  return *FArrangeItems.at(static_cast<std::size_t>(Command));
+}
+
+void TLayoutEditor::Arrange(TArrangeCommand Command) {
+  if (!FHandle) return;
+  FHandle->Arrange(Command);
+  Settle();
+}
+
+void TLayoutEditor::CaptureInitial() {
+  if (FInitial) return;
+  try {
+    FInitial = tk::SaveArrangement(*FForm);
+  } catch (const tk::Exception&) {
+    // A form without a name has no arrangement to go back to: Reset stays off.
+  }
+}
+
+bool TLayoutEditor::ResetLayout() {
+  if (!FInitial || !FHandle) return false;
+  const std::weak_ptr<void> Alive = AliveToken();
+  CancelBand();
+  FHandle->CancelDrag();
+  std::vector<TControl*> Named;
+  CollectNamed(*FForm, Named);
+  std::vector<TBoundsChange> Changes;
+  Changes.reserve(Named.size());
+  for (TControl* C : Named) Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
+  std::vector<std::weak_ptr<void>> Tokens;
+  for (TControl* C : Named) Tokens.push_back(C->AliveToken());
+  FHandle->DetachAll();
+  tk::ApplyArrangement(*FForm, *FInitial);
+  if (Alive.expired()) return true;
+  // One step of the history: the bounds of every named control, before and after.
+  std::vector<TBoundsChange> Made;
+  for (std::size_t I = 0; I < Changes.size(); ++I) {
+    if (Tokens[I].expired()) continue;
+    TBoundsChange Change = Changes[I];
+    const TControl* C = Change.Control;
+    Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
+    if (Change.After != Change.Before) Made.push_back(Change);
+  }
+  if (FHistoryObserver && !Made.empty()) {
+    FHistoryObserver->BeginStep();
+    FHistoryObserver->BoundsChanged(*FHandle, Made);
+    FHistoryObserver->EndStep();
+  }
+  FLayoutChanged = true;
+  Settle();
+  return true;
+}
+
+void TLayoutEditor::SaveTo(const std::string& Path) const { tk::SaveTextFile(Path, tk::SaveArrangement(*FForm)); }
+
+bool TLayoutEditor::LoadFrom(const std::string& Path) {
+  const std::optional<std::string> Text = tk::LoadTextFile(Path);
+  if (!Text) return false;
+  // What Reset goes back to is the form as built, not as loaded.
+  CaptureInitial();
+  CancelBand();
+  if (FHandle) FHandle->DetachAll();
+  tk::ApplyArrangement(*FForm, *Text);
+  // Positions from before the load mean nothing now.
+  if (FHistory) FHistory->Clear();
+  FLayoutChanged = true;
+  Settle();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Changes and events
+
+void TLayoutEditor::BeginStep() {
+  ++FStepDepth;
+  if (FHistoryObserver) FHistoryObserver->BeginStep();
+}
+
+void TLayoutEditor::EndStep() {
+  if (FStepDepth > 0) --FStepDepth;
+  if (FHistoryObserver) FHistoryObserver->EndStep();
+}
+
+void TLayoutEditor::BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) {
+  FLayoutChanged = true;
+  if (FHistoryObserver) FHistoryObserver->BoundsChanged(Sender, Changes);
+}
+
+void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<TControl*>& Moved,
+                                 const std::vector<TControl*>& Before, const std::vector<TControl*>& After) {
+  FLayoutChanged = true;
+  if (FHistoryObserver) FHistoryObserver->OrderChanged(Sender, Parent, Moved, Before, After);
+}
+
+bool TLayoutEditor::Settle() {
+  // Events wait until a change is complete: a handler that destroys the editor, or
+  // the form's controls, does so between our steps, never inside one.
+  if (FStepDepth > 0) return true;
+  const std::weak_ptr<void> Alive = AliveToken();
+  if (FLayoutChanged) {
+    FLayoutChanged = false;
+    if (OnLayoutChanged) OnLayoutChanged(this);
+    if (Alive.expired()) return false;
+  }
+  if (FHandle && FHandle->AttachedControls() != FLastSelection) {
+    FLastSelection = FHandle->AttachedControls();
+    if (OnSelectionChanged) OnSelectionChanged(this);
+    if (Alive.expired()) return false;
+  }
+  return true;
+}
+
+}  // namespace handles

@@ -1,0 +1,179 @@
+// Design mode for a whole form: one component that, switched on, turns the form's
+// input into layout editing (select, band, move, size, arrange, undo) and, switched
+// off, leaves the form working as before. It sits in front of the form's controls as
+// the form's input filter, so no control needs to know about it.
+//
+//   auto* Editor = new handles::TLayoutEditor(Form);
+//   Editor->Exempt(DoneButton);
+//   Editor->SetActive(true);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handles/HandleHistory.h"
+#include "handles/Handles.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/window/Forms.h"
+
+namespace handles {
+
+class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private THandleObserver {
+ public:
+  // The owner must be a form (tk::Exception otherwise): the form whose controls are
+  // edited.
+  explicit TLayoutEditor(tk::TComponent* AOwner);
+  ~TLayoutEditor() override;
+
+  tk::TForm& Form() const { return *FForm; }
+
+  // While false the form behaves as if the editor were not there. Switched on, the
+  // form's mouse and key input comes here instead of to its controls:
+  //   left press on a control     selects the deepest control under the pointer, as a
+  //                               new selection (Shift adds it; a control of another
+  //                               parent starts anew); moving on drags it at once
+  //   left press on the selection starts a drag of it (the handle's squares size it)
+  //   left press on the form's    starts a band there, its outline drawn; the release
+  //     bare area, or Control+      selects the controls of that container lying wholly
+  //     press in a container        inside it, replacing the selection (Shift adds)
+  //   right press on a bare area  starts a band as above that adds to the selection
+  //   right click on a control    selects it unless it is selected, then opens the
+  //                               editor's menu
+  //   Escape, Control+Z/Y/A, Control+arrow, Shift+arrow, the context-menu key and
+  //   Shift+F10                   as the handle's editor keys
+  //   Tab, Shift+Tab              the next or previous control of the selected
+  //                               control's parent: tab order, then creation order
+  // Switched off, a drag or band in progress is cancelled, the selection cleared, the
+  // menu closed and the keyboard focus given back to the control that had it when
+  // editing began. A button still held then is swallowed until its release.
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+
+  // Controls that keep working while editing (a "Done" button, a toolbar): input over
+  // them, and keys while they have the focus, reach them as usual; they are never
+  // selected. Exempting a container exempts what it holds.
+  void Exempt(tk::TControl* Control);
+  void Unexempt(tk::TControl* Control);
+  bool IsExempt(const tk::TControl* Control) const;
+
+  // The handle that frames the selection, the edit history and the editor's menu
+  // ("Align", "Size", "Snap to controls", "Show size", "Reset layout"); a host may add
+  // items of its own to the menu. They are the editor's: one destroyed from outside is
+  // left alone from then on, and without its handle the editor switches itself off.
+  TStretchHandle& Handle() const { return *FHandle; }
+  THandleHistory& History() const { return *FHistory; }
+  tk::TPopupMenu& Menu() const { return *FMenu; }
+  tk::TMenuItem& AlignItem() const { return *FAlignItem; }
+  tk::TMenuItem& SizeItem() const { return *FSizeItem; }
+  tk::TMenuItem& SnapItem() const { return *FSnapItem; }
+  tk::TMenuItem& ShowSizeItem() const { return *FShowSizeItem; }
+  tk::TMenuItem& ResetItem() const { return *FResetItem; }
+  // The item of an arrange command.
+  tk::TMenuItem& ArrangeItem(TArrangeCommand Command) const;
+
+  // The control the next press would pick at a point of the form's client area: the
+  // deepest visible control there, or the container whose bare area it is (the form
+  // itself included). None over an exempt control or outside the form.
+  tk::TControl* ControlAt(tk::TPoint FormPoint) const;
+  // The control Tab (Backward: Shift+Tab) selects from From among its siblings.
+  tk::TControl* NextControl(const tk::TControl* From, bool Backward) const;
+
+  // Puts the form back as it was when the editor was first switched on (or first
+  // loaded an arrangement): one step of the history, undone like any other. False
+  // when there is nothing to go back to.
+  bool ResetLayout();
+  // The form's arrangement saved atomically to Path (tk::SaveTextFile); throws
+  // tk::EFileError, or tk::Exception for a form without a name.
+  void SaveTo(const std::string& Path) const;
+  // Applies the arrangement kept at Path. False when there is no such file; a damaged
+  // one raises ELayoutError and changes nothing; an unreadable one EFileError.
+  bool LoadFrom(const std::string& Path);
+
+  // After every change of the layout made here (a drag, a key, a menu command, undo,
+  // redo, reset, load).
+  tk::TNotifyEvent OnLayoutChanged;
+  // After the set of selected controls changed.
+  tk::TNotifyEvent OnSelectionChanged;
+
+ protected:
+  void Notification(tk::TComponent* AComponent, tk::TOperation Operation) override;
+
+ private:
+  // The input filter.
+  bool FilterInput(const tk::TInputEvent& Event) override;
+  std::optional<tk::TCursor> FilterCursor(tk::TPoint SurfacePoint) const override;
+  // The handle's changes, passed on to the history and noted for OnLayoutChanged.
+  void BeginStep() override;
+  void EndStep() override;
+  void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
+  void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
+                    const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+
+  bool FilterMouse(const tk::TInputEvent& Event);
+  bool FilterKey(const tk::TInputEvent& Event);
+  void Press(const tk::TInputEvent& Event);
+  void Release(const tk::TInputEvent& Event);
+  void Move(const tk::TInputEvent& Event);
+  // Sends a mouse message to the handle as if the routing had, at a surface point.
+  void SendToHandle(tk::UINT Msg, tk::TShiftState Shift, tk::TPoint SurfacePoint);
+  bool OnSelection(tk::TPoint SurfacePoint, const tk::TControl* Picked) const;
+  bool IsContainerArea(const tk::TControl* Picked) const;
+  void Select(tk::TControl* Control, bool Add);
+  void SelectNext(bool Backward);
+  void SelectAllIn(tk::TWinControl* Container);
+  std::vector<tk::TControl*> Selectable(const tk::TWinControl* Container) const;
+  // The band.
+  void StartBand(tk::TWinControl* Container, tk::TPoint SurfacePoint, tk::TMouseButton Button, bool Add);
+  void TrackBand(tk::TPoint SurfacePoint);
+  void FinishBand(tk::TPoint SurfacePoint);
+  void CancelBand();
+  void OpenMenuAt(tk::TPoint SurfacePoint);
+  void MenuPopup();
+  void Arrange(TArrangeCommand Command);
+  void CaptureInitial();
+  // Raises the events owed since the last call; false when a handler destroyed us.
+  bool Settle();
+  void Install(bool On);
+  bool WithinExempt(const tk::TControl* Control) const;
+
+  class TBandFigure;
+  struct TBand {
+    tk::TWinControl* Container = nullptr;
+    std::weak_ptr<void> ContainerAlive;
+    tk::TPoint Origin;  // container client coordinates
+    tk::TPoint End;
+    tk::TMouseButton Button = tk::TMouseButton::mbLeft;
+    bool Add = false;
+  };
+
+  tk::TForm* FForm = nullptr;
+  bool FActive = false;
+  bool FInstalled = false;
+  // Switched off with a button held: its release is still ours.
+  bool FSwallowRelease = false;
+  // A right press that opens the menu on its release.
+  bool FMenuOnRelease = false;
+  TStretchHandle* FHandle = nullptr;
+  THandleHistory* FHistory = nullptr;
+  THandleObserver* FHistoryObserver = nullptr;
+  tk::TPopupMenu* FMenu = nullptr;
+  tk::TMenuItem* FAlignItem = nullptr;
+  tk::TMenuItem* FSizeItem = nullptr;
+  tk::TMenuItem* FSnapItem = nullptr;
+  tk::TMenuItem* FShowSizeItem = nullptr;
+  tk::TMenuItem* FResetItem = nullptr;
+  std::vector<tk::TMenuItem*> FArrangeItems;
+  std::vector<tk::TControl*> FExempt;
+  std::optional<TBand> FBand;
+  std::unique_ptr<TBandFigure> FFigure;
+  tk::TWinControl* FFocusBefore = nullptr;
+  std::weak_ptr<void> FFocusBeforeAlive;
+  std::optional<std::string> FInitial;
+  int FStepDepth = 0;
+  bool FLayoutChanged = false;
+  std::vector<tk::TControl*> FLastSelection;
+};
+
+}  // namespace handles
