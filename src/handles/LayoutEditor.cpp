@@ -726,12 +726,13 @@ bool TLayoutEditor::Settle() {
   const std::weak_ptr<void> Alive = AliveToken();
   if (FLayoutChanged) {
     FLayoutChanged = false;
-    if (OnLayoutChanged) OnLayoutChanged(this);
+    // A copy runs: a handler that destroys us destroys the event with us.
+    if (const tk::TNotifyEvent Handler = OnLayoutChanged) Handler(this);
     if (Alive.expired()) return false;
   }
   if (FHandle && FHandle->AttachedControls() != FLastSelection) {
     FLastSelection = FHandle->AttachedControls();
-    if (OnSelectionChanged) OnSelectionChanged(this);
+    if (const tk::TNotifyEvent Handler = OnSelectionChanged) Handler(this);
     if (Alive.expired()) return false;
   }
   return true;
