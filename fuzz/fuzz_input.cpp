@@ -1,12 +1,19 @@
 // Random streams of user input and of calls a developer embedding the handle might
 // make, against the demo form on the headless screen. After every operation the
 // handle's invariants are checked; any breach aborts, so the fuzzer reports it.
+//
+// The form is built once per process and put back after each input (see TWorld), and
+// it paints nothing: the invariants read state, not pixels. One input in 64, chosen
+// by its bytes, runs on a screen of the window's size so the paint code still runs
+// under the sanitizers.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,9 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "demo/Unit1.h"
 #include "toolkit/window/WindowSystem.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
 
 using namespace tk;
 using namespace handles;
@@ -244,23 +254,326 @@ TLayoutShot ShootLayout(TForm1* Form) {
   return Shot;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- one world per process
+//
+// Building the fonts, the registry, the application and Form1 costs far more than the
+// few hundred events an input holds, so they are built once and put back after every
+// input. What the input left behind is undone through the same doors a user or a host
+// program has (closing menus, releasing keys and buttons, the arrangement saved when
+// the form was new); then the observable state is compared with the one the new form
+// had. Anything that differs, or a form that is gone or closed, means a rebuild, so
+// no input can start from another's leftovers.
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  THeadlessBackend Backend;
-  TApplication App(Backend);
-  RegisterDemoClasses();
-  App.CreateForm(Form1);
-  App.ProcessMessages();
-  TForm1* Form = Form1;
+// The screen lent to the window system: none at all (0 x 0, nothing is painted) for
+// most inputs, the window's real size for the inputs that paint.
+class TFuzzBackend : public THeadlessBackend {
+ public:
+  bool Painting = false;
+
+  bool LendPixels(TSurface& Surface, int Width, int Height) override {
+    if (!Painting) {
+      if (!(Surface.Borrowed() && Surface.Width() == 0 && Surface.Height() == 0)) Surface.Borrow(&FNoPixel, 0, 0);
+      return true;
+    }
+    const std::size_t Count = static_cast<std::size_t>(std::max(Width, 1)) * static_cast<std::size_t>(std::max(Height, 1));
+    if (Surface.Borrowed() && Surface.Pixels() == FPixels.data() && Surface.Width() == Width &&
+        Surface.Height() == Height)
+      return true;
+    if (FPixels.size() < Count) FPixels.resize(Count);
+    Surface.Borrow(FPixels.data(), Width, Height);
+    return true;
+  }
+  void ReclaimPixels(TSurface& Surface) override {
+    if (Surface.Borrowed()) Surface.Resize(0, 0);
+  }
+
+ private:
+  std::uint32_t FNoPixel = 0;
+  std::vector<std::uint32_t> FPixels;
+};
+
+// What an input can see of the world, as text: every component's place, bounds,
+// texts and states, the handle's settings and selection, the history's depth, and the
+// window system's focus, capture, cursor, pointer, keys and overlays. The screen's
+// size is left out: whether an input paints is the input's own choice.
+std::string Observe(TApplication& App, TForm1* Form) {
+  std::string S;
+  S.reserve(4096);
+  const auto Num = [&S](long long V) {
+    S += std::to_string(V);
+    S += ',';
+  };
+  const auto Name = [&S](const TComponent* C) {
+    S += C ? (C->Name().empty() ? std::string("?") : C->Name()) : std::string("-");
+    S += ';';
+  };
+  S += App.Terminated() ? "T" : "t";
+  if (!Form) return S + "no form";
+  Num(Form->Left()), Num(Form->Top()), Num(Form->Width()), Num(Form->Height());
+  Num(Form->ComponentCount());
+  Name(Form->ActiveControl());
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    TComponent* C = Form->Components(I);
+    S += '\n';
+    Name(C);
+    if (auto* Ctl = dynamic_cast<TControl*>(C)) {
+      Name(Ctl->Parent());
+      if (TWinControl* P = Ctl->Parent())
+        for (int J = 0; J < P->ControlCount(); ++J)
+          if (P->Controls(J) == Ctl) Num(J);
+      Num(Ctl->Left()), Num(Ctl->Top()), Num(Ctl->Width()), Num(Ctl->Height());
+      Num(Ctl->Visible()), Num(Ctl->Enabled()), Num(static_cast<int>(Ctl->Cursor()));
+      S += Ctl->Text();
+      S += ';';
+    }
+    if (auto* E = dynamic_cast<TCustomEdit*>(C)) Num(E->CaretLine()), Num(E->CaretPos()), Num(E->ReadOnly());
+    if (auto* M = dynamic_cast<TMenuItem*>(C)) Num(M->Checked()), Num(M->Enabled());
+    if (auto* P = dynamic_cast<TPopupMenu*>(C)) Num(P->IsOpen()), Num(P->Count());
+  }
+  TStretchHandle* H = Form->StretchHandle1;
+  S += "\nhandle ";
+  for (TControl* C : H->AttachedControls()) Name(C);
+  Num(H->Locked()), Num(H->GridX()), Num(H->GridY()), Num(H->SnapToControls()), Num(H->SnapDistance());
+  Num(H->ShowBounds()), Num(H->Dragging()), Num(H->DragCancelled()), Num(static_cast<int>(H->DragZone()));
+  // Where the last drag began is a record for the caller, read by nothing that
+  // decides: it counts only while the drag lasts.
+  if (H->Dragging()) Num(H->DragOrigin().X), Num(H->DragOrigin().Y);
+  Num(static_cast<long long>(H->Color())),
+      Num(static_cast<long long>(H->SecondaryColor()));
+  if (handles::THandleHistory* Hi = Form->History())
+    Num(static_cast<long long>(Hi->UndoCount())), Num(static_cast<long long>(Hi->RedoCount()));
+  TWindowSystem& WS = tk::WindowSystem();
+  S += "\nwindows ";
+  Name(WS.Focus()), Name(WS.Capture());
+  Num(static_cast<int>(WS.CurrentCursor())), Num(WS.PointerPos().X), Num(WS.PointerPos().Y), Num(WS.HasOverlay());
+  for (int K = 0; K < 256; ++K)
+    if (WS.GetKeyState(K) < 0) Num(K);
+  return S;
+}
+
+class TWorld {
+ public:
+  ~TWorld() { Drop(); }
+
+  TFuzzBackend Backend;
+  std::unique_ptr<TApplication> App;
+  TForm1* Form = nullptr;
+  TLayoutShot Initial;
+  std::size_t Builds = 0;
+  std::size_t Inputs = 0;
+
+  // A fresh world, in the painting mode asked for.
+  void Build(bool Painting) {
+    Drop();
+    Backend.Painting = Painting;
+    Backend.ShowCursor(crDefault);
+    static const bool Registered = (RegisterDemoClasses(), true);
+    (void)Registered;
+    App = std::make_unique<TApplication>(Backend);
+    App->CreateForm(Form1);
+    App->ProcessMessages();
+    Form = Form1;
+    ++Builds;
+    Initial = ShootLayout(Form);
+    if (Arrangement().empty()) Arrangement() = SaveArrangement(*Form);
+    FFormBounds = {Form->Left(), Form->Top(), Form->Width(), Form->Height()};
+    FFocus = tk::WindowSystem().Focus();
+    FComponents.clear();
+    for (int I = 0; I < Form->ComponentCount(); ++I) {
+      TComponent* C = Form->Components(I);
+      TKept K{C, {}, crDefault, {}, false, false};
+      if (auto* Ctl = dynamic_cast<TControl*>(C)) K.Text = Ctl->Text(), K.Cursor = Ctl->Cursor();
+      if (auto* E = dynamic_cast<TCustomEdit*>(C)) K.Caret = {E->CaretLine(), E->CaretPos()};
+      if (auto* M = dynamic_cast<TMenuItem*>(C)) K.Checked = M->Checked(), K.Enabled = M->Enabled();
+      FComponents.push_back(K);
+    }
+    TStretchHandle* H = Form->StretchHandle1;
+    FGridX = H->GridX(), FGridY = H->GridY(), FSnapDistance = H->SnapDistance();
+    FColor = H->Color(), FSecondaryColor = H->SecondaryColor();
+    FHandleParent = H->Parent();
+    FOrders.clear();
+    std::vector<TWinControl*> Containers{Form};
+    for (TControl* C : Initial.Controls)
+      if (auto* Wc = dynamic_cast<TWinControl*>(C)) Containers.push_back(Wc);
+    for (TWinControl* Wc : Containers) {
+      std::vector<TControl*> Order;
+      for (int I = 0; I < Wc->ControlCount(); ++I) Order.push_back(Wc->Controls(I));
+      FOrders.push_back(std::move(Order));
+    }
+    FHandleBounds = {H->Left(), H->Top(), H->Width(), H->Height()};
+    FPristine = Observe(*App, Form);
+  }
+
+  // Ready for the next input: built, as new, painting or not.
+  void Prepare(bool Painting) {
+    if (!App || !Form) return Build(Painting);
+    if (Backend.Painting == Painting) return;
+    Backend.Painting = Painting;
+    // The form's frame set again fits the screen to it, lent anew, all damaged.
+    Form->SetBounds(Form->Left(), Form->Top(), Form->Width(), Form->Height());
+    App->ProcessMessages();
+  }
+
+  // Puts back what the input changed, or builds the world anew when that cannot be
+  // done through the doors a user has. The new world is built here, within the input
+  // that spoilt the old one, so that the input frees about what it allocates and the
+  // fuzzer does not take the new world for a leak.
+  void Restore() {
+    if (!App || !Form || Form1 != Form || App->Terminated() || !SameComponents()) return Build(Backend.Painting);
+    try {
+      Put();
+      if (Observe(*App, Form) == FPristine) return;
+      // Restacked: each container's children brought to the front in the new form's
+      // order stand in that order again; failing that, the new form's arrangement.
+      for (const std::vector<TControl*>& Order : FOrders)
+        for (TControl* C : Order) C->BringToFront();
+      App->ProcessMessages();
+      if (Observe(*App, Form) == FPristine) return;
+      ApplyArrangement(*Form, Arrangement());
+      App->ProcessMessages();
+      if (Observe(*App, Form) == FPristine) return;
+    } catch (const std::exception&) {
+    }
+    if (std::getenv("FUZZ_STATS") && App && Form1 == Form && SameComponents())
+      std::fprintf(stderr, "not restored:\n%s\n----\n%s\n", FPristine.c_str(), Observe(*App, Form).c_str());
+    Build(Backend.Painting);
+  }
+
+  const std::string& Pristine() const { return FPristine; }
+
+ private:
+  struct TKept {
+    TComponent* Component;
+    std::string Text;
+    TCursor Cursor;
+    TPoint Caret;
+    bool Checked;
+    bool Enabled;
+  };
+
+  void Drop() {
+    Form = nullptr;
+    App.reset();
+  }
+
+  void Put() {
+    TWindowSystem& WS = tk::WindowSystem();
+    TStretchHandle* H = Form->StretchHandle1;
+    // Menus and message boxes close, choosing nothing; a drag ends where it started.
+    for (TKept& K : FComponents)
+      if (auto* P = dynamic_cast<TPopupMenu*>(K.Component)) P->CloseUp();
+    for (std::size_t Guard = 0; WS.TopOverlay() && Guard < 64; ++Guard) WS.CloseOverlay(WS.TopOverlay());
+    H->CancelDrag();
+    // Keys still down come up where they went down (a button pressed by Space is let
+    // go), then the form hears a release of its own, which ends a band or a band's
+    // cancelled state; the middle button clicks nothing.
+    for (int K = 0; K < 256; ++K) {
+      if (K == VK_LBUTTON || K == VK_RBUTTON || K == VK_MBUTTON || WS.GetKeyState(K) >= 0) continue;
+      TInputEvent E{TInputEvent::TKind::KeyUp};
+      E.Key = static_cast<std::uint16_t>(K);
+      Backend.Post(E);
+    }
+    App->ProcessMessages();
+    if (!Alive() || !SameComponents()) throw std::runtime_error("closed");
+    WS.SetCapture(Form);
+    TInputEvent Up{TInputEvent::TKind::MouseUp, WS.PointerPos().X, WS.PointerPos().Y};
+    Up.Button = TMouseButton::mbMiddle;
+    Backend.Post(Up);
+    Backend.Post({TInputEvent::TKind::FocusLost});
+    Backend.Post({TInputEvent::TKind::MouseMove, -1, -1});
+    App->ProcessMessages();
+    if (!Alive() || !SameComponents()) throw std::runtime_error("closed");
+    WS.ShowCursor(crDefault);
+    // No press of this input pairs with the next input's first: the clock moves on by
+    // far more than a double-click's time (differences are what count).
+    Backend.AdvanceClock(1000000);
+
+    H->DetachAll();
+    H->SetLocked(false);
+    H->SetGridX(FGridX);
+    H->SetGridY(FGridY);
+    H->SetSnapDistance(FSnapDistance);
+    H->SetColor(FColor);
+    H->SetSecondaryColor(FSecondaryColor);
+    // An empty selection leaves the handle where its last one was; the arrangement
+    // below puts it back among its siblings.
+    if (H->Parent() != FHandleParent) H->SetParent(FHandleParent);
+    H->SetBounds(FHandleBounds.Left, FHandleBounds.Top, FHandleBounds.Width, FHandleBounds.Height);
+    Form->SetBounds(FFormBounds.Left, FFormBounds.Top, FFormBounds.Width, FFormBounds.Height);
+    for (std::size_t I = 0; I < Initial.Controls.size(); ++I) {
+      const TRect& B = Initial.Bounds[I];
+      TControl* C = Initial.Controls[I];
+      if (C->BoundsRect() != B) C->SetBounds(B.Left, B.Top, B.Width(), B.Height());
+    }
+    for (TKept& K : FComponents) {
+      if (auto* Ctl = dynamic_cast<TControl*>(K.Component))
+        if (Ctl->Text() != K.Text) Ctl->SetText(K.Text);
+      if (auto* Ctl = dynamic_cast<TControl*>(K.Component)) Ctl->SetCursor(K.Cursor);
+      if (auto* E = dynamic_cast<TCustomEdit*>(K.Component)) E->SetCaret(K.Caret.X, K.Caret.Y);
+      if (auto* M = dynamic_cast<TMenuItem*>(K.Component)) M->SetChecked(K.Checked), M->SetEnabled(K.Enabled);
+    }
+    if (Form->History()) Form->History()->Clear();
+    if (FFocus) FFocus->SetFocus();
+    App->ProcessMessages();
+  }
+
+  bool Alive() const { return Form1 == Form && !App->Terminated(); }
+
+  // A destroyed component cannot come back: only a new form has it.
+  bool SameComponents() const {
+    if (static_cast<std::size_t>(Form->ComponentCount()) != FComponents.size()) return false;
+    for (std::size_t I = 0; I < FComponents.size(); ++I)
+      if (Form->Components(static_cast<int>(I)) != FComponents[I].Component) return false;
+    return true;
+  }
+
+  std::string FPristine;
+  // The arrangement of a new form: the same for every one.
+  static std::string& Arrangement() {
+    static std::string Text;
+    return Text;
+  }
+  TControlBounds FFormBounds;
+  TControlBounds FHandleBounds;
+  TWinControl* FHandleParent = nullptr;
+  // Every container's children, back to front, the handle among them.
+  std::vector<std::vector<TControl*>> FOrders;
+  TWinControl* FFocus = nullptr;
+  std::vector<TKept> FComponents;
+  int FGridX = 1, FGridY = 1, FSnapDistance = 0;
+  TColor FColor{}, FSecondaryColor{};
+};
+
+TWorld& World() {
+  // Never destroyed: the process ends with it, and nothing leaks per input.
+  static TWorld* W = [] {
+    auto* New = new TWorld;
+    if (std::getenv("FUZZ_STATS"))
+      std::atexit([] { std::fprintf(stderr, "fuzz_input: %zu inputs, %zu worlds built\n", World().Inputs, World().Builds); });
+    return New;
+  }();
+  return *W;
+}
+
+// One input in 64, chosen by its bytes, paints: the paint code still runs under the
+// sanitizers, and the choice travels with the input file.
+bool PaintsInput(const std::uint8_t* Data, std::size_t Size) {
+  std::uint32_t H = 2166136261u;
+  for (std::size_t I = 0; I < Size; ++I) H = (H ^ Data[I]) * 16777619u;
+  return H % 64 == 0;
+}
+
+void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
+  TFuzzBackend& Backend = World.Backend;
+  TApplication& App = *World.App;
+  TForm1* Form = World.Form;
   TByteReader In(Data, Size);
   bool Saturated = false;
   static const bool Trace = std::getenv("FUZZ_TRACE") != nullptr;
   TShiftState Mods;
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
-  const TLayoutShot Initial = ShootLayout(Form);
-
+  const TLayoutShot& Initial = World.Initial;
   TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
     E.Modifiers = Mods;
@@ -360,7 +673,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         CheckGroup = true;
         break;
       case 13:
-        if (TControl* C = Sample()) delete C;
+        // Rare: a destroyed control can only come back with a new world.
+        if (In.Pick(8) == 0)
+          if (TControl* C = Sample()) delete C;
         break;
       case 14:
         H->SetSnapToGrid(In.Pick(2) == 1);
@@ -425,5 +740,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     CheckInvariants(Form, CheckGroup, Saturated);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  TWorld& W = World();
+  ++W.Inputs;
+  W.Prepare(PaintsInput(Data, Size));
+  RunInput(W, Data, Size);
+  W.Restore();
   return 0;
 }
