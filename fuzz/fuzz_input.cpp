@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -360,6 +363,8 @@ class TWorld {
   TForm1* Form = nullptr;
   TLayoutShot Initial;
   std::size_t Builds = 0;
+  // The isolation check's record: the observable state after every step.
+  std::vector<std::string>* Trace = nullptr;
   std::size_t Inputs = 0;
 
   // A fresh world, in the painting mode asked for.
@@ -739,16 +744,107 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         break;
     }
     CheckInvariants(Form, CheckGroup, Saturated);
+    if (World.Trace) World.Trace->push_back(Observe(App, Form1 == Form ? Form : nullptr));
   }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+namespace {
+
+// One input, as the fuzzer runs it: the world made ready, the input, the world put back.
+void RunOne(const std::uint8_t* Data, std::size_t Size) {
   TWorld& W = World();
   ++W.Inputs;
   W.Prepare(PaintsInput(Data, Size));
   RunInput(W, Data, Size);
   W.Restore();
+}
+
+// ---------------------------------------------------------------- the isolation check
+//
+// FUZZ_ISOLATION_CHECK=<samples> fuzz_input <corpus directory or files...>
+//
+// Runs each of a sample of the inputs alone, in a world built for it as a new process
+// would, then runs a thousand others and each sample again, with ten more between
+// them; after every step of a sample the observable state must be the same both
+// times. Exits 0 when it is, 1 with the first difference when it is not.
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void RunOne(const std::vector<std::uint8_t>& Data) { RunOne(Data.data(), Data.size()); }
+
+std::vector<std::string> TraceOf(const std::vector<std::uint8_t>& Data) {
+  std::vector<std::string> Trace;
+  World().Trace = &Trace;
+  RunOne(Data);
+  World().Trace = nullptr;
+  return Trace;
+}
+
+int CheckIsolation(std::size_t Samples, const std::vector<std::filesystem::path>& Files) {
+  std::vector<std::vector<std::uint8_t>> Inputs;
+  for (const auto& F : Files) Inputs.push_back(ReadFile(F));
+  if (Inputs.empty() || Samples == 0) {
+    std::fprintf(stderr, "isolation: no inputs\n");
+    return 1;
+  }
+  Samples = std::min(Samples, Inputs.size());
+  std::vector<std::size_t> Picked;
+  for (std::size_t I = 0; I < Samples; ++I) Picked.push_back(I * Inputs.size() / Samples);
+  std::vector<std::vector<std::string>> Alone;
+  for (std::size_t P : Picked) {
+    World().Build(PaintsInput(Inputs[P].data(), Inputs[P].size()));
+    Alone.push_back(TraceOf(Inputs[P]));
+  }
+  std::size_t Next = 0;
+  const auto Others = [&](std::size_t Count) {
+    for (std::size_t I = 0; I < Count; ++I) RunOne(Inputs[Next++ % Inputs.size()]);
+  };
+  Others(1000);
+  for (std::size_t S = 0; S < Picked.size(); ++S) {
+    const std::vector<std::string> After = TraceOf(Inputs[Picked[S]]);
+    const std::vector<std::string>& Before = Alone[S];
+    for (std::size_t Step = 0; Step < std::max(After.size(), Before.size()); ++Step) {
+      const std::string None = "(no such step)";
+      const std::string& A = Step < Before.size() ? Before[Step] : None;
+      const std::string& B = Step < After.size() ? After[Step] : None;
+      if (A == B) continue;
+      std::fprintf(stderr, "isolation broken by %s at step %zu\nalone:\n%s\nafter %zu others:\n%s\n",
+                   Files[Picked[S]].string().c_str(), Step, A.c_str(), Next, B.c_str());
+      return 1;
+    }
+    Others(10);
+  }
+  std::fprintf(stderr, "isolation: %zu inputs each gave the same states alone and after %zu others (%zu worlds built)\n",
+               Picked.size(), std::size_t{1000}, World().Builds);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
+  const char* Check = std::getenv("FUZZ_ISOLATION_CHECK");
+  if (!Check) return 0;
+  std::vector<std::filesystem::path> Files;
+  for (int I = 1; I < *Argc; ++I) {
+    const std::string Arg = (*Argv)[I];
+    if (Arg.empty() || Arg[0] == '-') continue;
+    if (std::filesystem::is_directory(Arg)) {
+      for (const auto& E : std::filesystem::directory_iterator(Arg))
+        if (E.is_regular_file()) Files.push_back(E.path());
+    } else {
+      Files.push_back(Arg);
+    }
+  }
+  std::sort(Files.begin(), Files.end());
+  std::exit(CheckIsolation(static_cast<std::size_t>(std::strtoul(Check, nullptr, 10)), Files));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  RunOne(Data, Size);
   return 0;
 }
