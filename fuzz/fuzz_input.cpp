@@ -1,6 +1,38 @@
 // Random streams of user input and of calls a developer embedding the handle might
-// make, against the demo form on the headless screen. After every operation the
-// handle's invariants are checked; any breach aborts, so the fuzzer reports it.
+// make, against the demo form on the headless screen: pointer moves, presses and
+// releases of every button, double-clicks (events with timestamps), keys and typed
+// characters, focus moves, window sizing, closing, the handle's calls and settings,
+// the editor's keys (Escape, undo, redo, select all, the arrow nudges), the form's
+// menu items, the handle's menu opened and walked by keys (submenus included), the
+// arrange commands, and the form's arrangement saved and applied back. After every
+// operation the invariants are checked; any breach aborts, so the fuzzer reports it.
+//
+// Invariants, after every operation:
+//   - the attached set holds no duplicates, only live controls, all of the handle's parent;
+//   - the handle is shown and enabled exactly while the set is not empty;
+//   - no ghost frame remains once the drag is over and every button is up;
+//   - capture and focus are held by live, showing controls or by nobody;
+//   - a field's text is UTF-8; a memo's lines joined are its text, the caret on a line;
+//     a one-line field holds no line break;
+// after the operations that frame the selection (attaching, the handle's bounds, an
+// arrange command) unless values saturated or an arrangement moved members:
+//   - the handle's bounds are the members' union grown by 2 left and top, 3 right and bottom;
+// and for particular operations:
+//   - a plain move drag moves every member by the snapped pointer travel (TDisplacementCheck);
+//   - an undo followed by a redo gives back the same bounds and stacking order;
+//   - undoing everything gives back the layout the form started with (bounds; the
+//     stacking order while no control was destroyed), unless an arrangement moved
+//     controls behind the history's back;
+//   - undoing an arrange command gives every control back its exact bounds; a command
+//     the selection does not allow changes nothing;
+//   - grid values in 1..32 are taken, others refused, and the grid stays in 1..32;
+//   - attaching the form raises EBadChild, attaching a control never does;
+//   - sizing the window moves no control;
+//   - the live form's arrangement, saved and applied back, changes nothing that can be
+//     observed while every control lies inside its parent and no drag is under way; it
+//     names no control the form lacks; a text the limits refuse changes no bounds.
+// Between inputs (TWorld, and the isolation check below): an input runs the same
+// alone as after any others.
 //
 // The form is built once per process and put back after each input (see TWorld), and
 // it paints nothing: the invariants read state, not pixels. One input in 64, chosen
@@ -29,6 +61,9 @@
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/LayoutError.h"
+#include "toolkit/core/Utf8.h"
+#include "handles/HandleArrange.h"
 
 using namespace tk;
 using namespace handles;
@@ -84,6 +119,20 @@ bool NearLimits(const TControl* C) {
   return Big(C->Left()) || Big(C->Top()) || Big(C->Width()) || Big(C->Height());
 }
 
+// Whether every control lies wholly inside its parent's client area: an arrangement
+// applied moves the others in.
+bool AllInsideParents(TForm* Form) {
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Form->Components(I));
+    if (!C || !C->Parent() || InheritsFrom<TStretchHandle>(C)) continue;
+    const TRect Client = C->Parent()->ClientRect();
+    if (C->Left() < 0 || C->Top() < 0 || std::int64_t{C->Left()} + C->Width() > Client.Width() ||
+        std::int64_t{C->Top()} + C->Height() > Client.Height())
+      return false;
+  }
+  return true;
+}
+
 // Saturated: some bounds reached the ends of the 32-bit range since the set was last
 // empty; sizes were clamped then, and the group bounds can no longer be exact.
 void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
@@ -120,6 +169,18 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
       Fail("group bounds do not hold");
     }
   }
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    if (auto* E = dynamic_cast<TCustomEdit*>(Form->Components(I))) {
+      if (!Utf8Valid(E->Text())) Fail("a field holds text that is not UTF-8");
+      if (auto* M = dynamic_cast<TMemo*>(E)) {
+        std::string Joined;
+        for (std::size_t L = 0; L < M->Lines().size(); ++L) Joined += (L ? "\n" : "") + M->Lines()[L];
+        if (Joined != M->Text()) Fail("a memo's lines are not its text");
+        if (E->CaretLine() >= static_cast<int>(M->Lines().size())) Fail("caret below the last line");
+      }
+      if (!dynamic_cast<TMemo*>(E) && (E->CaretLine() != 0 || E->Text().find('\n') != std::string::npos))
+        Fail("a one-line field holds a line break");
+    }
   if (TControl* C = tk::WindowSystem().Capture())
     if (!IsLiveControlOf(Form, C) || !C->Showing()) Fail("capture held by a dead or hidden control");
   if (TWinControl* F = tk::WindowSystem().Focus())
@@ -424,7 +485,10 @@ class TWorld {
   // that spoilt the old one, so that the input frees about what it allocates and the
   // fuzzer does not take the new world for a leak.
   void Restore() {
-    if (!App || !Form || Form1 != Form || App->Terminated() || !SameComponents()) return Build(Backend.Painting);
+    if (!App || !Form || Form1 != Form || App->Terminated() || !SameComponents()) {
+      if (std::getenv("FUZZ_STATS")) std::fprintf(stderr, "not restored: %s %d\n", App && App->Terminated() ? "closed" : "destroyed", App && !App->Terminated() && Form1 == Form ? Form->ComponentCount() : -1);
+      return Build(Backend.Painting);
+    }
     try {
       Put();
       if (Observe(*App, Form) == FPristine) return;
@@ -439,7 +503,7 @@ class TWorld {
       if (Observe(*App, Form) == FPristine) return;
     } catch (const std::exception&) {
     }
-    if (std::getenv("FUZZ_STATS") && App && Form1 == Form && SameComponents())
+    if (std::getenv("FUZZ_STATS"))
       std::fprintf(stderr, "not restored:\n%s\n----\n%s\n", FPristine.c_str(), Observe(*App, Form).c_str());
     Build(Backend.Painting);
   }
@@ -579,6 +643,9 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
   const TLayoutShot& Initial = World.Initial;
+  // An arrangement applied moved controls behind the history's back: undoing
+  // everything no longer leads to the layout the form started with.
+  bool Untracked = false;
   TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
     E.Modifiers = Mods;
@@ -594,7 +661,7 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
   for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
     bool CheckGroup = false;
     TStretchHandle* H = Form->StretchHandle1;
-    const int Op = In.Pick(18);
+    const int Op = In.Pick(30);
     if (Trace)
       std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
                    H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
@@ -615,15 +682,16 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         break;
       }
       case 5: {
-        static const std::uint16_t Keys[] = {VK_LEFT, VK_UP,     VK_RIGHT, VK_DOWN,  VK_TAB,
-                                             VK_RETURN, VK_SPACE, VK_ESCAPE, VK_BACK, 'A'};
+        static const std::uint16_t Keys[] = {VK_LEFT,   VK_UP,    VK_RIGHT,  VK_DOWN, VK_TAB,  VK_RETURN,
+                                             VK_SPACE,  VK_ESCAPE, VK_BACK,  'A',     VK_HOME, VK_END,
+                                             VK_DELETE, VK_PRIOR, VK_NEXT,   VK_APPS, VK_F10, 'Z'};
         std::uint8_t Bits = 0;
         const int M = In.Pick(4);
         if (M & 1) Bits |= ssShift;
         if (M & 2) Bits |= ssCtrl;
         Mods = TShiftState::FromBits(Bits);
         TInputEvent E{TInputEvent::TKind::KeyDown};
-        E.Key = Keys[In.Pick(10)];
+        E.Key = Keys[In.Pick(18)];
         Post(E);
         E.Kind = TInputEvent::TKind::KeyUp;
         Post(E);
@@ -679,7 +747,7 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         break;
       case 13:
         // Rare: a destroyed control can only come back with a new world.
-        if (In.Pick(8) == 0)
+        if (In.Pick(32) == 0)
           if (TControl* C = Sample()) delete C;
         break;
       case 14:
@@ -727,6 +795,7 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
             for (std::size_t Guard = History->UndoCount() + 2; Guard > 0 && History->CanUndo(); --Guard)
               Chord(ssCtrl, 'Z');
             if (History->CanUndo()) break;  // a drag or a band took the keys
+            if (Untracked) break;             // moved where no history saw it
             const TLayoutShot Now = ShootLayout(Form);
             for (std::size_t I = 0; I < Now.Controls.size(); ++I)
               for (std::size_t J = 0; J < Initial.Controls.size(); ++J)
@@ -739,6 +808,170 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         }
         break;
       }
+      case 18: {
+        // Two left clicks in one place, some milliseconds apart: a double-click when
+        // close enough in time and space.
+        const auto Near = [&](int V) {
+          return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{V} + In.Pick(11) - 5, INT_MIN, INT_MAX));
+        };
+        const TPoint At{Near(Pointer.X), Near(Pointer.Y)};
+        for (int Click = 0; Click < 2; ++Click) {
+          const TPoint P = Click == 0 ? Pointer : At;
+          Post({TInputEvent::TKind::MouseDown, P.X, P.Y});
+          Post({TInputEvent::TKind::MouseUp, P.X, P.Y});
+          if (Click == 0) Backend.AdvanceClock(static_cast<std::uint32_t>(In.Pick(4) * 200 + In.Pick(3)));
+        }
+        Pointer = At;
+        break;
+      }
+      case 19:
+        Backend.AdvanceClock(In.Pick(4) == 0 ? 100000u : static_cast<std::uint32_t>(In.Pick(700)));
+        break;
+      case 20: {
+        // The window sized by the user: nothing is anchored, so no control moves.
+        static const int Sides[] = {0, 1, 24, 200, 437, 788, 1600, 40000, -5, 100000000};
+        const TLayoutShot Before = ShootLayout(Form);
+        Post({TInputEvent::TKind::Resize, Sides[In.Pick(10)], Sides[In.Pick(10)]});
+        if (!(ShootLayout(Form) == Before)) Fail("sizing the window moved a control");
+        break;
+      }
+      case 21: {
+        // Typing, into whichever control has the focus (a field after a click or Tab).
+        static const char32_t Typed[] = {U'a', U'Z', U' ', U'0', U'\u00e9', U'\u20ac', U'\U0001F600', U'\t',
+                                         U'\r', U'\n', 8,     127,   0,       0xD800,   0x110000,     U'\u0301'};
+        TInputEvent E{TInputEvent::TKind::Char};
+        E.Char = Typed[In.Pick(16)];
+        Post(E);
+        break;
+      }
+      case 22: {
+        // Focus moved by the keyboard, or by the program.
+        if (In.Pick(2)) {
+          Mods = In.Pick(2) ? TShiftState::FromBits(ssShift) : TShiftState{};
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = VK_TAB;
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+          Mods = {};
+        } else if (auto* C = dynamic_cast<TWinControl*>(Sample())) {
+          if (C->CanFocus()) C->SetFocus();
+        }
+        break;
+      }
+      case 23: {
+        // Any item of the form's menus, chosen by the program (disabled ones do nothing).
+        std::vector<TMenuItem*> Items;
+        for (int I = 0; I < Form->ComponentCount(); ++I)
+          if (auto* M = dynamic_cast<TMenuItem*>(Form->Components(I))) Items.push_back(M);
+        if (!Items.empty()) Items[static_cast<std::size_t>(In.Pick(static_cast<int>(Items.size())))]->Click();
+        break;
+      }
+      case 24: {
+        // An arrange command; undoing it gives every control back its exact bounds.
+        const auto Command = static_cast<handles::TArrangeCommand>(In.Pick(handles::ArrangeCommandCount));
+        handles::THandleHistory* History = Form->History();
+        const TLayoutShot Before = ShootLayout(Form);
+        const std::size_t Undos = History->UndoCount();
+        const bool Can = H->CanArrange(Command);
+        H->Arrange(Command);
+        if (!Can && !(ShootLayout(Form) == Before)) Fail("an arrange command the selection does not allow changed it");
+        if (History->UndoCount() == Undos + 1 && History->Undo()) {
+          const TLayoutShot After = ShootLayout(Form);
+          if (After.Controls != Before.Controls || After.Bounds != Before.Bounds)
+            Fail("undoing an arrange command did not restore the bounds");
+        }
+        CheckGroup = true;
+        break;
+      }
+      case 25: {
+        // The handle's menu opened from the keyboard or by a right click, then walked
+        // with the keys: submenus open and close, items are chosen.
+        if (In.Pick(2)) {
+          Mods = In.Pick(2) ? TShiftState::FromBits(ssShift) : TShiftState{};
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = Mods.Contains(ssShift) ? VK_F10 : VK_APPS;
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+          Mods = {};
+        } else if (!H->AttachedControls().empty()) {
+          const TControl* First = H->AttachedControls().front();
+          const TPoint O = First->SurfaceOrigin();
+          const auto Inside = [&](int V) {
+            return static_cast<int>(std::min<std::int64_t>(std::int64_t{V} + In.Pick(8), INT_MAX));
+          };
+          Pointer = {Inside(O.X), Inside(O.Y)};
+          TInputEvent E{TInputEvent::TKind::MouseDown, Pointer.X, Pointer.Y};
+          E.Button = TMouseButton::mbRight;
+          Post(E);
+          E.Kind = TInputEvent::TKind::MouseUp;
+          Post(E);
+        }
+        static const std::uint16_t MenuKeys[] = {VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT, VK_RETURN, VK_SPACE, VK_ESCAPE};
+        for (int N = In.Pick(8); N > 0; --N) {
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = MenuKeys[In.Pick(8)];
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+        }
+        break;
+      }
+      case 26: {
+        // The live form's arrangement, saved and applied back, changes nothing while
+        // every control lies inside its parent (the others are moved in) and no drag
+        // is under way; a text the limits refuse changes nothing either.
+        if (H->Dragging()) break;
+        const TLayoutShot Before = ShootLayout(Form);
+        const std::string Seen = Observe(App, Form);
+        const bool Inside = AllInsideParents(Form);
+        std::string Text;
+        try {
+          Text = SaveArrangement(*Form);
+        } catch (const Exception&) {
+          break;
+        }
+        try {
+          const TArrangementResult R = ApplyArrangement(*Form, Text);
+          if (!R.Skipped.empty()) Fail("the live form's arrangement named a control it does not have");
+        } catch (const ELayoutError&) {
+          if (!(ShootLayout(Form) == Before)) Fail("a refused arrangement changed the layout");
+          break;
+        }
+        App.ProcessMessages();
+        if (!(ShootLayout(Form) == Before)) {
+          Untracked = true;
+          // Members moved behind the handle's back: its frame stays where it was
+          // until the selection is next emptied, like a saturated one.
+          Saturated = true;
+        }
+        if (Inside && Observe(App, Form) != Seen) {
+          std::fprintf(stderr, "%s\n----\n%s\n----\n%s\n", Text.c_str(), Seen.c_str(), Observe(App, Form).c_str());
+          Fail("applying the live form's own arrangement changed it");
+        }
+        // Controls it moved in are moved behind the handle's back: its frame is
+        // claimed only when nothing moved.
+        CheckGroup = Inside;
+        break;
+      }
+      case 27: {
+        // Nudges: the arrow keys with Shift and Control, the handle focused.
+        if (H->CanFocus() && In.Pick(2)) H->SetFocus();
+        static const std::uint16_t Arrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+        Mods = TShiftState::FromBits(static_cast<std::uint8_t>((In.Pick(2) ? ssShift : 0) | (In.Pick(2) ? ssCtrl : 0)));
+        TInputEvent E{TInputEvent::TKind::KeyDown};
+        E.Key = Arrows[In.Pick(4)];
+        for (int N = 1 + In.Pick(3); N > 0; --N) Post(E);
+        E.Kind = TInputEvent::TKind::KeyUp;
+        Post(E);
+        Mods = {};
+        break;
+      }
+      case 28:
+        // Reserved for the design-mode component: switched on and off here once it
+        // exists (the switch, then the same checks after every step as now).
+        break;
       default:
         H->SetLocked(In.Pick(2) == 1);
         break;
