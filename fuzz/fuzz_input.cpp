@@ -19,7 +19,8 @@
 //   - the handle's bounds are the members' union grown by 2 left and top, 3 right and bottom;
 // and for particular operations:
 //   - a plain move drag moves every member by the snapped pointer travel (TDisplacementCheck);
-//   - an undo followed by a redo gives back the same bounds and stacking order;
+//   - an undo followed by a redo gives back the same bounds and stacking order (unless
+//     an arrangement moved controls behind the history's back);
 //   - undoing everything gives back the layout the form started with (bounds; the
 //     stacking order while no control was destroyed), unless an arrangement moved
 //     controls behind the history's back;
@@ -332,6 +333,7 @@ TLayoutShot ShootLayout(TForm1* Form) {
 // most inputs, the window's real size for the inputs that paint.
 class TFuzzBackend : public THeadlessBackend {
  public:
+  static constexpr int PaintedSide = 1024;
   bool Painting = false;
 
   bool LendPixels(TSurface& Surface, int Width, int Height) override {
@@ -339,6 +341,10 @@ class TFuzzBackend : public THeadlessBackend {
       if (!(Surface.Borrowed() && Surface.Width() == 0 && Surface.Height() == 0)) Surface.Borrow(&FNoPixel, 0, 0);
       return true;
     }
+    // A window sized to the surface's cap would paint a quarter of a billion pixels
+    // per step: the screen shows its top-left part, as it does beyond the cap.
+    Width = std::min(Width, PaintedSide);
+    Height = std::min(Height, PaintedSide);
     const std::size_t Count = static_cast<std::size_t>(std::max(Width, 1)) * static_cast<std::size_t>(std::max(Height, 1));
     if (Surface.Borrowed() && Surface.Pixels() == FPixels.data() && Surface.Width() == Width &&
         Surface.Height() == Height)
@@ -779,6 +785,7 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
           }
           case 6: {
             // An undo followed by a redo gives back the same bounds and order.
+            if (Untracked) break;  // the redo would put back what the history saw last
             const TLayoutShot Before = ShootLayout(Form);
             const std::size_t Redos = History->RedoCount();
             Chord(ssCtrl, 'Z');
