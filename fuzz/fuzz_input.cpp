@@ -1,12 +1,55 @@
 // Random streams of user input and of calls a developer embedding the handle might
-// make, against the demo form on the headless screen. After every operation the
-// handle's invariants are checked; any breach aborts, so the fuzzer reports it.
+// make, against the demo form on the headless screen: pointer moves, presses and
+// releases of every button, double-clicks (events with timestamps), keys and typed
+// characters, focus moves, window sizing, closing, the handle's calls and settings,
+// the editor's keys (Escape, undo, redo, select all, the arrow nudges), the form's
+// menu items, the handle's menu opened and walked by keys (submenus included), the
+// arrange commands, and the form's arrangement saved and applied back. After every
+// operation the invariants are checked; any breach aborts, so the fuzzer reports it.
+//
+// Invariants, after every operation:
+//   - the attached set holds no duplicates, only live controls, all of the handle's parent;
+//   - the handle is shown and enabled exactly while the set is not empty;
+//   - no ghost frame remains once the drag is over and every button is up;
+//   - capture and focus are held by live, showing controls or by nobody;
+//   - a field's text is UTF-8; a memo's lines joined are its text, the caret on a line;
+//     a one-line field holds no line break;
+// after the operations that frame the selection (attaching, the handle's bounds, an
+// arrange command) unless values saturated or an arrangement moved members:
+//   - the handle's bounds are the members' union grown by 2 left and top, 3 right and bottom;
+// and for particular operations:
+//   - a plain move drag moves every member by the snapped pointer travel (TDisplacementCheck);
+//   - an undo followed by a redo gives back the same bounds and stacking order (unless
+//     an arrangement moved controls behind the history's back);
+//   - undoing everything gives back the layout the form started with (bounds; the
+//     stacking order while no control was destroyed), unless an arrangement moved
+//     controls behind the history's back;
+//   - undoing an arrange command gives every control back its exact bounds; a command
+//     the selection does not allow changes nothing;
+//   - grid values in 1..32 are taken, others refused, and the grid stays in 1..32;
+//   - attaching the form raises EBadChild, attaching a control never does;
+//   - sizing the window moves no control;
+//   - the live form's arrangement, saved and applied back, changes nothing that can be
+//     observed while every control lies inside its parent and no drag is under way; it
+//     names no control the form lacks; a text the limits refuse changes no bounds.
+// Between inputs (TWorld, and the isolation check below): an input runs the same
+// alone as after any others.
+//
+// The form is built once per process and put back after each input (see TWorld), and
+// it paints nothing: the invariants read state, not pixels. One input in 64, chosen
+// by its bytes, runs on a screen of the window's size so the paint code still runs
+// under the sanitizers.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +59,12 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "demo/Unit1.h"
 #include "toolkit/window/WindowSystem.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/LayoutError.h"
+#include "toolkit/core/Utf8.h"
+#include "handles/HandleArrange.h"
 
 using namespace tk;
 using namespace handles;
@@ -71,6 +120,20 @@ bool NearLimits(const TControl* C) {
   return Big(C->Left()) || Big(C->Top()) || Big(C->Width()) || Big(C->Height());
 }
 
+// Whether every control lies wholly inside its parent's client area: an arrangement
+// applied moves the others in.
+bool AllInsideParents(TForm* Form) {
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Form->Components(I));
+    if (!C || !C->Parent() || InheritsFrom<TStretchHandle>(C)) continue;
+    const TRect Client = C->Parent()->ClientRect();
+    if (C->Left() < 0 || C->Top() < 0 || std::int64_t{C->Left()} + C->Width() > Client.Width() ||
+        std::int64_t{C->Top()} + C->Height() > Client.Height())
+      return false;
+  }
+  return true;
+}
+
 // Saturated: some bounds reached the ends of the 32-bit range since the set was last
 // empty; sizes were clamped then, and the group bounds can no longer be exact.
 void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
@@ -107,6 +170,18 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
       Fail("group bounds do not hold");
     }
   }
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    if (auto* E = dynamic_cast<TCustomEdit*>(Form->Components(I))) {
+      if (!Utf8Valid(E->Text())) Fail("a field holds text that is not UTF-8");
+      if (auto* M = dynamic_cast<TMemo*>(E)) {
+        std::string Joined;
+        for (std::size_t L = 0; L < M->Lines().size(); ++L) Joined += (L ? "\n" : "") + M->Lines()[L];
+        if (Joined != M->Text()) Fail("a memo's lines are not its text");
+        if (E->CaretLine() >= static_cast<int>(M->Lines().size())) Fail("caret below the last line");
+      }
+      if (!dynamic_cast<TMemo*>(E) && (E->CaretLine() != 0 || E->Text().find('\n') != std::string::npos))
+        Fail("a one-line field holds a line break");
+    }
   if (TControl* C = tk::WindowSystem().Capture())
     if (!IsLiveControlOf(Form, C) || !C->Showing()) Fail("capture held by a dead or hidden control");
   if (TWinControl* F = tk::WindowSystem().Focus())
@@ -244,23 +319,339 @@ TLayoutShot ShootLayout(TForm1* Form) {
   return Shot;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- one world per process
+//
+// Building the fonts, the registry, the application and Form1 costs far more than the
+// few hundred events an input holds, so they are built once and put back after every
+// input. What the input left behind is undone through the same doors a user or a host
+// program has (closing menus, releasing keys and buttons, the arrangement saved when
+// the form was new); then the observable state is compared with the one the new form
+// had. Anything that differs, or a form that is gone or closed, means a rebuild, so
+// no input can start from another's leftovers.
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  THeadlessBackend Backend;
-  TApplication App(Backend);
-  RegisterDemoClasses();
-  App.CreateForm(Form1);
-  App.ProcessMessages();
-  TForm1* Form = Form1;
+// The screen lent to the window system: none at all (0 x 0, nothing is painted) for
+// most inputs, the window's real size for the inputs that paint.
+class TFuzzBackend : public THeadlessBackend {
+ public:
+  static constexpr int PaintedSide = 1024;
+  bool Painting = false;
+
+  bool LendPixels(TSurface& Surface, int Width, int Height) override {
+    if (!Painting) {
+      if (!(Surface.Borrowed() && Surface.Width() == 0 && Surface.Height() == 0)) Surface.Borrow(&FNoPixel, 0, 0);
+      return true;
+    }
+    // A window sized to the surface's cap would paint a quarter of a billion pixels
+    // per step: the screen shows its top-left part, as it does beyond the cap.
+    Width = std::min(Width, PaintedSide);
+    Height = std::min(Height, PaintedSide);
+    const std::size_t Count = static_cast<std::size_t>(std::max(Width, 1)) * static_cast<std::size_t>(std::max(Height, 1));
+    if (Surface.Borrowed() && Surface.Pixels() == FPixels.data() && Surface.Width() == Width &&
+        Surface.Height() == Height)
+      return true;
+    if (FPixels.size() < Count) FPixels.resize(Count);
+    Surface.Borrow(FPixels.data(), Width, Height);
+    return true;
+  }
+  void ReclaimPixels(TSurface& Surface) override {
+    if (Surface.Borrowed()) Surface.Resize(0, 0);
+  }
+
+ private:
+  std::uint32_t FNoPixel = 0;
+  std::vector<std::uint32_t> FPixels;
+};
+
+// What an input can see of the world, as text: every component's place, bounds,
+// texts and states, the handle's settings and selection, the history's depth, and the
+// window system's focus, capture, cursor, pointer, keys and overlays. The screen's
+// size is left out: whether an input paints is the input's own choice.
+std::string Observe(TApplication& App, TForm1* Form) {
+  std::string S;
+  S.reserve(4096);
+  const auto Num = [&S](long long V) {
+    S += std::to_string(V);
+    S += ',';
+  };
+  const auto Name = [&S](const TComponent* C) {
+    S += C ? (C->Name().empty() ? std::string("?") : C->Name()) : std::string("-");
+    S += ';';
+  };
+  S += App.Terminated() ? "T" : "t";
+  if (!Form) return S + "no form";
+  Num(Form->Left()), Num(Form->Top()), Num(Form->Width()), Num(Form->Height());
+  Num(Form->ComponentCount());
+  Name(Form->ActiveControl());
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    TComponent* C = Form->Components(I);
+    S += '\n';
+    Name(C);
+    if (auto* Ctl = dynamic_cast<TControl*>(C)) {
+      Name(Ctl->Parent());
+      if (TWinControl* P = Ctl->Parent())
+        for (int J = 0; J < P->ControlCount(); ++J)
+          if (P->Controls(J) == Ctl) Num(J);
+      Num(Ctl->Left()), Num(Ctl->Top()), Num(Ctl->Width()), Num(Ctl->Height());
+      Num(Ctl->Visible()), Num(Ctl->Enabled()), Num(static_cast<int>(Ctl->Cursor()));
+      S += Ctl->Text();
+      S += ';';
+    }
+    if (auto* E = dynamic_cast<TCustomEdit*>(C)) Num(E->CaretLine()), Num(E->CaretPos()), Num(E->ReadOnly());
+    if (auto* M = dynamic_cast<TMenuItem*>(C)) Num(M->Checked()), Num(M->Enabled());
+    if (auto* P = dynamic_cast<TPopupMenu*>(C)) Num(P->IsOpen()), Num(P->Count());
+  }
+  TStretchHandle* H = Form->StretchHandle1;
+  S += "\nhandle ";
+  for (TControl* C : H->AttachedControls()) Name(C);
+  Num(H->Locked()), Num(H->GridX()), Num(H->GridY()), Num(H->SnapToControls()), Num(H->SnapDistance());
+  Num(H->ShowBounds()), Num(H->Dragging()), Num(H->DragCancelled()), Num(static_cast<int>(H->DragZone()));
+  // Where the last drag began is a record for the caller, read by nothing that
+  // decides: it counts only while the drag lasts.
+  if (H->Dragging()) Num(H->DragOrigin().X), Num(H->DragOrigin().Y);
+  Num(static_cast<long long>(H->Color())),
+      Num(static_cast<long long>(H->SecondaryColor()));
+  if (handles::THandleHistory* Hi = Form->History())
+    Num(static_cast<long long>(Hi->UndoCount())), Num(static_cast<long long>(Hi->RedoCount()));
+  TWindowSystem& WS = tk::WindowSystem();
+  S += "\nwindows ";
+  Name(WS.Focus()), Name(WS.Capture());
+  Num(static_cast<int>(WS.CurrentCursor())), Num(WS.PointerPos().X), Num(WS.PointerPos().Y), Num(WS.HasOverlay());
+  for (int K = 0; K < 256; ++K)
+    if (WS.GetKeyState(K) < 0) Num(K);
+  return S;
+}
+
+class TWorld {
+ public:
+  ~TWorld() { Drop(); }
+
+  TFuzzBackend Backend;
+  std::unique_ptr<TApplication> App;
+  TForm1* Form = nullptr;
+  TLayoutShot Initial;
+  std::size_t Builds = 0;
+  // The isolation check's record: the observable state after every step.
+  std::vector<std::string>* Trace = nullptr;
+  std::size_t Inputs = 0;
+
+  // A fresh world, in the painting mode asked for.
+  void Build(bool Painting) {
+    Drop();
+    Backend.Painting = Painting;
+    Backend.ShowCursor(crDefault);
+    static const bool Registered = (RegisterDemoClasses(), true);
+    (void)Registered;
+    App = std::make_unique<TApplication>(Backend);
+    App->CreateForm(Form1);
+    App->ProcessMessages();
+    Form = Form1;
+    ++Builds;
+    Initial = ShootLayout(Form);
+    if (Arrangement().empty()) Arrangement() = SaveArrangement(*Form);
+    FFormBounds = {Form->Left(), Form->Top(), Form->Width(), Form->Height()};
+    FFocus = tk::WindowSystem().Focus();
+    FComponents.clear();
+    for (int I = 0; I < Form->ComponentCount(); ++I) {
+      TComponent* C = Form->Components(I);
+      TKept K{C, {}, crDefault, {}, false, false};
+      if (auto* Ctl = dynamic_cast<TControl*>(C)) K.Text = Ctl->Text(), K.Cursor = Ctl->Cursor();
+      if (auto* E = dynamic_cast<TCustomEdit*>(C)) K.Caret = {E->CaretLine(), E->CaretPos()};
+      if (auto* M = dynamic_cast<TMenuItem*>(C)) K.Checked = M->Checked(), K.Enabled = M->Enabled();
+      FComponents.push_back(K);
+    }
+    TStretchHandle* H = Form->StretchHandle1;
+    FGridX = H->GridX(), FGridY = H->GridY(), FSnapDistance = H->SnapDistance();
+    FColor = H->Color(), FSecondaryColor = H->SecondaryColor();
+    FHandleParent = H->Parent();
+    FOrders.clear();
+    std::vector<TWinControl*> Containers{Form};
+    for (TControl* C : Initial.Controls)
+      if (auto* Wc = dynamic_cast<TWinControl*>(C)) Containers.push_back(Wc);
+    for (TWinControl* Wc : Containers) {
+      std::vector<TControl*> Order;
+      for (int I = 0; I < Wc->ControlCount(); ++I) Order.push_back(Wc->Controls(I));
+      FOrders.push_back(std::move(Order));
+    }
+    FHandleBounds = {H->Left(), H->Top(), H->Width(), H->Height()};
+    FPristine = Observe(*App, Form);
+  }
+
+  // Ready for the next input: built, as new, painting or not.
+  void Prepare(bool Painting) {
+    if (!App || !Form) return Build(Painting);
+    if (Backend.Painting == Painting) return;
+    Backend.Painting = Painting;
+    // The form's frame set again fits the screen to it, lent anew, all damaged.
+    Form->SetBounds(Form->Left(), Form->Top(), Form->Width(), Form->Height());
+    App->ProcessMessages();
+  }
+
+  // Puts back what the input changed, or builds the world anew when that cannot be
+  // done through the doors a user has. The new world is built here, within the input
+  // that spoilt the old one, so that the input frees about what it allocates and the
+  // fuzzer does not take the new world for a leak.
+  void Restore() {
+    if (!App || !Form || Form1 != Form || App->Terminated() || !SameComponents()) {
+      if (std::getenv("FUZZ_STATS")) std::fprintf(stderr, "not restored: %s %d\n", App && App->Terminated() ? "closed" : "destroyed", App && !App->Terminated() && Form1 == Form ? Form->ComponentCount() : -1);
+      return Build(Backend.Painting);
+    }
+    try {
+      Put();
+      if (Observe(*App, Form) == FPristine) return;
+      // Restacked: each container's children brought to the front in the new form's
+      // order stand in that order again; failing that, the new form's arrangement.
+      for (const std::vector<TControl*>& Order : FOrders)
+        for (TControl* C : Order) C->BringToFront();
+      App->ProcessMessages();
+      if (Observe(*App, Form) == FPristine) return;
+      ApplyArrangement(*Form, Arrangement());
+      App->ProcessMessages();
+      if (Observe(*App, Form) == FPristine) return;
+    } catch (const std::exception&) {
+    }
+    if (std::getenv("FUZZ_STATS"))
+      std::fprintf(stderr, "not restored:\n%s\n----\n%s\n", FPristine.c_str(), Observe(*App, Form).c_str());
+    Build(Backend.Painting);
+  }
+
+  const std::string& Pristine() const { return FPristine; }
+
+ private:
+  struct TKept {
+    TComponent* Component;
+    std::string Text;
+    TCursor Cursor;
+    TPoint Caret;
+    bool Checked;
+    bool Enabled;
+  };
+
+  void Drop() {
+    Form = nullptr;
+    App.reset();
+  }
+
+  void Put() {
+    TWindowSystem& WS = tk::WindowSystem();
+    TStretchHandle* H = Form->StretchHandle1;
+    // Menus and message boxes close, choosing nothing; a drag ends where it started.
+    for (TKept& K : FComponents)
+      if (auto* P = dynamic_cast<TPopupMenu*>(K.Component)) P->CloseUp();
+    for (std::size_t Guard = 0; WS.TopOverlay() && Guard < 64; ++Guard) WS.CloseOverlay(WS.TopOverlay());
+    H->CancelDrag();
+    // Keys still down come up where they went down (a button pressed by Space is let
+    // go), then the form hears a release of its own, which ends a band or a band's
+    // cancelled state; the middle button clicks nothing.
+    for (int K = 0; K < 256; ++K) {
+      if (K == VK_LBUTTON || K == VK_RBUTTON || K == VK_MBUTTON || WS.GetKeyState(K) >= 0) continue;
+      TInputEvent E{TInputEvent::TKind::KeyUp};
+      E.Key = static_cast<std::uint16_t>(K);
+      Backend.Post(E);
+    }
+    App->ProcessMessages();
+    if (!Alive() || !SameComponents()) throw std::runtime_error("closed");
+    WS.SetCapture(Form);
+    TInputEvent Up{TInputEvent::TKind::MouseUp, WS.PointerPos().X, WS.PointerPos().Y};
+    Up.Button = TMouseButton::mbMiddle;
+    Backend.Post(Up);
+    Backend.Post({TInputEvent::TKind::FocusLost});
+    Backend.Post({TInputEvent::TKind::MouseMove, -1, -1});
+    App->ProcessMessages();
+    if (!Alive() || !SameComponents()) throw std::runtime_error("closed");
+    WS.ShowCursor(crDefault);
+    // No press of this input pairs with the next input's first: the clock moves on by
+    // far more than a double-click's time (differences are what count).
+    Backend.AdvanceClock(1000000);
+
+    H->DetachAll();
+    H->SetLocked(false);
+    H->SetGridX(FGridX);
+    H->SetGridY(FGridY);
+    H->SetSnapDistance(FSnapDistance);
+    H->SetColor(FColor);
+    H->SetSecondaryColor(FSecondaryColor);
+    // An empty selection leaves the handle where its last one was; the arrangement
+    // below puts it back among its siblings.
+    if (H->Parent() != FHandleParent) H->SetParent(FHandleParent);
+    H->SetBounds(FHandleBounds.Left, FHandleBounds.Top, FHandleBounds.Width, FHandleBounds.Height);
+    Form->SetBounds(FFormBounds.Left, FFormBounds.Top, FFormBounds.Width, FFormBounds.Height);
+    for (std::size_t I = 0; I < Initial.Controls.size(); ++I) {
+      const TRect& B = Initial.Bounds[I];
+      TControl* C = Initial.Controls[I];
+      if (C->BoundsRect() != B) C->SetBounds(B.Left, B.Top, B.Width(), B.Height());
+    }
+    for (TKept& K : FComponents) {
+      if (auto* Ctl = dynamic_cast<TControl*>(K.Component))
+        if (Ctl->Text() != K.Text) Ctl->SetText(K.Text);
+      if (auto* Ctl = dynamic_cast<TControl*>(K.Component)) Ctl->SetCursor(K.Cursor);
+      if (auto* E = dynamic_cast<TCustomEdit*>(K.Component)) E->SetCaret(K.Caret.X, K.Caret.Y);
+      if (auto* M = dynamic_cast<TMenuItem*>(K.Component)) M->SetChecked(K.Checked), M->SetEnabled(K.Enabled);
+    }
+    if (Form->History()) Form->History()->Clear();
+    if (FFocus) FFocus->SetFocus();
+    App->ProcessMessages();
+  }
+
+  bool Alive() const { return Form1 == Form && !App->Terminated(); }
+
+  // A destroyed component cannot come back: only a new form has it.
+  bool SameComponents() const {
+    if (static_cast<std::size_t>(Form->ComponentCount()) != FComponents.size()) return false;
+    for (std::size_t I = 0; I < FComponents.size(); ++I)
+      if (Form->Components(static_cast<int>(I)) != FComponents[I].Component) return false;
+    return true;
+  }
+
+  std::string FPristine;
+  // The arrangement of a new form: the same for every one.
+  static std::string& Arrangement() {
+    static std::string Text;
+    return Text;
+  }
+  TControlBounds FFormBounds;
+  TControlBounds FHandleBounds;
+  TWinControl* FHandleParent = nullptr;
+  // Every container's children, back to front, the handle among them.
+  std::vector<std::vector<TControl*>> FOrders;
+  TWinControl* FFocus = nullptr;
+  std::vector<TKept> FComponents;
+  int FGridX = 1, FGridY = 1, FSnapDistance = 0;
+  TColor FColor{}, FSecondaryColor{};
+};
+
+TWorld& World() {
+  // Never destroyed: the process ends with it, and nothing leaks per input.
+  static TWorld* W = [] {
+    auto* New = new TWorld;
+    if (std::getenv("FUZZ_STATS"))
+      std::atexit([] { std::fprintf(stderr, "fuzz_input: %zu inputs, %zu worlds built\n", World().Inputs, World().Builds); });
+    return New;
+  }();
+  return *W;
+}
+
+// One input in 64, chosen by its bytes, paints: the paint code still runs under the
+// sanitizers, and the choice travels with the input file.
+bool PaintsInput(const std::uint8_t* Data, std::size_t Size) {
+  std::uint32_t H = 2166136261u;
+  for (std::size_t I = 0; I < Size; ++I) H = (H ^ Data[I]) * 16777619u;
+  return H % 64 == 0;
+}
+
+void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
+  TFuzzBackend& Backend = World.Backend;
+  TApplication& App = *World.App;
+  TForm1* Form = World.Form;
   TByteReader In(Data, Size);
   bool Saturated = false;
   static const bool Trace = std::getenv("FUZZ_TRACE") != nullptr;
   TShiftState Mods;
   TPoint Pointer{0, 0};
   const int W = Form->ClientWidth(), Ht = Form->ClientHeight();
-  const TLayoutShot Initial = ShootLayout(Form);
-
+  const TLayoutShot& Initial = World.Initial;
+  // An arrangement applied moved controls behind the history's back: undoing
+  // everything no longer leads to the layout the form started with.
+  bool Untracked = false;
   TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
     E.Modifiers = Mods;
@@ -276,7 +667,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
     bool CheckGroup = false;
     TStretchHandle* H = Form->StretchHandle1;
-    const int Op = In.Pick(18);
+    const int Op = In.Pick(30);
     if (Trace)
       std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
                    H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
@@ -297,15 +688,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         break;
       }
       case 5: {
-        static const std::uint16_t Keys[] = {VK_LEFT, VK_UP,     VK_RIGHT, VK_DOWN,  VK_TAB,
-                                             VK_RETURN, VK_SPACE, VK_ESCAPE, VK_BACK, 'A'};
+        static const std::uint16_t Keys[] = {VK_LEFT,   VK_UP,    VK_RIGHT,  VK_DOWN, VK_TAB,  VK_RETURN,
+                                             VK_SPACE,  VK_ESCAPE, VK_BACK,  'A',     VK_HOME, VK_END,
+                                             VK_DELETE, VK_PRIOR, VK_NEXT,   VK_APPS, VK_F10, 'Z'};
         std::uint8_t Bits = 0;
         const int M = In.Pick(4);
         if (M & 1) Bits |= ssShift;
         if (M & 2) Bits |= ssCtrl;
         Mods = TShiftState::FromBits(Bits);
         TInputEvent E{TInputEvent::TKind::KeyDown};
-        E.Key = Keys[In.Pick(10)];
+        E.Key = Keys[In.Pick(18)];
         Post(E);
         E.Kind = TInputEvent::TKind::KeyUp;
         Post(E);
@@ -360,7 +752,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         CheckGroup = true;
         break;
       case 13:
-        if (TControl* C = Sample()) delete C;
+        // Rare: a destroyed control can only come back with a new world.
+        if (In.Pick(32) == 0)
+          if (TControl* C = Sample()) delete C;
         break;
       case 14:
         H->SetSnapToGrid(In.Pick(2) == 1);
@@ -391,6 +785,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
           }
           case 6: {
             // An undo followed by a redo gives back the same bounds and order.
+            if (Untracked) break;  // the redo would put back what the history saw last
             const TLayoutShot Before = ShootLayout(Form);
             const std::size_t Redos = History->RedoCount();
             Chord(ssCtrl, 'Z');
@@ -407,6 +802,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             for (std::size_t Guard = History->UndoCount() + 2; Guard > 0 && History->CanUndo(); --Guard)
               Chord(ssCtrl, 'Z');
             if (History->CanUndo()) break;  // a drag or a band took the keys
+            if (Untracked) break;             // moved where no history saw it
             const TLayoutShot Now = ShootLayout(Form);
             for (std::size_t I = 0; I < Now.Controls.size(); ++I)
               for (std::size_t J = 0; J < Initial.Controls.size(); ++J)
@@ -419,11 +815,276 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         break;
       }
+      case 18: {
+        // Two left clicks in one place, some milliseconds apart: a double-click when
+        // close enough in time and space.
+        const auto Near = [&](int V) {
+          return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{V} + In.Pick(11) - 5, INT_MIN, INT_MAX));
+        };
+        const TPoint At{Near(Pointer.X), Near(Pointer.Y)};
+        for (int Click = 0; Click < 2; ++Click) {
+          const TPoint P = Click == 0 ? Pointer : At;
+          Post({TInputEvent::TKind::MouseDown, P.X, P.Y});
+          Post({TInputEvent::TKind::MouseUp, P.X, P.Y});
+          if (Click == 0) Backend.AdvanceClock(static_cast<std::uint32_t>(In.Pick(4) * 200 + In.Pick(3)));
+        }
+        Pointer = At;
+        break;
+      }
+      case 19:
+        Backend.AdvanceClock(In.Pick(4) == 0 ? 100000u : static_cast<std::uint32_t>(In.Pick(700)));
+        break;
+      case 20: {
+        // The window sized by the user: nothing is anchored, so no control moves.
+        static const int Sides[] = {0, 1, 24, 200, 437, 788, 1600, 40000, -5, 100000000};
+        const TLayoutShot Before = ShootLayout(Form);
+        Post({TInputEvent::TKind::Resize, Sides[In.Pick(10)], Sides[In.Pick(10)]});
+        if (!(ShootLayout(Form) == Before)) Fail("sizing the window moved a control");
+        break;
+      }
+      case 21: {
+        // Typing, into whichever control has the focus (a field after a click or Tab).
+        static const char32_t Typed[] = {U'a', U'Z', U' ', U'0', U'\u00e9', U'\u20ac', U'\U0001F600', U'\t',
+                                         U'\r', U'\n', 8,     127,   0,       0xD800,   0x110000,     U'\u0301'};
+        TInputEvent E{TInputEvent::TKind::Char};
+        E.Char = Typed[In.Pick(16)];
+        Post(E);
+        break;
+      }
+      case 22: {
+        // Focus moved by the keyboard, or by the program.
+        if (In.Pick(2)) {
+          Mods = In.Pick(2) ? TShiftState::FromBits(ssShift) : TShiftState{};
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = VK_TAB;
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+          Mods = {};
+        } else if (auto* C = dynamic_cast<TWinControl*>(Sample())) {
+          if (C->CanFocus()) C->SetFocus();
+        }
+        break;
+      }
+      case 23: {
+        // Any item of the form's menus, chosen by the program (disabled ones do nothing).
+        std::vector<TMenuItem*> Items;
+        for (int I = 0; I < Form->ComponentCount(); ++I)
+          if (auto* M = dynamic_cast<TMenuItem*>(Form->Components(I))) Items.push_back(M);
+        if (!Items.empty()) Items[static_cast<std::size_t>(In.Pick(static_cast<int>(Items.size())))]->Click();
+        break;
+      }
+      case 24: {
+        // An arrange command; undoing it gives every control back its exact bounds.
+        const auto Command = static_cast<handles::TArrangeCommand>(In.Pick(handles::ArrangeCommandCount));
+        handles::THandleHistory* History = Form->History();
+        const TLayoutShot Before = ShootLayout(Form);
+        const std::size_t Undos = History->UndoCount();
+        const bool Can = H->CanArrange(Command);
+        H->Arrange(Command);
+        if (!Can && !(ShootLayout(Form) == Before)) Fail("an arrange command the selection does not allow changed it");
+        if (History->UndoCount() == Undos + 1 && History->Undo()) {
+          const TLayoutShot After = ShootLayout(Form);
+          if (After.Controls != Before.Controls || After.Bounds != Before.Bounds)
+            Fail("undoing an arrange command did not restore the bounds");
+        }
+        CheckGroup = true;
+        break;
+      }
+      case 25: {
+        // The handle's menu opened from the keyboard or by a right click, then walked
+        // with the keys: submenus open and close, items are chosen.
+        if (In.Pick(2)) {
+          Mods = In.Pick(2) ? TShiftState::FromBits(ssShift) : TShiftState{};
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = Mods.Contains(ssShift) ? VK_F10 : VK_APPS;
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+          Mods = {};
+        } else if (!H->AttachedControls().empty()) {
+          const TControl* First = H->AttachedControls().front();
+          const TPoint O = First->SurfaceOrigin();
+          const auto Inside = [&](int V) {
+            return static_cast<int>(std::min<std::int64_t>(std::int64_t{V} + In.Pick(8), INT_MAX));
+          };
+          Pointer = {Inside(O.X), Inside(O.Y)};
+          TInputEvent E{TInputEvent::TKind::MouseDown, Pointer.X, Pointer.Y};
+          E.Button = TMouseButton::mbRight;
+          Post(E);
+          E.Kind = TInputEvent::TKind::MouseUp;
+          Post(E);
+        }
+        static const std::uint16_t MenuKeys[] = {VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT, VK_RETURN, VK_SPACE, VK_ESCAPE};
+        for (int N = In.Pick(8); N > 0; --N) {
+          TInputEvent E{TInputEvent::TKind::KeyDown};
+          E.Key = MenuKeys[In.Pick(8)];
+          Post(E);
+          E.Kind = TInputEvent::TKind::KeyUp;
+          Post(E);
+        }
+        break;
+      }
+      case 26: {
+        // The live form's arrangement, saved and applied back, changes nothing while
+        // every control lies inside its parent (the others are moved in) and no drag
+        // is under way; a text the limits refuse changes nothing either.
+        if (H->Dragging()) break;
+        const TLayoutShot Before = ShootLayout(Form);
+        const std::string Seen = Observe(App, Form);
+        const bool Inside = AllInsideParents(Form);
+        std::string Text;
+        try {
+          Text = SaveArrangement(*Form);
+        } catch (const Exception&) {
+          break;
+        }
+        try {
+          const TArrangementResult R = ApplyArrangement(*Form, Text);
+          if (!R.Skipped.empty()) Fail("the live form's arrangement named a control it does not have");
+        } catch (const ELayoutError&) {
+          if (!(ShootLayout(Form) == Before)) Fail("a refused arrangement changed the layout");
+          break;
+        }
+        App.ProcessMessages();
+        if (!(ShootLayout(Form) == Before)) {
+          Untracked = true;
+          // Members moved behind the handle's back: its frame stays where it was
+          // until the selection is next emptied, like a saturated one.
+          Saturated = true;
+        }
+        if (Inside && Observe(App, Form) != Seen) {
+          std::fprintf(stderr, "%s\n----\n%s\n----\n%s\n", Text.c_str(), Seen.c_str(), Observe(App, Form).c_str());
+          Fail("applying the live form's own arrangement changed it");
+        }
+        // Controls it moved in are moved behind the handle's back: its frame is
+        // claimed only when nothing moved.
+        CheckGroup = Inside;
+        break;
+      }
+      case 27: {
+        // Nudges: the arrow keys with Shift and Control, the handle focused.
+        if (H->CanFocus() && In.Pick(2)) H->SetFocus();
+        static const std::uint16_t Arrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+        Mods = TShiftState::FromBits(static_cast<std::uint8_t>((In.Pick(2) ? ssShift : 0) | (In.Pick(2) ? ssCtrl : 0)));
+        TInputEvent E{TInputEvent::TKind::KeyDown};
+        E.Key = Arrows[In.Pick(4)];
+        for (int N = 1 + In.Pick(3); N > 0; --N) Post(E);
+        E.Kind = TInputEvent::TKind::KeyUp;
+        Post(E);
+        Mods = {};
+        break;
+      }
+      case 28:
+        // Reserved for the design-mode component: switched on and off here once it
+        // exists (the switch, then the same checks after every step as now).
+        break;
       default:
         H->SetLocked(In.Pick(2) == 1);
         break;
     }
     CheckInvariants(Form, CheckGroup, Saturated);
+    if (World.Trace) World.Trace->push_back(Observe(App, Form1 == Form ? Form : nullptr));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One input, as the fuzzer runs it: the world made ready, the input, the world put back.
+void RunOne(const std::uint8_t* Data, std::size_t Size) {
+  TWorld& W = World();
+  ++W.Inputs;
+  W.Prepare(PaintsInput(Data, Size));
+  RunInput(W, Data, Size);
+  W.Restore();
+}
+
+// ---------------------------------------------------------------- the isolation check
+//
+// FUZZ_ISOLATION_CHECK=<samples> fuzz_input <corpus directory or files...>
+//
+// Runs each of a sample of the inputs alone, in a world built for it as a new process
+// would, then runs a thousand others and each sample again, with ten more between
+// them; after every step of a sample the observable state must be the same both
+// times. Exits 0 when it is, 1 with the first difference when it is not.
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void RunOne(const std::vector<std::uint8_t>& Data) { RunOne(Data.data(), Data.size()); }
+
+std::vector<std::string> TraceOf(const std::vector<std::uint8_t>& Data) {
+  std::vector<std::string> Trace;
+  World().Trace = &Trace;
+  RunOne(Data);
+  World().Trace = nullptr;
+  return Trace;
+}
+
+int CheckIsolation(std::size_t Samples, const std::vector<std::filesystem::path>& Files) {
+  std::vector<std::vector<std::uint8_t>> Inputs;
+  for (const auto& F : Files) Inputs.push_back(ReadFile(F));
+  if (Inputs.empty() || Samples == 0) {
+    std::fprintf(stderr, "isolation: no inputs\n");
+    return 1;
+  }
+  Samples = std::min(Samples, Inputs.size());
+  std::vector<std::size_t> Picked;
+  for (std::size_t I = 0; I < Samples; ++I) Picked.push_back(I * Inputs.size() / Samples);
+  std::vector<std::vector<std::string>> Alone;
+  for (std::size_t P : Picked) {
+    World().Build(PaintsInput(Inputs[P].data(), Inputs[P].size()));
+    Alone.push_back(TraceOf(Inputs[P]));
+  }
+  std::size_t Next = 0;
+  const auto Others = [&](std::size_t Count) {
+    for (std::size_t I = 0; I < Count; ++I) RunOne(Inputs[Next++ % Inputs.size()]);
+  };
+  Others(1000);
+  for (std::size_t S = 0; S < Picked.size(); ++S) {
+    const std::vector<std::string> After = TraceOf(Inputs[Picked[S]]);
+    const std::vector<std::string>& Before = Alone[S];
+    for (std::size_t Step = 0; Step < std::max(After.size(), Before.size()); ++Step) {
+      const std::string None = "(no such step)";
+      const std::string& A = Step < Before.size() ? Before[Step] : None;
+      const std::string& B = Step < After.size() ? After[Step] : None;
+      if (A == B) continue;
+      std::fprintf(stderr, "isolation broken by %s at step %zu\nalone:\n%s\nafter %zu others:\n%s\n",
+                   Files[Picked[S]].string().c_str(), Step, A.c_str(), Next, B.c_str());
+      return 1;
+    }
+    Others(10);
+  }
+  std::fprintf(stderr, "isolation: %zu inputs each gave the same states alone and after %zu others (%zu worlds built)\n",
+               Picked.size(), std::size_t{1000}, World().Builds);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
+  const char* Check = std::getenv("FUZZ_ISOLATION_CHECK");
+  if (!Check) return 0;
+  std::vector<std::filesystem::path> Files;
+  for (int I = 1; I < *Argc; ++I) {
+    const std::string Arg = (*Argv)[I];
+    if (Arg.empty() || Arg[0] == '-') continue;
+    if (std::filesystem::is_directory(Arg)) {
+      for (const auto& E : std::filesystem::directory_iterator(Arg))
+        if (E.is_regular_file()) Files.push_back(E.path());
+    } else {
+      Files.push_back(Arg);
+    }
+  }
+  std::sort(Files.begin(), Files.end());
+  std::exit(CheckIsolation(static_cast<std::size_t>(std::strtoul(Check, nullptr, 10)), Files));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  RunOne(Data, Size);
   return 0;
 }
