@@ -65,6 +65,22 @@ TEST_F(ArrangementTest, SavesClassNameBoundsNestingStackingAndTheHandlesOptionsO
   EXPECT_EQ(StateOf(*Form), Before);
 }
 
+// A control can be given a negative size through SetBounds (it draws as an empty one);
+// the applier takes sizes from 0 up, so one saved as it stood made a file that was
+// refused on the next start, and the whole arrangement was lost (found by the input
+// fuzzer, through the editor's Reset layout).
+TEST_F(ArrangementTest, ANegativeSizeIsSavedAsEmptySoTheFileStillApplies) {
+  Form->Label1->SetBounds(8, 128, -1000005, -3);
+  const std::string Text = SaveArrangement(*Form);
+  EXPECT_NE(Text.find("TLabel Label1 {\n    Left = 8\n    Top = 128\n    Width = 0\n    Height = 0\n"),
+            std::string::npos)
+      << Text;
+  Form->Button1->SetLeft(100);
+  ASSERT_NO_THROW(ApplyArrangement(*Form, Text));
+  EXPECT_EQ(Form->Button1->Left(), 216);
+  EXPECT_EQ(Form->Label1->Width(), 0);
+}
+
 TEST_F(ArrangementTest, APartialFileMovesWhatItNamesAndLeavesTheRest) {
   const std::string Before = StateOf(*Form);
   const TArrangementResult R =

@@ -39,10 +39,17 @@ class TSaver {
     FOut += Cls->Name();
     FOut += ' ';
     FOut += Root.Name();
+    // Everything is written within the bounds the applier accepts, so that a saved
+    // arrangement always reads back: a window sized beyond the largest client size,
+    // or a control given a negative size (drawn as an empty one), would otherwise be
+    // saved into a file that is refused on the next start.
+    const auto Within = [this](std::string_view Path, int V) {
+      return std::clamp<int>(V, 0, static_cast<int>(FRegistry.Find("TForm")->FindProperty(Path)->Max));
+    };
     FOut += " {\n  ClientWidth = ";
-    FOut += std::to_string(Root.ClientWidth());
+    FOut += std::to_string(Within("ClientWidth", Root.ClientWidth()));
     FOut += "\n  ClientHeight = ";
-    FOut += std::to_string(Root.ClientHeight());
+    FOut += std::to_string(Within("ClientHeight", Root.ClientHeight()));
     FOut += '\n';
     Children(Root, 1);
     FOut += "}\n";
@@ -68,7 +75,7 @@ class TSaver {
     FOut += C.Name();
     FOut += " {\n";
     if (Cls->BoundsArranged()) {
-      const int Values[] = {C.Left(), C.Top(), C.Width(), C.Height()};
+      const int Values[] = {C.Left(), C.Top(), std::max(C.Width(), 0), std::max(C.Height(), 0)};
       for (int I = 0; I < 4; ++I) {
         Indent(Depth + 1);
         FOut += BoundNames[I];
