@@ -526,6 +526,29 @@ TEST_F(LayoutEditorTest, FocusIsGivenBack) {
   EXPECT_EQ(Edit3->Text(), "ok");
 }
 
+// The handle hidden with the focus hands it to the next tab stop; while editing that
+// must not be a field (found by the input fuzzer: a click on the bare form after a
+// selection left Edit3 focused).
+TEST_F(LayoutEditorTest, ClearingTheSelectionGivesNoFieldTheFocus) {
+  Editor->SetActive(true);
+  ClickOn(Button1);
+  ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
+  const TPoint Bare{Form->SurfaceOrigin().X + 300, Form->SurfaceOrigin().Y + 250};
+  Screen.MoveTo(Bare.X, Bare.Y);
+  Screen.Click(Bare.X, Bare.Y);
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(dynamic_cast<TEdit*>(WindowSystem().Focus()), nullptr);
+  Screen.Type("x");
+  EXPECT_EQ(Edit1->Text() + Edit2->Text() + Edit3->Text(), "");
+  // The same when Reset layout clears it.
+  ClickOn(Button1);
+  ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
+  ASSERT_TRUE(Editor->ResetLayout());
+  EXPECT_EQ(dynamic_cast<TEdit*>(WindowSystem().Focus()), nullptr);
+  EXPECT_EQ(Heard, 0);
+  Editor->SetActive(false);
+}
+
 TEST_F(LayoutEditorTest, SwitchingOffMidDragMovesNothingAndTheReleaseReachesNoControl) {
   Editor->SetActive(true);
   Screen.Process();

@@ -478,14 +478,23 @@ std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) c
   return Out;
 }
 
+void TLayoutEditor::ClearSelection() {
+  if (!FHandle) return;
+  // Our handle hidden with the focus would hand it to the next tab stop, a field
+  // perhaps, whose handlers would hear of it; while editing no control of the form
+  // takes the focus, so it goes to nobody first (the keys come here either way).
+  if (FActive && tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
+  if (FHandle) FHandle->DetachAll();  // (its exit handler may have destroyed it)
+}
+
 void TLayoutEditor::Select(TControl* Control, bool Add) {
   if (!Control || Control == FForm || WithinExempt(Control)) return;
-  if (!Add) FHandle->DetachAll();
+  if (!Add) ClearSelection();
   FHandle->AttachControl(Control);
 }
 
 void TLayoutEditor::SelectAllIn(TWinControl* Container) {
-  FHandle->DetachAll();
+  ClearSelection();
   std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
   for (TControl* C : Selectable(Container)) Picked.emplace_back(C, C->AliveToken());
   for (const auto& [C, Alive] : Picked)
@@ -558,7 +567,7 @@ void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
     const std::int64_t CL = C->Left(), CT = C->Top();
     if (L <= CL && T <= CT && CL + C->Width() <= R && CT + C->Height() <= B) Inside.emplace_back(C, C->AliveToken());
   }
-  if (!Band.Add) FHandle->DetachAll();
+  if (!Band.Add) ClearSelection();
   for (const auto& [C, Alive] : Inside)
     if (!Alive.expired() && C->Parent() == Band.Container) FHandle->AttachControl(C);
 }
@@ -656,7 +665,7 @@ bool TLayoutEditor::ResetLayout() {
   for (TControl* C : Named) Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
   std::vector<std::weak_ptr<void>> Tokens;
   for (TControl* C : Named) Tokens.push_back(C->AliveToken());
-  FHandle->DetachAll();
+  ClearSelection();
   tk::ApplyArrangement(*FForm, *FInitial);
   if (Alive.expired()) return true;
   // One step of the history: the bounds of every named control, before and after.
@@ -686,7 +695,7 @@ bool TLayoutEditor::LoadFrom(const std::string& Path) {
   // What Reset goes back to is the form as built, not as loaded.
   CaptureInitial();
   CancelBand();
-  if (FHandle) FHandle->DetachAll();
+  ClearSelection();
   tk::ApplyArrangement(*FForm, *Text);
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();

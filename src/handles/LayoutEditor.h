@@ -120,6 +120,7 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   void SendToHandle(tk::UINT Msg, tk::TShiftState Shift, tk::TPoint SurfacePoint);
   bool OnSelection(tk::TPoint SurfacePoint, const tk::TControl* Picked) const;
   bool IsContainerArea(const tk::TControl* Picked) const;
+  void ClearSelection();
   void Select(tk::TControl* Control, bool Add);
   void SelectNext(bool Backward);
   void SelectAllIn(tk::TWinControl* Container);
