@@ -51,6 +51,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "toolkit/window/Forms.h"
@@ -65,6 +68,7 @@
 #include "toolkit/layout/LayoutError.h"
 #include "toolkit/core/Utf8.h"
 #include "handles/HandleArrange.h"
+#include "handles/LayoutEditor.h"
 
 using namespace tk;
 using namespace handles;
@@ -89,13 +93,38 @@ class TByteReader {
   std::abort();
 }
 
+// dynamic_cast's answer, remembered per dynamic type. The checks ask it of every
+// component after every step, and each failed step of a dynamic_cast compares type
+// names with strcmp, which the fuzzer hooks to learn from: it cost a quarter of the
+// run. Single inheritance from TComponent makes the static_cast exact.
+template <class T, class U>
+T* As(U* Object) {
+  static_assert(std::is_base_of_v<U, T> || std::is_base_of_v<T, U>);
+  if (!Object) return nullptr;
+  if constexpr (std::is_base_of_v<T, U>) {
+    return Object;
+  } else {
+    static std::vector<std::pair<const std::type_info*, bool>> Known;
+    const std::type_info* Type = &typeid(*Object);
+    for (const auto& [K, Is] : Known)
+      if (K == Type) return Is ? static_cast<T*>(Object) : nullptr;
+    const bool Is = dynamic_cast<T*>(Object) != nullptr;
+    Known.emplace_back(Type, Is);
+    return Is ? static_cast<T*>(Object) : nullptr;
+  }
+}
+
 const char* const SampleNames[] = {"Label1", "Shape1", "Memo1",   "Panel1",   "Edit1",
                                    "Button1", "QuickRep1", "QRBand1", "QRLabel1", "QRDBText1"};
 
-bool IsLiveControlOf(TForm* Form, const TControl* C) {
-  if (C == Form) return true;
-  for (int I = 0; I < Form->ComponentCount(); ++I)
-    if (Form->Components(I) == C) return true;
+// Whether C is Root or a component Root owns, directly or through another (the
+// design-mode component owns its own handle).
+bool IsLiveControlOf(const TComponent* Root, const TComponent* C) {
+  if (C == Root) return true;
+  for (int I = 0; I < Root->ComponentCount(); ++I) {
+    const TComponent* K = Root->Components(I);
+    if (K == C || (K->ComponentCount() > 0 && IsLiveControlOf(K, C))) return true;
+  }
   return false;
 }
 
@@ -120,13 +149,15 @@ bool NearLimits(const TControl* C) {
   return Big(C->Left()) || Big(C->Top()) || Big(C->Width()) || Big(C->Height());
 }
 
-// Whether every control lies wholly inside its parent's client area: an arrangement
-// applied moves the others in.
+// Whether every control lies wholly inside its parent's client area, with a size of
+// its own: an arrangement applied moves the others in.
 bool AllInsideParents(TForm* Form) {
   for (int I = 0; I < Form->ComponentCount(); ++I) {
-    auto* C = dynamic_cast<TControl*>(Form->Components(I));
-    if (!C || !C->Parent() || InheritsFrom<TStretchHandle>(C)) continue;
+    auto* C = As<TControl>(Form->Components(I));
+    if (!C || !C->Parent() || As<TStretchHandle>(C)) continue;
     const TRect Client = C->Parent()->ClientRect();
+    // A negative size is saved as an empty one, so it changes too.
+    if (C->Width() < 0 || C->Height() < 0) return false;
     if (C->Left() < 0 || C->Top() < 0 || std::int64_t{C->Left()} + C->Width() > Client.Width() ||
         std::int64_t{C->Top()} + C->Height() > Client.Height())
       return false;
@@ -134,10 +165,25 @@ bool AllInsideParents(TForm* Form) {
   return true;
 }
 
+std::vector<std::string> TextsOf(const std::vector<TCustomEdit*>& Fields) {
+  std::vector<std::string> Texts;
+  for (const TCustomEdit* E : Fields) Texts.push_back(E->Text());
+  return Texts;
+}
+
+std::vector<TCustomEdit*> FieldsOf(TForm1* Form) {
+  std::vector<TCustomEdit*> Fields;
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    if (auto* E = As<TCustomEdit>(Form->Components(I))) Fields.push_back(E);
+  return Fields;
+}
+
 // Saturated: some bounds reached the ends of the 32-bit range since the set was last
 // empty; sizes were clamped then, and the group bounds can no longer be exact.
-void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
-  TStretchHandle* H = Form->StretchHandle1;
+// Fields: the form's edit controls, as FieldsOf found them (the same while no
+// component is destroyed).
+// What holds for any stretch handle of the form: its set, its showing, its ghost.
+void CheckHandle(TForm1* Form, TStretchHandle* H) {
   const auto& Set = H->AttachedControls();
   for (std::size_t I = 0; I < Set.size(); ++I) {
     for (std::size_t J = I + 1; J < Set.size(); ++J)
@@ -147,6 +193,18 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
   }
   if (H->Visible() != !Set.empty() || H->Enabled() != !Set.empty())
     Fail("handle shown or enabled while the set is empty, or the reverse");
+  const bool ButtonsUp = tk::WindowSystem().GetKeyState(VK_LBUTTON) >= 0 &&
+                         tk::WindowSystem().GetKeyState(VK_RBUTTON) >= 0 &&
+                         tk::WindowSystem().GetKeyState(VK_MBUTTON) >= 0;
+  if (ButtonsUp && !H->Dragging() && !H->GhostRect().IsZero()) Fail("ghost left after the drag");
+}
+
+void CheckInvariants(TForm1* Form, handles::TLayoutEditor* Editor, const std::vector<TCustomEdit*>& Fields,
+                     bool CheckGroupBounds, bool& Saturated) {
+  TStretchHandle* H = Form->StretchHandle1;
+  CheckHandle(Form, H);
+  if (Editor) CheckHandle(Form, &Editor->Handle());
+  const auto& Set = H->AttachedControls();
   if (Set.empty()) Saturated = false;
   Saturated = Saturated || NearLimits(H);
   for (TControl* C : Set) Saturated = Saturated || NearLimits(C);
@@ -170,26 +228,28 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
       Fail("group bounds do not hold");
     }
   }
-  for (int I = 0; I < Form->ComponentCount(); ++I)
-    if (auto* E = dynamic_cast<TCustomEdit*>(Form->Components(I))) {
-      if (!Utf8Valid(E->Text())) Fail("a field holds text that is not UTF-8");
-      if (auto* M = dynamic_cast<TMemo*>(E)) {
-        std::string Joined;
-        for (std::size_t L = 0; L < M->Lines().size(); ++L) Joined += (L ? "\n" : "") + M->Lines()[L];
-        if (Joined != M->Text()) Fail("a memo's lines are not its text");
-        if (E->CaretLine() >= static_cast<int>(M->Lines().size())) Fail("caret below the last line");
+  for (TCustomEdit* E : Fields) {
+    const std::string& Text = E->Text();
+    if (!Utf8Valid(Text)) Fail("a field holds text that is not UTF-8");
+    if (auto* M = As<TMemo>(E)) {
+      std::string_view Rest = Text;
+      const auto& Lines = M->Lines();
+      for (std::size_t L = 0; L < Lines.size(); ++L) {
+        if (L > 0 && !Rest.starts_with('\n')) Fail("a memo's lines are not its text");
+        if (L > 0) Rest.remove_prefix(1);
+        if (!Rest.starts_with(Lines[L])) Fail("a memo's lines are not its text");
+        Rest.remove_prefix(Lines[L].size());
       }
-      if (!dynamic_cast<TMemo*>(E) && (E->CaretLine() != 0 || E->Text().find('\n') != std::string::npos))
-        Fail("a one-line field holds a line break");
+      if (!Rest.empty()) Fail("a memo's lines are not its text");
+      if (E->CaretLine() >= static_cast<int>(Lines.size())) Fail("caret below the last line");
+    } else if (E->CaretLine() != 0 || Text.find('\n') != std::string::npos) {
+      Fail("a one-line field holds a line break");
     }
+  }
   if (TControl* C = tk::WindowSystem().Capture())
     if (!IsLiveControlOf(Form, C) || !C->Showing()) Fail("capture held by a dead or hidden control");
   if (TWinControl* F = tk::WindowSystem().Focus())
     if (!IsLiveControlOf(Form, F) || !F->Showing()) Fail("focus held by a dead or hidden control");
-  const bool ButtonsUp = tk::WindowSystem().GetKeyState(VK_LBUTTON) >= 0 &&
-                         tk::WindowSystem().GetKeyState(VK_RBUTTON) >= 0 &&
-                         tk::WindowSystem().GetKeyState(VK_MBUTTON) >= 0;
-  if (ButtonsUp && !H->Dragging() && !H->GhostRect().IsZero()) Fail("ghost left after the drag");
 }
 
 // The displacement a move drag must produce, checked against a model of the pointer
@@ -199,19 +259,24 @@ void CheckInvariants(TForm1* Form, bool CheckGroupBounds, bool& Saturated) {
 // own left edge L to Snap(L + D.X) - 2 and the top likewise, or nowhere when D is zero,
 // and every attached control must move by exactly that vector, keeping its size.
 //
-// This is claimed only for a plain move: zone move, not locked, the same members and
-// the same handle bounds at the release as when the drag started, the release point
-// inside the parent's outer rectangle (the handle clamps the pointer there), and every
-// value involved well inside the 32-bit range (nothing saturates).
+// This is claimed only for a plain move: no second left press, zone move, not locked,
+// the same members and the same handle bounds at the release as when the drag started,
+// the release point inside the parent's outer rectangle (the handle clamps the pointer
+// there), and every value involved well inside the 32-bit range (nothing saturates).
 class TDisplacementCheck {
  public:
   void Before(TForm1* Form, const TInputEvent& E) {
     TStretchHandle* H = Form->StretchHandle1;
     FWasDragging = H->Dragging();
     FArmed = false;
+    // A second left press while the drag lasts (its release was lost) starts the drag
+    // again from that press when it lands on a member, and is passed on elsewhere:
+    // then the travel is another story.
+    if (E.Kind == TInputEvent::TKind::MouseDown && E.Button == TMouseButton::mbLeft && FWasDragging)
+      FPressedAgain = true;
     if (E.Kind != TInputEvent::TKind::MouseUp || E.Button != TMouseButton::mbLeft || !FWasDragging) return;
     FArmed = H->DragZone() == zoneMove && !H->Locked() && H->Parent() && Bounds(H) == FStartBounds &&
-             H->AttachedControls() == FStartMembers;
+             H->AttachedControls() == FStartMembers && !FPressedAgain;
     if (!FArmed) return;
     FGridX = H->GridX();
     FGridY = H->GridY();
@@ -228,6 +293,7 @@ class TDisplacementCheck {
       FOrigin = {E.X, E.Y};
       FStartBounds = Bounds(H);
       FStartMembers = H->AttachedControls();
+      FPressedAgain = false;
     }
     if (FArmed && !H->Dragging()) Check(H, E);
     FArmed = false;
@@ -283,6 +349,7 @@ class TDisplacementCheck {
 
   bool FWasDragging = false;
   bool FArmed = false;
+  bool FPressedAgain = false;
   TPoint FOrigin;
   TControlBounds FStartBounds;
   std::vector<TControl*> FStartMembers;
@@ -304,16 +371,16 @@ TLayoutShot ShootLayout(TForm1* Form) {
   TLayoutShot Shot;
   std::vector<TWinControl*> Containers{Form};
   for (int I = 0; I < Form->ComponentCount(); ++I) {
-    auto* C = dynamic_cast<TControl*>(Form->Components(I));
-    if (!C || InheritsFrom<TStretchHandle>(C)) continue;
+    auto* C = As<TControl>(Form->Components(I));
+    if (!C || As<TStretchHandle>(C)) continue;
     Shot.Controls.push_back(C);
     Shot.Bounds.push_back(C->BoundsRect());
-    if (auto* W = dynamic_cast<TWinControl*>(C)) Containers.push_back(W);
+    if (auto* W = As<TWinControl>(C)) Containers.push_back(W);
   }
   for (TWinControl* W : Containers) {
     std::vector<TControl*> Order;
     for (int I = 0; I < W->ControlCount(); ++I)
-      if (!InheritsFrom<TStretchHandle>(W->Controls(I))) Order.push_back(W->Controls(I));
+      if (!As<TStretchHandle>(W->Controls(I))) Order.push_back(W->Controls(I));
     Shot.Orders.push_back(std::move(Order));
   }
   return Shot;
@@ -386,7 +453,7 @@ std::string Observe(TApplication& App, TForm1* Form) {
     TComponent* C = Form->Components(I);
     S += '\n';
     Name(C);
-    if (auto* Ctl = dynamic_cast<TControl*>(C)) {
+    if (auto* Ctl = As<TControl>(C)) {
       Name(Ctl->Parent());
       if (TWinControl* P = Ctl->Parent())
         for (int J = 0; J < P->ControlCount(); ++J)
@@ -396,9 +463,13 @@ std::string Observe(TApplication& App, TForm1* Form) {
       S += Ctl->Text();
       S += ';';
     }
-    if (auto* E = dynamic_cast<TCustomEdit*>(C)) Num(E->CaretLine()), Num(E->CaretPos()), Num(E->ReadOnly());
-    if (auto* M = dynamic_cast<TMenuItem*>(C)) Num(M->Checked()), Num(M->Enabled());
-    if (auto* P = dynamic_cast<TPopupMenu*>(C)) Num(P->IsOpen()), Num(P->Count());
+    if (auto* E = As<TCustomEdit>(C)) Num(E->CaretLine()), Num(E->CaretPos()), Num(E->ReadOnly());
+    if (auto* M = As<TMenuItem>(C)) Num(M->Checked()), Num(M->Enabled());
+    if (auto* P = As<TPopupMenu>(C)) Num(P->IsOpen()), Num(P->Count());
+    if (auto* E = As<handles::TLayoutEditor>(C)) {
+      S += E->Active() ? "editing " : "not editing ";
+      for (TControl* A : E->Handle().AttachedControls()) Name(A);
+    }
   }
   TStretchHandle* H = Form->StretchHandle1;
   S += "\nhandle ";
@@ -425,6 +496,14 @@ class TWorld {
  public:
   ~TWorld() { Drop(); }
 
+  // The design-mode component: made by the input that first switches it on, gone
+  // before the next input.
+  handles::TLayoutEditor* Editor = nullptr;
+  std::weak_ptr<void> EditorAlive;
+  // Presses, releases, clicks, double-clicks and keys that reached a control's
+  // handlers, counted on their way there.
+  std::size_t Heard = 0;
+
   TFuzzBackend Backend;
   std::unique_ptr<TApplication> App;
   TForm1* Form = nullptr;
@@ -446,6 +525,7 @@ class TWorld {
     App->ProcessMessages();
     Form = Form1;
     ++Builds;
+    CountHandlers();
     Initial = ShootLayout(Form);
     if (Arrangement().empty()) Arrangement() = SaveArrangement(*Form);
     FFormBounds = {Form->Left(), Form->Top(), Form->Width(), Form->Height()};
@@ -454,9 +534,9 @@ class TWorld {
     for (int I = 0; I < Form->ComponentCount(); ++I) {
       TComponent* C = Form->Components(I);
       TKept K{C, {}, crDefault, {}, false, false};
-      if (auto* Ctl = dynamic_cast<TControl*>(C)) K.Text = Ctl->Text(), K.Cursor = Ctl->Cursor();
-      if (auto* E = dynamic_cast<TCustomEdit*>(C)) K.Caret = {E->CaretLine(), E->CaretPos()};
-      if (auto* M = dynamic_cast<TMenuItem*>(C)) K.Checked = M->Checked(), K.Enabled = M->Enabled();
+      if (auto* Ctl = As<TControl>(C)) K.Text = Ctl->Text(), K.Cursor = Ctl->Cursor();
+      if (auto* E = As<TCustomEdit>(C)) K.Caret = {E->CaretLine(), E->CaretPos()};
+      if (auto* M = As<TMenuItem>(C)) K.Checked = M->Checked(), K.Enabled = M->Enabled();
       FComponents.push_back(K);
     }
     TStretchHandle* H = Form->StretchHandle1;
@@ -464,10 +544,10 @@ class TWorld {
     FColor = H->Color(), FSecondaryColor = H->SecondaryColor();
     FHandleParent = H->Parent();
     FOrders.clear();
-    std::vector<TWinControl*> Containers{Form};
+    FContainers = {Form};
     for (TControl* C : Initial.Controls)
-      if (auto* Wc = dynamic_cast<TWinControl*>(C)) Containers.push_back(Wc);
-    for (TWinControl* Wc : Containers) {
+      if (auto* Wc = As<TWinControl>(C)) FContainers.push_back(Wc);
+    for (TWinControl* Wc : FContainers) {
       std::vector<TControl*> Order;
       for (int I = 0; I < Wc->ControlCount(); ++I) Order.push_back(Wc->Controls(I));
       FOrders.push_back(std::move(Order));
@@ -491,6 +571,7 @@ class TWorld {
   // that spoilt the old one, so that the input frees about what it allocates and the
   // fuzzer does not take the new world for a leak.
   void Restore() {
+    if (App && Form && Alive()) DropEditor();
     if (!App || !Form || Form1 != Form || App->Terminated() || !SameComponents()) {
       if (std::getenv("FUZZ_STATS")) std::fprintf(stderr, "not restored: %s %d\n", App && App->Terminated() ? "closed" : "destroyed", App && !App->Terminated() && Form1 == Form ? Form->ComponentCount() : -1);
       return Build(Backend.Painting);
@@ -498,12 +579,7 @@ class TWorld {
     try {
       Put();
       if (Observe(*App, Form) == FPristine) return;
-      // Restacked: each container's children brought to the front in the new form's
-      // order stand in that order again; failing that, the new form's arrangement.
-      for (const std::vector<TControl*>& Order : FOrders)
-        for (TControl* C : Order) C->BringToFront();
-      App->ProcessMessages();
-      if (Observe(*App, Form) == FPristine) return;
+      // Failing that, the new form's arrangement.
       ApplyArrangement(*Form, Arrangement());
       App->ProcessMessages();
       if (Observe(*App, Form) == FPristine) return;
@@ -528,7 +604,37 @@ class TWorld {
 
   void Drop() {
     Form = nullptr;
+    Editor = nullptr;
     App.reset();
+  }
+
+  // Every control's input handlers (the stretch handle's aside) count what reaches
+  // them, then run as before.
+  void CountHandlers() {
+    const auto Count = [this]<class TEvent>(TEvent& Event) {
+      Event = [this, Old = Event](auto&&... Args) {
+        ++Heard;
+        if (Old) Old(Args...);
+      };
+    };
+    for (int I = 0; I < Form->ComponentCount(); ++I) {
+      auto* C = As<TControl>(Form->Components(I));
+      if (!C || As<TStretchHandle>(C)) continue;
+      Count(C->OnClick), Count(C->OnDblClick), Count(C->OnMouseDown), Count(C->OnMouseUp);
+      if (auto* W = As<TWinControl>(C)) Count(W->OnKeyDown), Count(W->OnKeyUp), Count(W->OnKeyPress);
+    }
+  }
+
+  // The editor switched off, as a host would, and then gone: the next input starts
+  // without one, and nothing it captured (the layout to reset to) carries over.
+  void DropEditor() {
+    if (!EditorAlive.expired()) {
+      Editor->SetActive(false);
+      App->ProcessMessages();
+      if (!EditorAlive.expired()) delete Editor;
+    }
+    Editor = nullptr;
+    EditorAlive.reset();
   }
 
   void Put() {
@@ -536,7 +642,7 @@ class TWorld {
     TStretchHandle* H = Form->StretchHandle1;
     // Menus and message boxes close, choosing nothing; a drag ends where it started.
     for (TKept& K : FComponents)
-      if (auto* P = dynamic_cast<TPopupMenu*>(K.Component)) P->CloseUp();
+      if (auto* P = As<TPopupMenu>(K.Component)) P->CloseUp();
     for (std::size_t Guard = 0; WS.TopOverlay() && Guard < 64; ++Guard) WS.CloseOverlay(WS.TopOverlay());
     H->CancelDrag();
     // Keys still down come up where they went down (a button pressed by Space is let
@@ -581,11 +687,19 @@ class TWorld {
       if (C->BoundsRect() != B) C->SetBounds(B.Left, B.Top, B.Width(), B.Height());
     }
     for (TKept& K : FComponents) {
-      if (auto* Ctl = dynamic_cast<TControl*>(K.Component))
+      if (auto* Ctl = As<TControl>(K.Component))
         if (Ctl->Text() != K.Text) Ctl->SetText(K.Text);
-      if (auto* Ctl = dynamic_cast<TControl*>(K.Component)) Ctl->SetCursor(K.Cursor);
-      if (auto* E = dynamic_cast<TCustomEdit*>(K.Component)) E->SetCaret(K.Caret.X, K.Caret.Y);
-      if (auto* M = dynamic_cast<TMenuItem*>(K.Component)) M->SetChecked(K.Checked), M->SetEnabled(K.Enabled);
+      if (auto* Ctl = As<TControl>(K.Component)) Ctl->SetCursor(K.Cursor);
+      if (auto* E = As<TCustomEdit>(K.Component)) E->SetCaret(K.Caret.X, K.Caret.Y);
+      if (auto* M = As<TMenuItem>(K.Component)) M->SetChecked(K.Checked), M->SetEnabled(K.Enabled);
+    }
+    // Restacked: a container's children brought to the front in the new form's order
+    // stand in that order again.
+    for (std::size_t I = 0; I < FContainers.size(); ++I) {
+      std::vector<TControl*> Now;
+      for (int J = 0; J < FContainers[I]->ControlCount(); ++J) Now.push_back(FContainers[I]->Controls(J));
+      if (Now != FOrders[I])
+        for (TControl* C : FOrders[I]) C->BringToFront();
     }
     if (Form->History()) Form->History()->Clear();
     if (FFocus) FFocus->SetFocus();
@@ -611,7 +725,8 @@ class TWorld {
   TControlBounds FFormBounds;
   TControlBounds FHandleBounds;
   TWinControl* FHandleParent = nullptr;
-  // Every container's children, back to front, the handle among them.
+  // Every container and its children, back to front, the handle among them.
+  std::vector<TWinControl*> FContainers;
   std::vector<std::vector<TControl*>> FOrders;
   TWinControl* FFocus = nullptr;
   std::vector<TKept> FComponents;
@@ -652,6 +767,8 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
   // An arrangement applied moved controls behind the history's back: undoing
   // everything no longer leads to the layout the form started with.
   bool Untracked = false;
+  bool Arranged = false;  // the arrangement was saved and applied back
+  std::vector<TCustomEdit*> Fields = FieldsOf(Form);
   TDisplacementCheck Displacement;
   auto Post = [&](TInputEvent E) {
     E.Modifiers = Mods;
@@ -661,13 +778,25 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
     Displacement.After(Form, E);
   };
   auto Sample = [&]() -> TControl* {
-    return dynamic_cast<TControl*>(Form->FindComponent(SampleNames[In.Pick(10)]));
+    return As<TControl>(Form->FindComponent(SampleNames[In.Pick(10)]));
   };
 
   for (int Step = 0; Step < 200 && !In.Empty() && !App.Terminated(); ++Step) {
     bool CheckGroup = false;
     TStretchHandle* H = Form->StretchHandle1;
     const int Op = In.Pick(30);
+    // Steps that are input alone (not the program's calls: a menu item clicked, the
+    // focus set, the arrangement applied, the switch itself) are checked against
+    // design mode.
+    static constexpr std::uint32_t InputOps = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) |
+                                              (1u << 16) | (1u << 17) | (1u << 18) | (1u << 19) | (1u << 20) |
+                                              (1u << 21) | (1u << 22) | (1u << 25) | (1u << 27);
+    const bool EditingThrough = (InputOps >> Op & 1u) && !World.EditorAlive.expired() && World.Editor->Active();
+    bool ProgramCall = false;  // the step called the program after all
+    const std::size_t HeardBefore = World.Heard;
+    const std::vector<std::string> TextsBefore = EditingThrough ? TextsOf(Fields) : std::vector<std::string>{};
+    const TWinControl* FocusBefore = tk::WindowSystem().Focus();
+    const bool MenuWasOpen = Form->PopupMenu1->IsOpen();
     if (Trace)
       std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
                    H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
@@ -754,7 +883,10 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
       case 13:
         // Rare: a destroyed control can only come back with a new world.
         if (In.Pick(32) == 0)
-          if (TControl* C = Sample()) delete C;
+          if (TControl* C = Sample()) {
+            delete C;
+            Fields = FieldsOf(Form);
+          }
         break;
       case 14:
         H->SetSnapToGrid(In.Pick(2) == 1);
@@ -772,7 +904,9 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
           Mods = {};
         };
         handles::THandleHistory* History = Form->History();
-        switch (In.Pick(8)) {
+        const int Which = In.Pick(8);
+        ProgramCall = Which >= 5;
+        switch (Which) {
           case 0: Chord(ssCtrl, 'Z'); break;
           case 1: Chord(ssCtrl, 'Y'); break;
           case 2: Chord(std::uint8_t{ssCtrl} | std::uint8_t{ssShift}, 'Z'); break;
@@ -798,10 +932,16 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
             // Undoing everything gives back the layout the form started with. A control
             // destroyed on the way takes its place among its siblings along; the
             // stacking order is compared only while none was.
+            // The first step by the keys, the rest by the history's own calls (the
+            // same steps, without a round of messages each).
             H->SetLocked(false);
+            const std::size_t Undos = History->UndoCount();
+            if (Undos > 0) Chord(ssCtrl, 'Z');
+            if (History->UndoCount() == Undos && Undos > 0) break;  // a drag or a band took the keys
             for (std::size_t Guard = History->UndoCount() + 2; Guard > 0 && History->CanUndo(); --Guard)
-              Chord(ssCtrl, 'Z');
-            if (History->CanUndo()) break;  // a drag or a band took the keys
+              History->Undo();
+            App.ProcessMessages();
+            if (History->CanUndo()) break;
             if (Untracked) break;             // moved where no history saw it
             const TLayoutShot Now = ShootLayout(Form);
             for (std::size_t I = 0; I < Now.Controls.size(); ++I)
@@ -861,7 +1001,8 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
           E.Kind = TInputEvent::TKind::KeyUp;
           Post(E);
           Mods = {};
-        } else if (auto* C = dynamic_cast<TWinControl*>(Sample())) {
+        } else if (auto* C = As<TWinControl>(Sample())) {
+          ProgramCall = true;
           if (C->CanFocus()) C->SetFocus();
         }
         break;
@@ -870,7 +1011,7 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         // Any item of the form's menus, chosen by the program (disabled ones do nothing).
         std::vector<TMenuItem*> Items;
         for (int I = 0; I < Form->ComponentCount(); ++I)
-          if (auto* M = dynamic_cast<TMenuItem*>(Form->Components(I))) Items.push_back(M);
+          if (auto* M = As<TMenuItem>(Form->Components(I))) Items.push_back(M);
         if (!Items.empty()) Items[static_cast<std::size_t>(In.Pick(static_cast<int>(Items.size())))]->Click();
         break;
       }
@@ -928,8 +1069,11 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
       case 26: {
         // The live form's arrangement, saved and applied back, changes nothing while
         // every control lies inside its parent (the others are moved in) and no drag
-        // is under way; a text the limits refuse changes nothing either.
-        if (H->Dragging()) break;
+        // is under way; a text the limits refuse changes nothing either. Once per
+        // input: it costs as much as fifty other steps, and the fuzzer, fed new
+        // coverage by every new number in the text, would spend its time here.
+        if (H->Dragging() || Arranged) break;
+        Arranged = true;
         const TLayoutShot Before = ShootLayout(Form);
         const std::string Seen = Observe(App, Form);
         const bool Inside = AllInsideParents(Form);
@@ -964,7 +1108,10 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
       }
       case 27: {
         // Nudges: the arrow keys with Shift and Control, the handle focused.
-        if (H->CanFocus() && In.Pick(2)) H->SetFocus();
+        if (H->CanFocus() && In.Pick(2)) {
+          ProgramCall = true;
+          H->SetFocus();
+        }
         static const std::uint16_t Arrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
         Mods = TShiftState::FromBits(static_cast<std::uint8_t>((In.Pick(2) ? ssShift : 0) | (In.Pick(2) ? ssCtrl : 0)));
         TInputEvent E{TInputEvent::TKind::KeyDown};
@@ -975,15 +1122,44 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         Mods = {};
         break;
       }
-      case 28:
-        // Reserved for the design-mode component: switched on and off here once it
-        // exists (the switch, then the same checks after every step as now).
+      case 28: {
+        // Design mode: the component made on first use, then switched on or off, or
+        // its layout reset (undone like any other step).
+        if (World.EditorAlive.expired()) {
+          World.Editor = new handles::TLayoutEditor(Form);
+          World.EditorAlive = World.Editor->AliveToken();
+        }
+        // What the editor moves, the demo's history does not see, and the demo's
+        // handle is not told of: its frame is claimed again once its set empties.
+        Untracked = true;
+        Saturated = true;
+        if (In.Pick(4) == 0) {
+          World.Editor->ResetLayout();
+        } else {
+          World.Editor->SetActive(!World.Editor->Active());
+        }
+        App.ProcessMessages();
         break;
+      }
       default:
         H->SetLocked(In.Pick(2) == 1);
         break;
     }
-    CheckInvariants(Form, CheckGroup, Saturated);
+    handles::TLayoutEditor* Editor = World.EditorAlive.expired() ? nullptr : World.Editor;
+    // The editor's handle moves controls the demo's handle may frame, behind its back.
+    if (Editor) Saturated = true;
+    CheckInvariants(Form, Editor, Fields, CheckGroup, Saturated);
+    if (EditingThrough && !ProgramCall && Editor && Editor->Active()) {
+      // Design mode held through an input step: no control heard it, no field typed
+      // or took the focus, and the form's own menu did not open.
+      if (World.Heard != HeardBefore) Fail("a control heard input while the form was being edited");
+      if (TextsBefore != TextsOf(Fields)) Fail("a field changed while the form was being edited");
+      // (The editor's own handle may take it, the keys being its, or nobody.)
+      const TWinControl* Focus = tk::WindowSystem().Focus();
+      if (Focus != FocusBefore && Focus && Focus != &Editor->Handle())
+        Fail("a control took the focus while the form was being edited");
+      if (!MenuWasOpen && Form->PopupMenu1->IsOpen()) Fail("the form's menu opened while it was being edited");
+    }
     if (World.Trace) World.Trace->push_back(Observe(App, Form1 == Form ? Form : nullptr));
   }
 }

@@ -263,11 +263,15 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
   tk::TWinControl* Form = AParent;
   while (Form->Parent()) Form = Form->Parent();
   std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
-  std::unordered_set<const TControl*> Seen;
+  // The parent's children, in the form's creation order first: most of the form's
+  // components are not among them (menu items, other containers' controls), and a
+  // lookup rejects those before a dynamic_cast would.
+  std::unordered_set<const tk::TComponent*> Children;
+  for (int I = 0; I < AParent->ControlCount(); ++I) Children.insert(AParent->Controls(I));
   const auto Take = [&](tk::TComponent* Component) {
-    auto* C = dynamic_cast<TControl*>(Component);
-    if (C && C->Parent() == AParent && !tk::InheritsFrom<TStretchHandle>(C) && Seen.insert(C).second)
-      Picked.emplace_back(C, C->AliveToken());
+    if (!Children.erase(Component)) return;
+    auto* C = static_cast<TControl*>(Component);
+    if (!tk::InheritsFrom<TStretchHandle>(C)) Picked.emplace_back(C, C->AliveToken());
   };
   for (int I = 0; I < Form->ComponentCount(); ++I) Take(Form->Components(I));
   for (int I = 0; I < AParent->ControlCount(); ++I) Take(AParent->Controls(I));

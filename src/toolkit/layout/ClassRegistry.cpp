@@ -45,6 +45,13 @@ bool SamePropValue(const TPropValue& A, const TPropValue& B) {
 
 // ---- TClassInfo ---------------------------------------------------------------------
 
+namespace {
+// Bumped by every registration of properties: a class's write order depends on its
+// ancestors' declarations too, so any of them makes every cached order stale.
+std::uint64_t GPropertyRevision = 1;
+}  // namespace
+
+
 TClassInfo::TClassInfo(std::string AName, const TClassInfo* AParent, std::type_index AType, TFactory AFactory,
                        TInstanceTest AIsInstance)
     : FName(std::move(AName)), FParent(AParent), FType(AType), FFactory(AFactory), FIsInstance(AIsInstance) {}
@@ -80,10 +87,21 @@ TClassInfo& TClassInfo::AddProperties(std::vector<TPropertyInfo> Props) {
     if (!FProperties.contains(Key)) FDeclared.push_back(Key);
     FProperties.insert_or_assign(std::move(Key), std::move(P));
   }
+  ++GPropertyRevision;
   return *this;
 }
 
 std::vector<const TPropertyInfo*> TClassInfo::WriteOrder() const {
+  // Saving an arrangement asks for it once per class per save; building it walks
+  // the chain's maps by name, which cost more than the save itself.
+  if (FOrderRevision != GPropertyRevision) {
+    FOrder = BuildWriteOrder();
+    FOrderRevision = GPropertyRevision;
+  }
+  return FOrder;
+}
+
+std::vector<const TPropertyInfo*> TClassInfo::BuildWriteOrder() const {
   std::vector<const TClassInfo*> Chain;
   for (const TClassInfo* C = this; C; C = C->FParent) Chain.push_back(C);
   std::vector<const TPropertyInfo*> Out;

@@ -159,6 +159,10 @@ class TClassInfo {
   std::vector<TChildAdder> FAdders;
   std::vector<TChildLister> FListers;
   int FBoundsArranged = -1;  // -1: as the parent class says
+  // WriteOrder's last answer and the registration it was built after.
+  mutable std::vector<const TPropertyInfo*> FOrder;
+  mutable std::uint64_t FOrderRevision = 0;
+  std::vector<const TPropertyInfo*> BuildWriteOrder() const;
 };
 
 // The one registry of the program. The toolkit's own classes are registered when it
