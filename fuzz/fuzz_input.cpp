@@ -836,7 +836,9 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         Post({TInputEvent::TKind::FocusLost});
         break;
       case 7:
-        if (In.Pick(8) == 0) Post({TInputEvent::TKind::CloseRequest});
+        // Rare too: a closed form is also built anew. (Rare values are never 0: the
+        // fuzzer's inputs are full of zero bytes.)
+        if (In.Pick(32) == 17) Post({TInputEvent::TKind::CloseRequest});
         break;
       case 8: {
         const int Which = In.Pick(4);
@@ -881,8 +883,9 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
         CheckGroup = true;
         break;
       case 13:
-        // Rare: a destroyed control can only come back with a new world.
-        if (In.Pick(32) == 0)
+        // Rare: a destroyed control can only come back with a new world, which costs
+        // as much as a hundred inputs' steps.
+        if (In.Pick(128) == 101)
           if (TControl* C = Sample()) {
             delete C;
             Fields = FieldsOf(Form);
