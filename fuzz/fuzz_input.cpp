@@ -798,7 +798,6 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
     const std::size_t HeardBefore = World.Heard;
     const std::vector<std::string> TextsBefore = EditingThrough ? TextsOf(Fields) : std::vector<std::string>{};
     const TWinControl* FocusBefore = tk::WindowSystem().Focus();
-    const bool MenuWasOpen = Form->PopupMenu1->IsOpen();
     if (Trace)
       std::fprintf(stderr, "op %d: handle (%d,%d,%d,%d) locked %d set %zu\n", Op, H->Left(), H->Top(),
                    H->Width(), H->Height(), H->Locked(), H->AttachedControls().size());
@@ -1156,15 +1155,16 @@ void RunInput(TWorld& World, const std::uint8_t* Data, std::size_t Size) {
     CheckInvariants(Form, Editor, Fields, CheckGroup, Saturated);
     if (EditingThrough && !ProgramCall && Editor && Editor->Active()) {
       // Design mode held through an input step: no control heard it, no field typed
-      // or took the focus, and the form's own menu did not open.
+      // or took the focus.
       if (World.Heard != HeardBefore) Fail("a control heard input while the form was being edited");
       if (TextsBefore != TextsOf(Fields)) Fail("a field changed while the form was being edited");
       // (The editor's own handle may take it, the keys being its, or nobody.)
       const TWinControl* Focus = tk::WindowSystem().Focus();
       if (Focus != FocusBefore && Focus && Focus != &Editor->Handle())
         Fail("a control took the focus while the form was being edited");
-      if (!MenuWasOpen && Form->PopupMenu1->IsOpen()) Fail("the form's menu opened while it was being edited");
     }
+    // Switching design mode on closes the form's own menus, and none opens after.
+    if (Editor && Editor->Active() && Form->PopupMenu1->IsOpen()) Fail("the form's menu is open while it is being edited");
     if (World.Trace) World.Trace->push_back(Observe(App, Form1 == Form ? Form : nullptr));
   }
 }

@@ -177,6 +177,22 @@ TEST_P(FilterTest, NoControlHearsAnythingWhileActiveAndAllWorksAfter) {
 
 INSTANTIATE_TEST_SUITE_P(Uses, FilterTest, ::testing::Range(0, 6));
 
+// A control's menu opened before editing began would take the keys, and Enter would
+// run its item while the form is being edited (found by the input fuzzer).
+TEST_F(LayoutEditorTest, AControlsMenuOpenWhenEditingBeginsClosesChoosingNothing) {
+  int Chosen = 0;
+  ControlMenu->Items().front()->OnClick = [&](TObject*) { ++Chosen; };
+  ClickOn(Edit3, TMouseButton::mbRight);
+  ASSERT_TRUE(ControlMenu->IsOpen());
+  Editor->SetActive(true);
+  EXPECT_FALSE(ControlMenu->IsOpen());
+  Screen.Key(VK_DOWN);
+  Screen.Key(VK_RETURN);
+  EXPECT_EQ(Chosen, 0);
+  EXPECT_FALSE(ControlMenu->IsOpen());
+  Editor->SetActive(false);
+}
+
 TEST_F(LayoutEditorTest, ExemptControlsKeepWorkingAndAreNotSelected) {
   Editor->SetActive(true);
   ClickOn(Done);

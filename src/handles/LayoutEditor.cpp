@@ -220,6 +220,16 @@ void TLayoutEditor::SetActive(bool Value) {
     // (a pressed button pops back up).
     if (const TControl* Held = tk::WindowSystem().Capture(); Held && !WithinExempt(Held))
       tk::WindowSystem().ReleaseCapture();
+    // A control's menu still open would take the keys, and its items would run the
+    // control's commands while the form is being edited: it closes, choosing nothing.
+    std::vector<std::pair<tk::TPopupMenu*, std::weak_ptr<void>>> Menus;
+    for (int I = 0; I < FForm->ComponentCount(); ++I)
+      if (auto* Menu = dynamic_cast<tk::TPopupMenu*>(FForm->Components(I)); Menu && Menu->IsOpen())
+        Menus.emplace_back(Menu, Menu->AliveToken());
+    const std::weak_ptr<void> Alive = AliveToken();
+    for (const auto& [Menu, MenuAlive] : Menus)
+      if (!MenuAlive.expired()) Menu->CloseUp();
+    if (Alive.expired()) return;
     tk::WindowSystem().UpdateCursor();
     return;
   }
