@@ -4,13 +4,16 @@
 // characters, focus moves, window sizing, closing, the handle's calls and settings,
 // the editor's keys (Escape, undo, redo, select all, the arrow nudges), the form's
 // menu items, the handle's menu opened and walked by keys (submenus included), the
-// arrange commands, and the form's arrangement saved and applied back. After every
-// operation the invariants are checked; any breach aborts, so the fuzzer reports it.
+// arrange commands, the form's arrangement saved and applied back, and design mode
+// (the layout editor) switched on and off with the same input going to it. After
+// every operation the invariants are checked; any breach aborts, so the fuzzer
+// reports it.
 //
 // Invariants, after every operation:
-//   - the attached set holds no duplicates, only live controls, all of the handle's parent;
-//   - the handle is shown and enabled exactly while the set is not empty;
-//   - no ghost frame remains once the drag is over and every button is up;
+//   - the attached set holds no duplicates, only live controls, all of the handle's
+//     parent; the handle is shown and enabled exactly while the set is not empty; no
+//     ghost frame remains once the drag is over and every button is up (for the
+//     demo's handle and the editor's alike);
 //   - capture and focus are held by live, showing controls or by nobody;
 //   - a field's text is UTF-8; a memo's lines joined are its text, the caret on a line;
 //     a one-line field holds no line break;
@@ -18,7 +21,8 @@
 // arrange command) unless values saturated or an arrangement moved members:
 //   - the handle's bounds are the members' union grown by 2 left and top, 3 right and bottom;
 // and for particular operations:
-//   - a plain move drag moves every member by the snapped pointer travel (TDisplacementCheck);
+//   - a plain move drag moves every member by the snapped pointer travel
+//     (TDisplacementCheck, which says what "plain" takes);
 //   - an undo followed by a redo gives back the same bounds and stacking order (unless
 //     an arrangement moved controls behind the history's back);
 //   - undoing everything gives back the layout the form started with (bounds; the
@@ -29,6 +33,10 @@
 //   - grid values in 1..32 are taken, others refused, and the grid stays in 1..32;
 //   - attaching the form raises EBadChild, attaching a control never does;
 //   - sizing the window moves no control;
+//   - while design mode is on: an input step (not the program's own calls) reaches no
+//     control's press, release, click, double-click or key handler, changes no
+//     field's text and gives the focus to no control but the editor's handle; the
+//     form's own menu is never open;
 //   - the live form's arrangement, saved and applied back, changes nothing that can be
 //     observed while every control lies inside its parent and no drag is under way; it
 //     names no control the form lacks; a text the limits refuse changes no bounds.
