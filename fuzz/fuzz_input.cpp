@@ -268,7 +268,8 @@ void CheckInvariants(TForm1* Form, handles::TLayoutEditor* Editor, const std::ve
 // and every attached control must move by exactly that vector, keeping its size.
 //
 // This is claimed only for a plain move: no second left press, zone move, not locked,
-// not snapping to other controls (their edges pull the frame off the grid),
+// not snapping to other controls (their edges pull the frame off the grid), no menu
+// open to take the release,
 // the same members and the same handle bounds at the release as when the drag started,
 // the release point inside the parent's outer rectangle (the handle clamps the pointer
 // there), and every value involved well inside the 32-bit range (nothing saturates).
@@ -285,7 +286,7 @@ class TDisplacementCheck {
       FPressedAgain = true;
     if (E.Kind != TInputEvent::TKind::MouseUp || E.Button != TMouseButton::mbLeft || !FWasDragging) return;
     FArmed = H->DragZone() == zoneMove && !H->Locked() && !H->SnapToControls() && H->Parent() &&
-             Bounds(H) == FStartBounds &&
+             !tk::WindowSystem().HasOverlay() && Bounds(H) == FStartBounds &&
              H->AttachedControls() == FStartMembers && !FPressedAgain;
     if (!FArmed) return;
     FGridX = H->GridX();
