@@ -272,7 +272,8 @@ void CheckInvariants(TForm1* Form, handles::TLayoutEditor* Editor, const std::ve
 // open to take the release,
 // the same members and the same handle bounds at the release as when the drag started,
 // the release point inside the parent's outer rectangle (the handle clamps the pointer
-// there), and every value involved well inside the 32-bit range (nothing saturates).
+// there), no size below zero, and every value involved well inside the 32-bit range
+// (nothing saturates).
 class TDisplacementCheck {
  public:
   void Before(TForm1* Form, const TInputEvent& E) {
@@ -334,8 +335,14 @@ class TDisplacementCheck {
       VY = Snap(T + DY, FGridY) - 2 - T;
     }
     if (!Near(L) || !Near(T) || !Near(L + VX) || !Near(T + VY)) return;
+    // A size below zero (only a program's SetBounds gives one) is made good by the
+    // frame's geometry on the way: another story too.
+    const auto Sized = [](const TControlBounds& B) {
+      return B.Width >= 0 && B.Height >= 0 && Near(I64{B.Width}) && Near(I64{B.Height});
+    };
+    if (!Sized(FStartBounds)) return;
     for (const TControlBounds& B : FBefore)
-      if (!Near(B.Left) || !Near(B.Top) || !Near(B.Left + VX) || !Near(B.Top + VY)) return;
+      if (!Near(B.Left) || !Near(B.Top) || !Near(B.Left + VX) || !Near(B.Top + VY) || !Sized(B)) return;
 
     const auto Moved = [&](const TControlBounds& Was, const TControlBounds& Now) {
       return Now.Left == Was.Left + VX && Now.Top == Was.Top + VY && Now.Width == Was.Width &&
