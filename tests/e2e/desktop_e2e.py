@@ -175,7 +175,7 @@ def label1_drag(env, window, at, checks, artifacts):
                  "%d of %d outline pixels dark; %d label pixels changed" % (dark, total, len(still)))
     xdotool(env, "mouseup", "1")
 
-    # (b) After the release the label and its squares stand at (16, 144).
+    # (b) After the release the label and its squares stand at (24, 144).
     def landed(s):
         return (len(black_squares(s, at, new_squares)) == 8 and
                 not label_mismatches(before, s, at, (left, top), LABEL1_MOVED, new_squares))
@@ -184,7 +184,7 @@ def label1_drag(env, window, at, checks, artifacts):
     shot.save_png(os.path.join(artifacts, "e2e-label-dropped.png"))
     moved = label_mismatches(before, shot, at, (left, top), LABEL1_MOVED, new_squares)
     checks.check(dropped is not None,
-                 "dragging Label1 from client 26,136 to 43,156 puts it and its grab squares at 16,144",
+                 "dragging Label1 from client 26,136 to 43,156 puts it and its grab squares at 24,144",
                  "%d label pixels differ there; squares at %s" % (
                      len(moved), black_squares(shot, at, new_squares)))
 
@@ -325,7 +325,7 @@ def escape_and_undo(env, window, at, checks, artifacts):
     shot = undone or Screenshot(env)
     shot.save_png(os.path.join(artifacts, "e2e-undo.png"))
     stray = stray_pixels(shot, at, home, old_squares)
-    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 16,144",
+    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 24,144",
                  "squares at %s; %d stray pixels; squares at the moved place %s" % (
                      black_squares(shot, at, old_squares), len(stray), black_squares(shot, at, new_squares)))
 
