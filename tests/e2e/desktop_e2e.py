@@ -10,7 +10,7 @@ the window-manager protocol, and watches the process's CPU time while it sits id
 Where things are on Form1, the display, xdotool and screenshots come from
 scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
 order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
-keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus); the pointer shape; launching and
+keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, button1_one_pixel); the pointer shape; launching and
 stopping; run, which calls the scenarios in order; main.
 
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
@@ -428,6 +428,37 @@ def arrange_from_menus(env, window, at, checks, artifacts):
     move((grab[0] + 1, grab[1]))
 
 
+def button1_one_pixel(env, window, at, checks, artifacts):
+    """Button1 picked, then dragged one pixel to the right: on the grid of 8 it stays where
+    it is until the pointer reaches the next line, and never steps left against it."""
+    button1 = (216, 24, 89, 33)
+    grab = (button1[0] + 44, button1[1] + 16)
+    area = (button1[0] - 16, button1[1] - 16, button1[2] + 32, button1[3] + 32)
+
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    click(env, window, *grab)
+    picked = settled(lambda s: len(black_squares(s, at, grab_squares(*button1))) == 8)
+    shot = picked or Screenshot(env)
+    before = shot.region(*at(area[:2]), *area[2:])
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    xdotool(env, "mousemove", "--window", window, str(grab[0] + 1), str(grab[1]))
+    time.sleep(0.1)
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.5)
+    after = Screenshot(env)
+    after.save_png(os.path.join(artifacts, "e2e-button1-one-pixel.png"))
+    changed = sum(1 for a, b in zip(before, after.region(*at(area[:2]), *area[2:])) if not near(a, b))
+    checks.check(picked is not None and changed == 0,
+                 "a one-pixel drag of Button1 to the right leaves it where it was, never moving it left",
+                 "picked: %s; %d pixels around Button1 changed" % (picked is not None, changed))
+    click(env, window, *LABEL1_GRAB)  # Label1 alone selected again, as the next scenario expects
+    xdotool(env, "mousemove", "--window", window, str(LABEL1_GRAB[0] + 1), str(LABEL1_GRAB[1]))
+    time.sleep(0.1)
+
+
 def pointer_shape(probe, env):
     """(width, height, hot x, hot y) of the cursor the server shows."""
     out = subprocess.run([probe], env=env, capture_output=True, text=True, timeout=WAIT).stdout
@@ -757,6 +788,7 @@ def run(args, checks):
         label1_drag(env, window, at, checks, args.artifacts)
         escape_and_undo(env, window, at, checks, args.artifacts)
         arrange_from_menus(env, window, at, checks, args.artifacts)
+        button1_one_pixel(env, window, at, checks, args.artifacts)
         window_sizes(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.
