@@ -37,7 +37,7 @@ const steps = [
   ['move', 30, 150], ['down', 30, 150, 'right'], ['up', 30, 150, 'right'], ['dump', 'popup'],
   ['keydown', VK_ESCAPE], ['keyup', VK_ESCAPE], ['dump', 'closed'],
   // A drag that leaves the canvas goes on, and its release outside still ends it.
-  ['move', 30, 150], ['down', 30, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
+  ['move', 50, 150], ['down', 50, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
   ['move', 200, 300], ['dump', 'outside'],
   // Shape1 alone, centred across the form through its menu's "Align" submenu: rows of 21
   // pixels, the submenu opens beside the menu and, too tall there, moved up to the
