@@ -386,7 +386,6 @@ void TLayoutEditor::ShowSurface(bool On) {
   if (On) {
     // A host's own layer keeps its place; the form then shows design mode its way.
     if (FForm->BackgroundLayer()) return;
-    FPaintedLook.reset();
     FSurfaceShown = true;
     FForm->SetBackgroundLayer(this);
     return;
@@ -407,15 +406,10 @@ bool TLayoutEditor::IsDesignContainer(const TWinControl& Window) const {
 void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
   if (!FActive || !FHandle || !IsDesignContainer(Window)) return;
   const int GX = FHandle->GridX(), GY = FHandle->GridY();
-  const TSurfaceLook Look{FShowGrid && GX > 1 && GY > 1, GX, GY};
-  // The grid changed since the last paint: what shows the old one is painted again
-  // (in the next pass; this one goes on with the new).
-  if (FPaintedLook && *FPaintedLook != Look) FForm->Invalidate();
-  FPaintedLook = Look;
   const tk::TDeviceContext& DC = Canvas.DeviceContext();
   if (!DC.Surface) return;
   const std::uint32_t Background = tk::ToPixel(Window.Color());
-  if (Look.Dots) {
+  if (FShowGrid && GX > 1 && GY > 1) {
     std::vector<TRect> Skip;
     for (int I = 0; I < Window.ControlCount(); ++I) {
       const TControl* C = Window.Controls(I);
@@ -919,6 +913,12 @@ void TLayoutEditor::EndStep() {
 void TLayoutEditor::BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) {
   FLayoutChanged = true;
   if (FHistoryObserver) FHistoryObserver->BoundsChanged(Sender, Changes);
+}
+
+void TLayoutEditor::GridChanged(TStretchHandle& Sender) {
+  // Every container shows the grid: all of the form is painted again.
+  if (FSurfaceShown) FForm->Invalidate();
+  if (FHistoryObserver) FHistoryObserver->GridChanged(Sender);
 }
 
 void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<TControl*>& Moved,

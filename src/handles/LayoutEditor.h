@@ -137,6 +137,7 @@ class TLayoutEditor : public tk::TComponent,
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+  void GridChanged(TStretchHandle& Sender) override;
 
   bool FilterMouse(const tk::TInputEvent& Event);
   bool FilterKey(const tk::TInputEvent& Event);
@@ -210,14 +211,6 @@ class TLayoutEditor : public tk::TComponent,
   bool FShowGrid = true;
   // The form carries our layer (it carries at most one, and may carry a host's).
   bool FSurfaceShown = false;
-  // What the last paint of the layer drew with: a grid changed since then repaints it
-  // all, so that no part keeps the old spacing.
-  struct TSurfaceLook {
-    bool Dots = false;
-    int GridX = 1, GridY = 1;
-    bool operator==(const TSurfaceLook&) const = default;
-  };
-  std::optional<TSurfaceLook> FPaintedLook;
 };
 
 }  // namespace handles
