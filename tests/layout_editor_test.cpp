@@ -588,9 +588,11 @@ TEST_F(LayoutEditorTest, SwitchingOffMidDragMovesNothingAndTheReleaseReachesNoCo
 }
 
 TEST_F(LayoutEditorTest, SwitchingOffMidBandSelectsNothingAndLeavesNoOutline) {
+  // Switched off, the form is painted as it was before editing (design mode's own
+  // look goes too).
+  const auto Before = Screen.Snapshot();
   Editor->SetActive(true);
   Screen.Process();
-  const auto Before = Screen.Snapshot();
   Screen.MoveTo(5, 5);
   Screen.Press();
   Screen.MoveTo(100, 100);

@@ -335,7 +335,11 @@ void TLayoutEditor::SetActive(bool Value) {
   if (FMenu) FMenu->CloseUp();
   if (FHandle) {
     FHandle->CancelDrag();
-    FHandle->DetachAll();
+    // Hidden with the focus, the handle would hand it to the next tab stop; it goes
+    // back below to whoever had it when editing began, nobody included.
+    if (tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
+    if (Alive.expired()) return;
+    if (FHandle) FHandle->DetachAll();
   }
   FMenuOnRelease = false;
   // A press of this gesture came to us; its release must not reach a control as a
