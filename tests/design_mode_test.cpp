@@ -226,22 +226,34 @@ TEST_F(DesignModeTest, WithoutAGridABorderInsideTheFormsEdgeSaysItInstead) {
 // Switched off, the form is what a form that never had an editor paints: compared with
 // a second, identical dialog built without one.
 TEST(DesignModeOffTest, SwitchedOffTheFormPaintsAsOneThatNeverHadAnEditor) {
-  std::vector<std::uint32_t> Fresh;
-  {
+  // Without the focus anywhere, and with the first field holding it.
+  std::vector<std::uint32_t> FreshShots[2];
+  for (const bool Focused : {false, true}) {
     TTestScreen Screen;
     TDialog D;
     D.Build(Screen, false);
-    Fresh = Screen.Snapshot();
+    if (Focused) D.Edit1->SetFocus();
+    Screen.Process();
+    FreshShots[Focused] = Screen.Snapshot();
   }
+  enum TEnd { AfterGestures, MidDrag, EditorDestroyed, HandleDestroyed };
   struct TCase {
     const char* Name;
-    bool MidDrag;
+    TEnd End;
+    bool Focused;
   };
-  for (const TCase& C : {TCase{"after a band, Escape and the menu", false}, TCase{"in the middle of a drag", true}}) {
+  for (const TCase& C : {TCase{"after a band, Escape and the menu", AfterGestures, false},
+                         TCase{"after a band, Escape and the menu, a field focused", AfterGestures, true},
+                         TCase{"in the middle of a drag", MidDrag, false},
+                         TCase{"the editor destroyed while on, a control selected", EditorDestroyed, false},
+                         TCase{"the editor destroyed while on, a field focused", EditorDestroyed, true},
+                         TCase{"its handle destroyed while on", HandleDestroyed, true}}) {
     SCOPED_TRACE(C.Name);
     TTestScreen Screen;
     TDialog D;
     D.Build(Screen, true);
+    if (C.Focused) D.Edit1->SetFocus();
+    const std::vector<std::uint32_t>& Fresh = FreshShots[C.Focused];
     D.Editor->Handle().SetGridX(8);
     D.Editor->Handle().SetGridY(8);
     D.Editor->SetActive(true);
@@ -249,7 +261,16 @@ TEST(DesignModeOffTest, SwitchedOffTheFormPaintsAsOneThatNeverHadAnEditor) {
     ASSERT_GT(test::DiffCount(Screen.Snapshot(), Fresh), 500) << "the grid is on";
     const TPoint O = D.Panel1->SurfaceOrigin();
     const TPoint P{O.X + D.Edit2->Left() + 20, O.Y + D.Edit2->Top() + 10};
-    if (C.MidDrag) {
+    if (C.End == EditorDestroyed || C.End == HandleDestroyed) {
+      Screen.Click(P.X, P.Y);
+      if (C.End == EditorDestroyed)
+        delete D.Editor;
+      else
+        delete &D.Editor->Handle();
+      Screen.Process();
+      // The form paints on: no layer of a destroyed editor is left to call.
+      D.Form->Repaint();
+    } else if (C.End == MidDrag) {
       Screen.MoveTo(P.X, P.Y);
       Screen.Press();
       Screen.MoveTo(P.X + 30, P.Y + 20);
@@ -305,6 +326,30 @@ TEST_F(DesignModeTest, AGridChangedWhileEditingIsRepaintedEverywhere) {
   Screen.Process();
   EXPECT_NE(Screen.Pixel(0, 201), FromPixel(At(Before, 0, 201)));
   EXPECT_EQ(Screen.Pixel(8, 200), FromPixel(At(Before, 8, 200))) << "no dot left";
+}
+
+// A container far larger than the window, reaching far to the left and up: its dots
+// keep to its own origin on the part that shows.
+TEST_F(DesignModeTest, AHugeContainerOffTheWindowKeepsItsGridToItsOrigin) {
+  SetGrid(8, 8);
+  D.Panel1->SetBounds(-2000000003, -1000000005, 2000000203, 1000000205);
+  D.Edit2->SetBounds(2000000010, 1000000010, 100, 24);  // on the screen at (7, 5)
+  D.Panel2->Hide();
+  Screen.Process();
+  const std::vector<std::uint32_t> Before = Screen.Snapshot();
+  D.Editor->SetActive(true);
+  Screen.Process();
+  const TPoint O = D.Panel1->SurfaceOrigin();
+  ASSERT_EQ(O, (TPoint{-2000000003, -1000000005}));
+  int Dots = 0;
+  for (int Y = 0; Y < 200; ++Y)
+    for (int X = 0; X < 200; ++X) {
+      if (At(Before, X, Y) == At(Screen.Snapshot(), X, Y)) continue;
+      ++Dots;
+      EXPECT_EQ((std::int64_t{X} - O.X) % 8, 0) << X << "," << Y;
+      EXPECT_EQ((std::int64_t{Y} - O.Y) % 8, 0) << X << "," << Y;
+    }
+  EXPECT_GT(Dots, 300);
 }
 
 // ---------------------------------------------------------------- Escape

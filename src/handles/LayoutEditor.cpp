@@ -257,7 +257,16 @@ TLayoutEditor::~TLayoutEditor() {
   Install(false);
   if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
-  if (FFocusBefore) FFocusBefore = nullptr;
+  // Gone while on, the editor gives the keyboard back as switching off does: its
+  // handle, going with it, would hand the focus on to the next tab stop.
+  tk::TWindowSystem* WS = tk::CurrentWindowSystem();
+  if (FActive && FHandle && WS && WS->Focus() == FHandle) {
+    if (!FFocusBeforeAlive.expired() && FFocusBefore->CanFocus())
+      FFocusBefore->SetFocus();
+    else
+      WS->SetFocus(nullptr);
+  }
+  FFocusBefore = nullptr;
 }
 
 void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
