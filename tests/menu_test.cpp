@@ -505,6 +505,19 @@ TEST_F(SmallWindowMenuTest, TooNarrowForBothAClickOpensItInTheParentsPlaceWithAW
   EXPECT_EQ(Bare(Root), Root.Width() * Root.Height());
 }
 
+TEST_F(SmallWindowMenuTest, ItsItemDestroyedWhileItStandsInTheParentBringsTheParentBack) {
+  const TRect Root = Open(360 - WideWidth - RootWidth + RootWidth / 4 + 1, 30);
+  ClickRow(Root, 5, 4);
+  ASSERT_NE(Top(), Root);
+  delete Wide;
+  Wide = nullptr;
+  Screen.Process();
+  EXPECT_EQ(Top(), Root);
+  EXPECT_GT(Ink(Root, clWindow), Root.Width() * Root.Height() / 2) << "the parent is drawn again";
+  ClickRow(Root, 4, 0);
+  EXPECT_EQ(Chosen, std::vector<std::string>{"One"});
+}
+
 TEST_F(SmallWindowMenuTest, APressWhereTheHiddenParentWasClosesEveryMenu) {
   const TRect Root = Open(360 - WideWidth - RootWidth + RootWidth / 4 + 1, 200);  // kept inside: moved up
   ClickRow(Root, 5, 4);
