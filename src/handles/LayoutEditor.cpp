@@ -105,12 +105,12 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
       if (tk::PtInRect(R, {X, Y})) return true;
     return false;
   };
-  const auto Bare = [&](int X, int Y) {
+  const auto Bare = [&](const TRect& Area, int X, int Y) {
     for (int DY = -BareRadius; DY <= BareRadius; ++DY)
       for (int DX = -BareRadius; DX <= BareRadius; ++DX) {
         const int PX = X + DX, PY = Y + DY;
         // Only what was painted now speaks: the rest of the screen may be stale.
-        if ((DX != 0 || DY != 0) && (!tk::PtInRect(Screen, {PX, PY}) || !InClip(PX, PY))) continue;
+        if (!tk::PtInRect(Area, {PX, PY}) && (!tk::PtInRect(Screen, {PX, PY}) || !InClip(PX, PY))) continue;
         if ((Surface.Row(PY)[PX] & 0xFFFFFFu) != Background) return false;
       }
     return true;
@@ -136,7 +136,7 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
             break;
           }
         const int X = static_cast<int>(CX + Origin.X);
-        if (!Covered && Bare(X, Y)) Surface.Row(Y)[X] = (Surface.Row(Y)[X] & 0xFF000000u) | Dot;
+        if (!Covered && Bare(R, X, Y)) Surface.Row(Y)[X] = (Surface.Row(Y)[X] & 0xFF000000u) | Dot;
       }
     }
     Surface.MarkChanged(R);
