@@ -61,8 +61,8 @@ class TLayoutEditor : public tk::TComponent,
   // GridX by GridY pixels of the handle's grid from each container's client origin, on
   // the bare area of the form and of every container (panels, and any windowed
   // control holding controls) where the container's own colour shows, never over a
-  // control; with ShowGrid off, or a grid of 1 either way, a thin tinted border inside
-  // the form's client edge instead. Switched off, the form is painted again as if the
+  // control; with ShowGrid off, or a grid of 1 across or down, a thin tinted border
+  // inside the form's client edge instead. Switched off, the form is painted again as if the
   // editor had never been there.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
@@ -81,8 +81,9 @@ class TLayoutEditor : public tk::TComponent,
   // ("Align", "Size", "Bring to front", "Send to back", "Snap to controls", "Show
   // size", "Reset layout"); a host may add items of its own to the menu. The two
   // restacking items are the handle's, undone like any other step, and greyed while
-  // nothing is selected or the handle is Locked. They are the editor's: one destroyed from outside is
-  // left alone from then on, and without its handle the editor switches itself off.
+  // nothing is selected or the handle is Locked. They are the editor's: one destroyed
+  // from outside is left alone from then on, and without its handle the editor
+  // switches itself off.
   TStretchHandle& Handle() const { return *FHandle; }
   THandleHistory& History() const { return *FHistory; }
   tk::TPopupMenu& Menu() const { return *FMenu; }
