@@ -134,21 +134,21 @@ class DesignModeTest : public ::testing::Test {
         const TPoint L = Relative({X, Y}, C->SurfaceOrigin());
         const bool GridPoint = L.X % GX == 0 && L.Y % GY == 0;
         const bool Changed = At(Before, X, Y) != At(After, X, Y);
-        SCOPED_TRACE(::testing::Message() << "at " << X << "," << Y << " in " << C->Name());
+        const auto Where = [&] { return ::testing::Message() << " at " << X << "," << Y << " in " << C->Name(); };
         if (!Changed) {
           const bool Clear = C == D.Form || (L.X >= 3 && L.Y >= 3 && L.X < C->Width() - 3 && L.Y < C->Height() - 3);
-          if (GridPoint && Clear && !NearChild(C, {X, Y}, 3)) ADD_FAILURE() << "no dot";
+          if (GridPoint && Clear && !NearChild(C, {X, Y}, 3)) ADD_FAILURE() << "no dot" << Where();
           continue;
         }
         ++Dots;
-        EXPECT_TRUE(GridPoint) << "a change off the grid";
-        EXPECT_FALSE(NearChild(C, {X, Y}, 0)) << "a dot on a control";
+        EXPECT_TRUE(GridPoint) << "a change off the grid" << Where();
+        EXPECT_FALSE(NearChild(C, {X, Y}, 0)) << "a dot on a control" << Where();
         const std::uint32_t P = At(After, X, Y), Bg = ToPixel(C->Color());
         const int Grey = static_cast<int>(P & 0xFF);
-        EXPECT_TRUE(((P >> 16) & 0xFF) == (P & 0xFF) && ((P >> 8) & 0xFF) == (P & 0xFF)) << "grey";
+        EXPECT_TRUE(((P >> 16) & 0xFF) == (P & 0xFF) && ((P >> 8) & 0xFF) == (P & 0xFF)) << "grey" << Where();
         const int Apart = static_cast<int>(Bg & 0xFF) - Grey;
-        EXPECT_GE(Apart, 60) << "reads on its background";
-        EXPECT_LE(Apart, 120) << "and stays quiet";
+        EXPECT_GE(Apart, 60) << "reads on its background" << Where();
+        EXPECT_LE(Apart, 120) << "and stays quiet" << Where();
       }
     return Dots;
   }
@@ -341,10 +341,11 @@ TEST_F(DesignModeTest, AHugeContainerOffTheWindowKeepsItsGridToItsOrigin) {
   Screen.Process();
   const TPoint O = D.Panel1->SurfaceOrigin();
   ASSERT_EQ(O, (TPoint{-2000000003, -1000000005}));
+  const std::vector<std::uint32_t> After = Screen.Snapshot();
   int Dots = 0;
   for (int Y = 0; Y < 200; ++Y)
     for (int X = 0; X < 200; ++X) {
-      if (At(Before, X, Y) == At(Screen.Snapshot(), X, Y)) continue;
+      if (At(Before, X, Y) == At(After, X, Y)) continue;
       ++Dots;
       EXPECT_EQ((std::int64_t{X} - O.X) % 8, 0) << X << "," << Y;
       EXPECT_EQ((std::int64_t{Y} - O.Y) % 8, 0) << X << "," << Y;
