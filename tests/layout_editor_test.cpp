@@ -434,7 +434,8 @@ TEST_F(LayoutEditorTest, RightClickOnTheSelectionOpensTheEditorsMenu) {
   EXPECT_FALSE(ControlMenu->IsOpen());
   std::vector<std::string> Captions;
   for (const TMenuItem* Item : Editor->Menu().Items()) Captions.push_back(Item->Caption());
-  EXPECT_EQ(Captions, (std::vector<std::string>{"Align", "Size", "Snap to controls", "Show size", "Reset layout"}));
+  EXPECT_EQ(Captions, (std::vector<std::string>{"Align", "Size", "Bring to front", "Send to back", "Snap to controls",
+                                                "Show size", "Reset layout"}));
   // With one control, aligning needs two; centring needs one.
   EXPECT_FALSE(Editor->ArrangeItem(handles::TArrangeCommand::acAlignLefts).Enabled());
   EXPECT_TRUE(Editor->ArrangeItem(handles::TArrangeCommand::acCentreHorz).Enabled());
@@ -585,9 +586,11 @@ TEST_F(LayoutEditorTest, SwitchingOffMidDragMovesNothingAndTheReleaseReachesNoCo
 }
 
 TEST_F(LayoutEditorTest, SwitchingOffMidBandSelectsNothingAndLeavesNoOutline) {
+  // Switched off, the form is painted as it was before editing (design mode's own
+  // look goes too).
+  const auto Before = Screen.Snapshot();
   Editor->SetActive(true);
   Screen.Process();
-  const auto Before = Screen.Snapshot();
   Screen.MoveTo(5, 5);
   Screen.Press();
   Screen.MoveTo(100, 100);
