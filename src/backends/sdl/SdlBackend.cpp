@@ -28,9 +28,11 @@ bool HasEnv(const char* Name) {
 }
 
 std::string NoDisplayMessage(const std::string& Why) {
+  // Said to whoever runs a program built on the library, so it names what to set and
+  // the common tool, nothing of this source tree.
   return "No display is available (" + Why +
-         "): run the program in a desktop session, or under a virtual display: "
-         "xvfb-run -a ./scripts/demo";
+         "): set DISPLAY to an X server or WAYLAND_DISPLAY to a Wayland compositor (as a desktop session "
+         "does), or run the program under a virtual X display: xvfb-run -a PROGRAM [ARGUMENTS]";
 }
 
 TShiftState ModifiersOf(Uint16 Mod) {
