@@ -23,7 +23,7 @@ namespace handles {
 class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private THandleObserver {
  public:
   // The owner must be a form (tk::Exception otherwise): the form whose controls are
-  // edited.
+  // edited. A form takes one editor: a second one throws tk::Exception naming it.
   explicit TLayoutEditor(tk::TComponent* AOwner);
   ~TLayoutEditor() override;
 
@@ -48,12 +48,14 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   // Switched off, a drag or band in progress is cancelled, the selection cleared, the
   // menu closed and the keyboard focus given back to the control that had it when
   // editing began. A button still held then is swallowed until its release.
+  // Switching on an editor whose handle was destroyed throws tk::Exception.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
 
   // Controls that keep working while editing (a "Done" button, a toolbar): input over
   // them, and keys while they have the focus, reach them as usual; they are never
-  // selected. Exempting a container exempts what it holds.
+  // selected. Exempting a container exempts what it holds. Exempting nothing (null)
+  // or a control of another form throws tk::Exception.
   void Exempt(tk::TControl* Control);
   void Unexempt(tk::TControl* Control);
   bool IsExempt(const tk::TControl* Control) const;
@@ -88,7 +90,8 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   // tk::EFileError, or tk::Exception for a form without a name.
   void SaveTo(const std::string& Path) const;
   // Applies the arrangement kept at Path. False when there is no such file; a damaged
-  // one raises ELayoutError and changes nothing; an unreadable one EFileError.
+  // one raises ELayoutError ("path:line:column: reason") and changes nothing; an
+  // unreadable one EFileError.
   bool LoadFrom(const std::string& Path);
 
   // After every change of the layout made here (a drag, a key, a menu command, undo,
