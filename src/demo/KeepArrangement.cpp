@@ -12,7 +12,7 @@
 const char* const ProgramVersion = TK_VERSION;
 
 const char* const StartOptionsHelp =
-    "Usage: Project1 [--reset-layout]\n"
+    "Usage: Project1 [--reset-layout | --help | --version]\n"
     "Shows the demo form, whose controls you pick, move, resize, restack and lock.\n"
     "The arrangement you leave is kept in $XDG_CONFIG_HOME/runtime-layout/Form1.layout\n"
     "(~/.config/runtime-layout/Form1.layout) and applied at the next start.\n"
