@@ -297,6 +297,25 @@ TEST_F(KeepTest, SkippedAndMovedControlsAreSaidOneLineEach) {
   EXPECT_EQ(K.Lines[2], P + ":3:10: TLabel Label1 moved inside Form1 to 0, 128 from -50, 128");
 }
 
+// A handler of the lines that throws, and a form without a name, must never cost the
+// user a good file: before, either made the helper set the file aside as damaged.
+TEST_F(KeepTest, AThrowingHandlerOrAnUnnamedFormNeverSetsAGoodFileAside) {
+  TTempDir Dir;
+  const fs::path File = Dir.Path / "Form1.layout";
+  const std::string Good = "TForm1 Form1 {\n  TLabel Label9 { Left = 1 }\n  TLabel Label1 { Left = 40 }\n}\n";
+  WriteAll(File, Good);
+  tk::TKeptArrangement Kept(*Form, File.string());
+  Kept.OnMessage = [](const std::string&) { throw std::runtime_error("the log is full"); };
+  EXPECT_THROW(Kept.Restore(), std::runtime_error);
+  EXPECT_EQ(Form->Label1->Left(), 40);
+  EXPECT_EQ(ReadAll(File), Good);
+  EXPECT_FALSE(fs::exists(File.string() + ".bad"));
+
+  Form->SetName("");
+  EXPECT_THROW(tk::TKeptArrangement(*Form, File.string()), tk::Exception);
+  Form->SetName("Form1");
+}
+
 struct TDamagedCase {
   const char* Name;
   std::string Text;

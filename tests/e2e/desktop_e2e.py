@@ -670,13 +670,15 @@ def keep_arrangement(args, bare_env, checks):
             status = quit_program(proc, window)
             log.seek(0)
             said = log.read().strip().splitlines()
-            aside = read_text(path + ".bad")
+            older = read_text(path + ".bad")
+            aside = read_text(path + ".bad.1")
             checks.check(shown and status == 0 and len(said) == 1 and path + ":4:1:" in said[0] and
-                         "Form1.layout.bad" in said[0] and aside is not None and aside.startswith("TForm1 Form1 {") and
-                         label_left(read_text(path)) == LABEL1[0],
-                         "a damaged file is set aside as Form1.layout.bad with one line (file, line, column, reason); "
-                         "the form starts built-in and the next end writes a fresh file",
-                         "shown %s, status %s, stderr %r, .bad %r" % (shown, status, said, (aside or "")[:40]))
+                         "Form1.layout.bad.1" in said[0] and aside is not None and aside.startswith("TForm1 Form1 {") and
+                         older == "an older damaged file" and label_left(read_text(path)) == LABEL1[0],
+                         "a damaged file is set aside as Form1.layout.bad.1 beside an older Form1.layout.bad, with one "
+                         "line (file, line, column, reason); the form starts built-in and the next end writes a fresh file",
+                         "shown %s, status %s, stderr %r, .bad %r, .bad.1 %r" % (
+                             shown, status, said, (older or "")[:40], (aside or "")[:40]))
     finally:
         for proc, log in procs:
             stop(proc)

@@ -140,11 +140,13 @@ void RenameFile(const std::string& From, const std::string& To) {
 std::optional<std::string> SetAsideFile(const std::string& Path, int Keep) {
   for (int I = 0; I < Keep; ++I) {
     const std::string Aside = Path + ".bad" + (I == 0 ? std::string() : "." + std::to_string(I));
+#ifdef RENAME_NOREPLACE
     // Never over an older one, even one that appears meanwhile: the kernel checks.
     if (::renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE) == 0) return Aside;
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) Raise(Path, "cannot rename to " + Aside, errno);
-    // A file system that cannot refuse to replace: look first.
+#endif
+    // A file system (or C library) that cannot refuse to replace: look first.
     struct stat Info {};
     if (::lstat(Aside.c_str(), &Info) == 0) continue;
     RenameFile(Path, Aside);

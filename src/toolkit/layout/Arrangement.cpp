@@ -434,7 +434,10 @@ class TApplier {
         if (Size >= Area) return 0;
         return static_cast<int>(std::clamp<std::int64_t>(Pos, 0, Area - Size));
       };
-      const auto [BeforeW, BeforeH] = FAreaBefore.at(P);
+      // A handler run by a setter may have moved the control to another parent since.
+      const auto Found = FAreaBefore.find(P);
+      const auto [BeforeW, BeforeH] =
+          Found != FAreaBefore.end() ? Found->second : std::pair{P->ClientWidth(), P->ClientHeight()};
       const int FitL = Fit(L, W, BeforeW, P->ClientWidth()), FitT = Fit(T, H, BeforeH, P->ClientHeight());
       if (FitL != L || FitT != T)
         FResult.Moved.push_back({C.Name(), S.ClassName, S.Pos.Line, S.Pos.Column,

@@ -5,11 +5,16 @@
 
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/LayoutError.h"
+#include "toolkit/layout/LayoutText.h"
 
 namespace tk {
 
 TKeptArrangement::TKeptArrangement(TWinControl& AForm, std::string APath)
-    : FForm(AForm), FPath(APath.empty() ? ArrangementPath(AForm.Name()) : std::move(APath)) {}
+    : FForm(AForm), FPath(APath.empty() ? ArrangementPath(AForm.Name()) : std::move(APath)) {
+  // Checked here, not at the first Restore, where a good file would be set aside for it.
+  if (!layout::IsIdentifier(AForm.Name()))
+    throw Exception("an arrangement is kept for a form with a name (SetName), which '" + AForm.Name() + "' is not");
+}
 
 void TKeptArrangement::Say(const std::string& Line) const {
   if (OnMessage) {
@@ -27,7 +32,10 @@ bool TKeptArrangement::Restore() {
     Say("neither XDG_CONFIG_HOME nor HOME is set; the arrangement is not kept");
     return false;
   }
+  // Only reading and applying can find the file at fault; what follows (the lines
+  // said, the record of the start) is no reason to set it aside.
   std::string Failure;
+  bool Applied = false;
   try {
     if (const std::optional<std::string> Text = LoadTextFile(FPath)) {
       try {
@@ -35,20 +43,20 @@ bool TKeptArrangement::Restore() {
       } catch (const ELayoutError& E) {
         throw ELayoutError(FPath, E);
       }
-      for (const TArrangementSkip& S : FResult.Skipped)
-        Say(FPath + ":" + std::to_string(S.Line) + ":" + std::to_string(S.Column) + ": " + S.ClassName + " " + S.Name +
-            " left alone: " + S.Reason);
-      for (const TArrangementSkip& S : FResult.Moved)
-        Say(FPath + ":" + std::to_string(S.Line) + ":" + std::to_string(S.Column) + ": " + S.ClassName + " " + S.Name +
-            " " + S.Reason);
-      FAtStart = SaveArrangement(FForm);
-      return true;
+      Applied = true;
     }
-    FAtStart = SaveArrangement(FForm);
-    return false;
   } catch (const std::exception& E) {
     // ELayoutError and EFileError both begin with the path.
     Failure = E.what();
+  }
+  if (Failure.empty()) {
+    FAtStart = SaveArrangement(FForm);
+    const auto Where = [this](const TArrangementSkip& S) {
+      return FPath + ":" + std::to_string(S.Line) + ":" + std::to_string(S.Column) + ": " + S.ClassName + " " + S.Name;
+    };
+    for (const TArrangementSkip& S : FResult.Skipped) Say(Where(S) + " left alone: " + S.Reason);
+    for (const TArrangementSkip& S : FResult.Moved) Say(Where(S) + " " + S.Reason);
+    return Applied;
   }
   try {
     if (const std::optional<std::string> Aside = SetAsideFile(FPath)) {
