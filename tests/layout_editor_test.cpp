@@ -15,6 +15,7 @@
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
 #include "toolkit/layout/LayoutError.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
@@ -781,7 +782,11 @@ TEST_F(LayoutEditorTest, SaveAndLoadKeepTheArrangement) {
   Editor->ResetLayout();
   ASSERT_EQ(Edit1->Left(), 20);
   LayoutChanges = 0;
-  EXPECT_TRUE(Editor->LoadFrom(Path));
+  tk::TArrangementResult Report;
+  Report.Applied = -1;
+  EXPECT_TRUE(Editor->LoadFrom(Path, &Report));
+  EXPECT_GT(Report.Applied, 0);
+  EXPECT_TRUE(Report.Skipped.empty());
   EXPECT_EQ(Edit1->Left(), 32);
   EXPECT_EQ(Edit1->Top(), 24);
   EXPECT_EQ(LayoutChanges, 1);

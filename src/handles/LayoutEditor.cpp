@@ -728,7 +728,7 @@ bool TLayoutEditor::ResetLayout() {
 
 void TLayoutEditor::SaveTo(const std::string& Path) const { tk::SaveTextFile(Path, tk::SaveArrangement(*FForm)); }
 
-bool TLayoutEditor::LoadFrom(const std::string& Path) {
+bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Report) {
   const std::optional<std::string> Text = tk::LoadTextFile(Path);
   if (!Text) return false;
   // What Reset goes back to is the form as built, not as loaded.
@@ -736,7 +736,8 @@ bool TLayoutEditor::LoadFrom(const std::string& Path) {
   CancelBand();
   ClearSelection();
   try {
-    tk::ApplyArrangement(*FForm, *Text);
+    tk::TArrangementResult Result = tk::ApplyArrangement(*FForm, *Text);
+    if (Report) *Report = std::move(Result);
   } catch (const tk::ELayoutError& E) {
     throw tk::ELayoutError(Path, E);
   }

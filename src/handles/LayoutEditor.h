@@ -18,6 +18,10 @@
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/Forms.h"
 
+namespace tk {
+struct TArrangementResult;  // toolkit/layout/Arrangement.h
+}  // namespace tk
+
 namespace handles {
 
 class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private THandleObserver {
@@ -91,8 +95,9 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   void SaveTo(const std::string& Path) const;
   // Applies the arrangement kept at Path. False when there is no such file; a damaged
   // one raises ELayoutError ("path:line:column: reason") and changes nothing; an
-  // unreadable one EFileError.
-  bool LoadFrom(const std::string& Path);
+  // unreadable one EFileError. Report, when given, receives what was skipped and what
+  // was moved inside its parent, for the caller to tell.
+  bool LoadFrom(const std::string& Path, tk::TArrangementResult* Report = nullptr);
 
   // After every change of the layout made here (a drag, a key, a menu command, undo,
   // redo, reset, load).
