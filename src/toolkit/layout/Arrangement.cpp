@@ -72,13 +72,14 @@ class TSaver {
     for (int I = 0; I < Parent.ControlCount(); ++I) {
       const TControl& C = *Parent.Controls(I);
       if (FCount >= MaxArrangementControls) return;
-      if (IsIdentifier(C.Name()) && !Written.contains(C.Name()) && Control(C, Depth)) Written.insert(C.Name());
+      // The applier finds the first sibling of a name, written or not.
+      if (IsIdentifier(C.Name()) && Written.insert(C.Name()).second) Control(C, Depth);
     }
   }
 
-  bool Control(const TControl& C, int Depth) {
+  void Control(const TControl& C, int Depth) {
     const TClassInfo* Cls = FRegistry.NearestClassOf(C);
-    if (!Cls) return false;
+    if (!Cls) return;
     ++FCount;
     Indent(Depth);
     FOut += Cls->Name();
@@ -105,7 +106,6 @@ class TSaver {
     if (const auto* W = dynamic_cast<const TWinControl*>(&C)) Children(*W, Depth + 1);
     Indent(Depth);
     FOut += "}\n";
-    return true;
   }
 
   const std::vector<const TPropertyInfo*>& Kept(const TClassInfo& Cls) {
