@@ -2,7 +2,9 @@
 // all or nothing, with the names a newer or older form lacks skipped and listed.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/controls/ExtCtrls.h"
@@ -158,8 +160,12 @@ TEST_F(ArrangementTest, ControlsOutsideTheClientAreaMoveTheLeastDistanceInsideKe
       {"right of it", "  TLabel Label1 { Left = 2000  Top = 10 }\n", TRect::FromBounds(788 - 44, 10, 44, 16)},
       {"partly below", "  TLabel Label1 { Left = 5  Top = 430 }\n", TRect::FromBounds(5, 437 - 16, 44, 16)},
       {"wider and taller", "  TLabel Label1 { Left = 50  Top = 50  Width = 900  Height = 500 }\n", TRect::FromBounds(0, 0, 900, 500)},
-      {"client size first", "  ClientWidth = 300\n  ClientHeight = 200\n  TLabel Label1 { Left = 290  Top = 190  Width = 44  Height = 16 }\n",
-       TRect::FromBounds(256, 184, 44, 16)},
+      // The larger of the form's client size and the text's holds it: it comes back
+      // where it was when the window was made smaller before saving.
+      {"beyond a smaller client size", "  ClientWidth = 300\n  ClientHeight = 200\n  TLabel Label1 { Left = 290  Top = 190  Width = 44  Height = 16 }\n",
+       TRect::FromBounds(290, 190, 44, 16)},
+      {"beyond both", "  ClientWidth = 300\n  ClientHeight = 200\n  TLabel Label1 { Left = 790  Top = 190  Width = 44  Height = 16 }\n",
+       TRect::FromBounds(300 - 44, 200 - 16, 44, 16)},
   };
   for (const TAreaCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -186,6 +192,101 @@ struct TBadCase {
   const char* Reason;
 };
 
+// A window made smaller before Quit saved its client size with controls beyond it;
+// applied at the next start, each of them was pushed inside that size, piled along
+// its edges, and the next save kept the pile. A panel made smaller the same way.
+TEST_F(ArrangementTest, ControlsBeyondAWindowMadeSmallerComeBackWhereTheyWere) {
+  for (const auto& [W, H] : {std::pair{700, 400}, std::pair{160, 120}}) {
+    SCOPED_TRACE(W);
+    Form->SetClientSize(W, H);
+    Form->Panel1->SetWidth(60);
+    const std::string Text = SaveArrangement(*Form);
+    const std::string Saved = StateOf(*Form);
+    // The next start: the built-in layout at its own size.
+    Form->SetClientSize(788, 437);
+    Form->Panel1->SetWidth(185);
+    const TArrangementResult R = ApplyArrangement(*Form, Text);
+    EXPECT_EQ(StateOf(*Form), Saved);
+    EXPECT_TRUE(R.Moved.empty()) << R.Moved.front().Name << " " << R.Moved.front().Reason;
+    EXPECT_EQ(Form->ClientWidth(), W);
+    EXPECT_EQ(Form->Edit1->Left(), 16);
+  }
+}
+
+// Controls pulled inside are applied and listed with where they went, for a program
+// to tell its user.
+TEST_F(ArrangementTest, ControlsPulledInsideAreListedWithWhereTheyWent) {
+  const TArrangementResult R =
+      ApplyArrangement(*Form, Arrangement("  TLabel Label1 {\n    Left = -30\n  }\n  TPanel Panel1 { TEdit Edit1 { Top = 500 } }\n"));
+  ASSERT_EQ(R.Moved.size(), 2u);
+  EXPECT_EQ(R.Moved[0].Name, "Label1");
+  EXPECT_EQ(R.Moved[0].ClassName, "TLabel");
+  EXPECT_EQ(R.Moved[0].Line, 2);
+  EXPECT_EQ(R.Moved[0].Reason, "moved inside Form1 to 0, 128 from -30, 128");
+  EXPECT_EQ(R.Moved[1].Name, "Edit1");
+  EXPECT_EQ(R.Moved[1].Reason, "moved inside Panel1 to 16, " + std::to_string(Form->Panel1->ClientHeight() - 24) + " from 16, 500");
+  EXPECT_EQ(Form->Label1->Left(), 0);
+}
+
+// A control given a huge negative width in code and named without a width: the fit
+// computed Area - Size in 32 bits and overflowed (the sanitizer build stops on it).
+TEST_F(ArrangementTest, AHugeNegativeSizeLeftOutOfTheTextFitsWithoutOverflow) {
+  Form->Label1->SetBounds(8, 128, std::numeric_limits<int>::min() + 1, 16);
+  const TArrangementResult R = ApplyArrangement(*Form, Arrangement("  TLabel Label1 { Left = 2000000000 }\n"));
+  EXPECT_EQ(Form->Label1->Left(), 2000000000);
+  EXPECT_EQ(Form->Label1->Width(), std::numeric_limits<int>::min() + 1);
+  EXPECT_TRUE(R.Moved.empty());
+}
+
+// The toolkit lets a name come again under another parent. Every saved arrangement
+// was refused as "named twice" then; names are found per parent, so the same name
+// in two parents applies to each, and a second sibling of one name is left out by
+// the saver (it could not be found again), so its own file always applies.
+TEST_F(ArrangementTest, ANameUsedAgainInAnotherParentOrAmongSiblingsStillApplies) {
+  auto* Twin = new TButton(Form);
+  Twin->SetName("Button1");
+  Twin->SetParent(Form->Panel1);
+  Twin->SetBounds(10, 10, 50, 20);
+  auto* Sibling = new TLabel(Form);
+  Sibling->SetName("Label1");
+  Sibling->SetParent(Form);
+  Sibling->SetBounds(400, 10, 30, 16);
+  const std::string Text = SaveArrangement(*Form);
+  EXPECT_NE(Text.find("    TButton Button1 {\n      Left = 10\n"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("Left = 400"), std::string::npos) << Text;
+  Form->Label1->SetLeft(100);
+  Twin->SetLeft(30);
+  Form->Button1->SetLeft(300);
+  const TArrangementResult R = ApplyArrangement(*Form, Text);
+  EXPECT_TRUE(R.Skipped.empty());
+  EXPECT_EQ(Form->Label1->Left(), 8);
+  EXPECT_EQ(Twin->Left(), 10);
+  EXPECT_EQ(Form->Button1->Left(), 216);
+  EXPECT_EQ(Sibling->Left(), 400);
+}
+
+// Nested deeper than the applier reads, the saver wrote a file that was refused as a
+// whole on the next start: what lies too deep is left out, the rest applies.
+TEST_F(ArrangementTest, ControlsNestedDeeperThanTheApplierReadsAreLeftOutOfTheSave) {
+  TWinControl* Parent = Form;
+  std::vector<TPanel*> Chain;
+  for (int I = 0; I < MaxLayoutDepth + 3; ++I) {
+    auto* P = new TPanel(Form);
+    P->SetName("Deep" + std::to_string(I));
+    P->SetParent(Parent);
+    P->SetBounds(1, 1, 600 - I, 300 - I);
+    Chain.push_back(P);
+    Parent = P;
+  }
+  Form->Label1->SetLeft(60);
+  const std::string Text = SaveArrangement(*Form);
+  EXPECT_NE(Text.find("TPanel Deep" + std::to_string(MaxLayoutDepth - 2) + " "), std::string::npos);
+  EXPECT_EQ(Text.find("TPanel Deep" + std::to_string(MaxLayoutDepth - 1) + " "), std::string::npos);
+  Form->Label1->SetLeft(8);
+  ASSERT_NO_THROW(ApplyArrangement(*Form, Text));
+  EXPECT_EQ(Form->Label1->Left(), 60);
+}
+
 TEST_F(ArrangementTest, AnyFaultRaisesTheLayoutErrorWithItsPlaceAndChangesNothing) {
   const std::string Good = "  ClientWidth = 500\n  TLabel Label1 { Left = 99 }\n  TButton Button5 { }\n";
   const std::vector<TBadCase> Cases = {
@@ -196,6 +297,7 @@ TEST_F(ArrangementTest, AnyFaultRaisesTheLayoutErrorWithItsPlaceAndChangesNothin
       {"a negative width", Arrangement(Good + "  TButton Button1 { Width = -5 }\n"), 5, 29, "out of range"},
       {"a wrong type", Arrangement(Good + "  TStretchHandle StretchHandle1 { ShowBounds = 3 }\n"), 5, 48, "expected true or false"},
       {"named twice", Arrangement(Good + "  TLabel Label1 { }\n"), 5, 10, "named twice"},
+      {"named twice in a panel", Arrangement(Good + "  TPanel Panel1 { TEdit Edit1 { } TEdit Edit1 { } }\n"), 5, 41, "named twice"},
       {"text after the end", Arrangement(Good) + "x", 6, 1, "expected the end"},
       {"a client size the frame would overflow", Arrangement("  ClientWidth = 2147483647\n" + Good), 2, 17, "out of range"},
       {"the root's other properties", Arrangement("  Caption = \"x\"\n" + Good), 2, 3, "not part of an arrangement"},

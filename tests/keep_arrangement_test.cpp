@@ -18,6 +18,7 @@
 #include "handles/HandleHistory.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/KeptArrangement.h"
 #include "toolkit/window/MessageBox.h"
 
 namespace demo::test {
@@ -198,19 +199,22 @@ TEST_F(KeepTest, ResetStepsSurviveADestroyedControlAndStayBounded) {
 struct TOptionCase {
   std::vector<std::string_view> Args;
   bool Accepted;
-  bool Reset;
+  bool Reset, Help, Version;
   const char* Named;  // in the message when refused
 };
 
 TEST(StartOptions, KnownOptionsAndUnknownOnes) {
   const TOptionCase Cases[] = {
-      {{}, true, false, ""},
-      {{"--reset-layout"}, true, true, ""},
-      {{"--reset-layout", "--reset-layout"}, true, true, ""},
-      {{"--reset"}, false, false, "'--reset'"},
-      {{"--reset-layout", "-x"}, false, false, "'-x'"},
-      {{"Form1.layout"}, false, false, "'Form1.layout'"},
-      {{""}, false, false, "''"},
+      {{}, true, false, false, false, ""},
+      {{"--reset-layout"}, true, true, false, false, ""},
+      {{"--reset-layout", "--reset-layout"}, true, true, false, false, ""},
+      {{"--help"}, true, false, true, false, ""},
+      {{"-h"}, true, false, true, false, ""},
+      {{"--version"}, true, false, false, true, ""},
+      {{"--reset"}, false, false, false, false, "'--reset'"},
+      {{"--reset-layout", "-x"}, false, false, false, false, "'-x'"},
+      {{"Form1.layout"}, false, false, false, false, "'Form1.layout'"},
+      {{""}, false, false, false, false, "''"},
   };
   for (const TOptionCase& C : Cases) {
     std::string Error;
@@ -218,42 +222,98 @@ TEST(StartOptions, KnownOptionsAndUnknownOnes) {
     ASSERT_EQ(Options.has_value(), C.Accepted) << Error;
     if (C.Accepted) {
       EXPECT_EQ(Options->ResetLayout, C.Reset);
+      EXPECT_EQ(Options->Help, C.Help);
+      EXPECT_EQ(Options->Version, C.Version);
       continue;
     }
     EXPECT_NE(Error.find(C.Named), std::string::npos) << Error;
-    EXPECT_NE(Error.find("--reset-layout"), std::string::npos) << Error;
+    for (const char* Option : {"--reset-layout", "--help", "--version"}) EXPECT_NE(Error.find(Option), std::string::npos) << Error;
     EXPECT_EQ(Error.find('\n'), std::string::npos) << Error;
   }
+  // The usage names every option the parser takes.
+  for (const char* Option : {"--reset-layout", "--help", "--version", "Usage: Project1"})
+    EXPECT_NE(std::string(StartOptionsHelp).find(Option), std::string::npos) << Option;
 }
 
 // ---------------------------------------------------------------- the file at start
+
+// The kept file of Form1 as the program keeps it, its lines collected.
+struct TKept {
+  explicit TKept(TForm1& Form, const fs::path& File) : Kept(Form, File.string()) {
+    Kept.OnMessage = [this](const std::string& Line) { Lines.push_back(Line); };
+  }
+  tk::TKeptArrangement Kept;
+  std::vector<std::string> Lines;
+};
 
 TEST_F(KeepTest, AtStartTheSavedFileIsApplied) {
   TTempDir Dir;
   const fs::path File = Dir.Path / "runtime-layout" / "Form1.layout";
   MoveLabelAndRaiseIt();
   Form->StretchHandle1->SetSnapToControls(true);
-  SaveArrangementFile(*Form, File.string());
+  TKept K(*Form, File);
+  ASSERT_TRUE(K.Kept.Save());
   const std::string Saved = ReadAll(File);
   const TState Edited = State();
   Form->ResetLayout();
   Form->StretchHandle1->SetSnapToControls(false);
   Form->SnapToControls1->SetChecked(false);
   ASSERT_NE(State(), Edited);
-  EXPECT_EQ(RestoreArrangementFile(*Form, File.string()), std::nullopt);
+  TKept Next(*Form, File);
+  EXPECT_TRUE(Next.Kept.Restore());
+  Form->ArrangementApplied();
   EXPECT_EQ(State(), Edited);
   EXPECT_TRUE(Form->StretchHandle1->SnapToControls());
   EXPECT_TRUE(Form->SnapToControls1->Checked());
   EXPECT_EQ(ReadAll(File), Saved);
   EXPECT_FALSE(fs::exists(File.string() + ".bad"));
+  EXPECT_TRUE(Next.Lines.empty());
 }
 
 TEST_F(KeepTest, NoFileAtStartKeepsTheBuiltInArrangement) {
   TTempDir Dir;
   const TState BuiltIn = State();
-  EXPECT_EQ(RestoreArrangementFile(*Form, (Dir.Path / "Form1.layout").string()), std::nullopt);
+  TKept K(*Form, Dir.Path / "Form1.layout");
+  EXPECT_FALSE(K.Kept.Restore());
   EXPECT_EQ(State(), BuiltIn);
   EXPECT_TRUE(fs::is_empty(Dir.Path));
+  EXPECT_TRUE(K.Lines.empty());
+}
+
+// Names the form lacks and controls pulled inside: applied all the same, one line each
+// in the form a compiler uses.
+TEST_F(KeepTest, SkippedAndMovedControlsAreSaidOneLineEach) {
+  TTempDir Dir;
+  const fs::path File = Dir.Path / "Form1.layout";
+  WriteAll(File, "TForm1 Form1 {\n  TLabel Label9 { Left = 1 }\n  TLabel Label1 {\n    Left = -50\n  }\n  TButton Shape1 { }\n}\n");
+  TKept K(*Form, File);
+  EXPECT_TRUE(K.Kept.Restore());
+  EXPECT_EQ(Form->Label1->Left(), 0);
+  EXPECT_EQ(K.Kept.LastResult().Skipped.size(), 2u);
+  ASSERT_EQ(K.Lines.size(), 3u);
+  const std::string P = File.string();
+  EXPECT_EQ(K.Lines[0], P + ":2:10: TLabel Label9 left alone: the form has no control of that name in Form1");
+  EXPECT_EQ(K.Lines[1], P + ":6:11: TButton Shape1 left alone: the form's Shape1 is a TShape");
+  EXPECT_EQ(K.Lines[2], P + ":3:10: TLabel Label1 moved inside Form1 to 0, 128 from -50, 128");
+}
+
+// A handler of the lines that throws, and a form without a name, must never cost the
+// user a good file: before, either made the helper set the file aside as damaged.
+TEST_F(KeepTest, AThrowingHandlerOrAnUnnamedFormNeverSetsAGoodFileAside) {
+  TTempDir Dir;
+  const fs::path File = Dir.Path / "Form1.layout";
+  const std::string Good = "TForm1 Form1 {\n  TLabel Label9 { Left = 1 }\n  TLabel Label1 { Left = 40 }\n}\n";
+  WriteAll(File, Good);
+  tk::TKeptArrangement Kept(*Form, File.string());
+  Kept.OnMessage = [](const std::string&) { throw std::runtime_error("the log is full"); };
+  EXPECT_THROW(Kept.Restore(), std::runtime_error);
+  EXPECT_EQ(Form->Label1->Left(), 40);
+  EXPECT_EQ(ReadAll(File), Good);
+  EXPECT_FALSE(fs::exists(File.string() + ".bad"));
+
+  Form->SetName("");
+  EXPECT_THROW(tk::TKeptArrangement(*Form, File.string()), tk::Exception);
+  Form->SetName("Form1");
 }
 
 struct TDamagedCase {
@@ -275,21 +335,57 @@ TEST_F(KeepTest, AFileThatCannotBeAppliedIsSetAsideAndTheBuiltInArrangementStays
     SCOPED_TRACE(C.Name);
     TTempDir Dir;
     const fs::path File = Dir.Path / "Form1.layout";
-    WriteAll(Dir.Path / "Form1.layout.bad", "an older damaged file");
     WriteAll(File, C.Text);
     MoveLabelAndRaiseIt();
     const TState Edited = State();
-    const std::optional<std::string> Message = RestoreArrangementFile(*Form, File.string());
-    ASSERT_TRUE(Message.has_value());
+    TKept K(*Form, File);
+    EXPECT_FALSE(K.Kept.Restore());
+    ASSERT_EQ(K.Lines.size(), 1u);
+    const std::string& Message = K.Lines[0];
     EXPECT_EQ(State(), Edited);  // nothing of it applied
-    EXPECT_EQ(Message->rfind(File.string() + ":", 0), 0u) << *Message;
-    EXPECT_NE(Message->find(C.Where), std::string::npos) << *Message;
-    EXPECT_NE(Message->find("Form1.layout.bad"), std::string::npos) << *Message;
-    EXPECT_EQ(Message->find('\n'), std::string::npos) << *Message;
+    EXPECT_EQ(Message.rfind(File.string() + ":", 0), 0u) << Message;
+    EXPECT_NE(Message.find(C.Where), std::string::npos) << Message;
+    EXPECT_NE(Message.find("Form1.layout.bad"), std::string::npos) << Message;
+    EXPECT_EQ(Message.find('\n'), std::string::npos) << Message;
     EXPECT_FALSE(fs::exists(File));
     EXPECT_EQ(ReadAll(Dir.Path / "Form1.layout.bad"), C.Text);
+    EXPECT_EQ(K.Kept.SetAsideAs(), File.string() + ".bad");
     Form->ResetLayout();
   }
+}
+
+// A damaged file set aside replaced the one set aside before, so a second damaged
+// start lost the first. Each goes under a name of its own; ten are kept, and the
+// eleventh stays where it is, not overwritten by an end that changed nothing.
+TEST_F(KeepTest, DamagedFilesAreNeverLostNorReplacedByAnUnchangedEnd) {
+  TTempDir Dir;
+  const fs::path File = Dir.Path / "Form1.layout";
+  const auto Damaged = [](int I) { return "damaged " + std::to_string(I); };
+  for (int I = 0; I < 11; ++I) {
+    SCOPED_TRACE(I);
+    WriteAll(File, Damaged(I));
+    TKept K(*Form, File);
+    EXPECT_FALSE(K.Kept.Restore());
+    ASSERT_EQ(K.Lines.size(), 1u);
+    if (I < 10) {
+      const std::string Aside = File.string() + ".bad" + (I == 0 ? "" : "." + std::to_string(I));
+      EXPECT_EQ(K.Kept.SetAsideAs(), Aside);
+      EXPECT_NE(K.Lines[0].find(Aside + ")"), std::string::npos) << K.Lines[0];
+      EXPECT_FALSE(fs::exists(File));
+      continue;
+    }
+    // All ten names taken: the file stays, and an end without a change keeps it.
+    EXPECT_TRUE(K.Kept.SetAsideAs().empty());
+    EXPECT_NE(K.Lines[0].find("stays where it is"), std::string::npos) << K.Lines[0];
+    EXPECT_FALSE(K.Kept.Save());
+    EXPECT_EQ(ReadAll(File), Damaged(10));
+    // A change is the user's newer arrangement: that one is saved.
+    Form->Label1->SetLeft(40);
+    EXPECT_TRUE(K.Kept.Save());
+    EXPECT_NE(ReadAll(File).find("Left = 40"), std::string::npos);
+  }
+  for (int I = 0; I < 10; ++I)
+    EXPECT_EQ(ReadAll(File.string() + ".bad" + (I == 0 ? "" : "." + std::to_string(I))), Damaged(I));
 }
 
 TEST_F(KeepTest, AFileThatCannotBeReadIsSetAsideToo) {
@@ -297,10 +393,27 @@ TEST_F(KeepTest, AFileThatCannotBeReadIsSetAsideToo) {
   const fs::path File = Dir.Path / "Form1.layout";
   fs::create_directory(File);  // a folder where the file should be
   const TState BuiltIn = State();
-  const std::optional<std::string> Message = RestoreArrangementFile(*Form, File.string());
-  ASSERT_TRUE(Message.has_value());
+  TKept K(*Form, File);
+  EXPECT_FALSE(K.Kept.Restore());
+  ASSERT_EQ(K.Lines.size(), 1u);
   EXPECT_EQ(State(), BuiltIn);
   EXPECT_TRUE(fs::is_directory(File.string() + ".bad"));
+}
+
+// --reset-layout: the file is left alone and the line says the end replaces it.
+TEST_F(KeepTest, StartingAfreshLeavesTheFileUntilTheEndAndSaysSo) {
+  TTempDir Dir;
+  const fs::path File = Dir.Path / "Form1.layout";
+  WriteAll(File, "kept");
+  TKept K(*Form, File);
+  K.Kept.StartAfresh();
+  ASSERT_EQ(K.Lines.size(), 1u);
+  EXPECT_NE(K.Lines[0].find("built-in arrangement"), std::string::npos) << K.Lines[0];
+  EXPECT_NE(K.Lines[0].find(File.string()), std::string::npos) << K.Lines[0];
+  EXPECT_NE(K.Lines[0].find("replaces it"), std::string::npos) << K.Lines[0];
+  EXPECT_EQ(ReadAll(File), "kept");
+  EXPECT_TRUE(K.Kept.Save());
+  EXPECT_EQ(ReadAll(File), SaveArrangement(*Form));
 }
 
 // ---------------------------------------------------------------- the end
@@ -308,7 +421,8 @@ TEST_F(KeepTest, AFileThatCannotBeReadIsSetAsideToo) {
 TEST_F(KeepTest, QuitSavesTheArrangementThroughTheProgramsHandler) {
   TTempDir Dir;
   const fs::path File = Dir.Path / "sub" / "Form1.layout";
-  Form->OnEnding = [&] { SaveArrangementFile(*Form, File.string()); };
+  tk::TKeptArrangement Kept(*Form, File.string());
+  Form->OnEnding = [&] { Kept.Save(); };
   MoveLabelAndRaiseIt();
   const std::string Expected = SaveArrangement(*Form);
   ClickOn(Form->Button5, 10, 10);
@@ -320,7 +434,8 @@ TEST_F(KeepTest, QuitSavesTheArrangementThroughTheProgramsHandler) {
 TEST_F(KeepTest, ACloseRequestSavesTheArrangement) {
   TTempDir Dir;
   const fs::path File = Dir.Path / "Form1.layout";
-  Form->OnEnding = [&] { SaveArrangementFile(*Form, File.string()); };
+  tk::TKeptArrangement Kept(*Form, File.string());
+  Form->OnEnding = [&] { Kept.Save(); };
   MoveLabelAndRaiseIt();
   const std::string Expected = SaveArrangement(*Form);
   Screen.CloseRequest();
@@ -347,12 +462,13 @@ TEST_P(FailingSaveTest, KeepsTheOldFileAndShowsWhyBeforeTheEnd) {
     };
   }
   std::string Said;
+  tk::TKeptArrangement Kept(*Form, File.string());
   Form->OnEnding = [&] {
     try {
-      SaveArrangementFile(*Form, File.string());
+      Kept.Save();
     } catch (const tk::EFileError& E) {
       Said = E.Path();
-      throw tk::Exception("The arrangement was not saved to " + E.Path() + ": " + E.Reason());
+      throw tk::Exception(SaveFailureMessage(E));
     }
   };
   ClickOn(Form->Button5, 10, 10);
@@ -362,6 +478,7 @@ TEST_P(FailingSaveTest, KeepsTheOldFileAndShowsWhyBeforeTheEnd) {
   auto* Box = dynamic_cast<tk::TMessageBox*>(WindowSystem().TopOverlay());
   ASSERT_NE(Box, nullptr);
   EXPECT_NE(Box->Text().find(File.string()), std::string::npos) << Box->Text();
+  EXPECT_NE(Box->Text().find("The previous file is kept."), std::string::npos) << Box->Text();
   if (PathThroughAFile)
     EXPECT_EQ(ReadAll(Dir.Path / "plain"), "a file, not a folder");
   else
@@ -374,6 +491,33 @@ TEST_P(FailingSaveTest, KeepsTheOldFileAndShowsWhyBeforeTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailingSaveTest, ::testing::Bool());
+
+// A failure after the rename (the folder could not be flushed) was told as "The
+// previous file is kept" while the new file was already in place.
+TEST(SaveFailure, TheMessageSaysWhetherTheNewFileIsInPlace) {
+  TTempDir Dir;
+  const std::string File = (Dir.Path / "Form1.layout").string();
+  WriteAll(File, "old");
+  tk::FileCalls().Fsync = [](int Fd) {
+    struct stat Info {};
+    if (::fstat(Fd, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+      errno = EIO;
+      return -1;
+    }
+    return tk::DefaultFileCalls().Fsync(Fd);
+  };
+  std::string Message;
+  try {
+    tk::SaveTextFile(File, "new");
+  } catch (const tk::EFileError& E) {
+    Message = SaveFailureMessage(E);
+  }
+  tk::FileCalls() = tk::DefaultFileCalls();
+  EXPECT_EQ(ReadAll(File), "new");
+  EXPECT_EQ(Message.find("previous file is kept"), std::string::npos) << Message;
+  EXPECT_NE(Message.find("The new file is in place"), std::string::npos) << Message;
+  EXPECT_NE(Message.find(File), std::string::npos) << Message;
+}
 
 // A second close request while the box is up ends the program all the same.
 TEST_F(KeepTest, ACloseRequestDuringTheFailureBoxEnds) {

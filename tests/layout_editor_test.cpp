@@ -15,6 +15,8 @@
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/LayoutError.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
 
@@ -701,7 +703,13 @@ TEST_F(LayoutEditorTest, ItsHandleDestroyedFromOutsideLeavesTheFormWorking) {
   delete &Editor->Handle();
   EXPECT_FALSE(Editor->Active());
   EXPECT_EQ(Form->InputFilter(), nullptr);
-  Editor->SetActive(true);  // nothing to edit with
+  // Nothing to edit with: said, not a switch that silently stays off.
+  try {
+    Editor->SetActive(true);
+    ADD_FAILURE() << "switched on";
+  } catch (const tk::Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("stretch handle was destroyed"), std::string::npos) << E.what();
+  }
   EXPECT_FALSE(Editor->Active());
   ClickOn(Button1);
   EXPECT_EQ(Clicks, 1);
@@ -722,15 +730,46 @@ TEST_F(LayoutEditorTest, AThousandDragsKeepTheHistoryBounded) {
   EXPECT_EQ(LayoutChanges, 1000);
 }
 
-TEST_F(LayoutEditorTest, AFormWithAnotherFilterRefusesASecond) {
-  TLayoutEditor* Second = new TLayoutEditor(Form);
+// A second editor was refused only when switched on, far from the line that made
+// it: refused when created, naming the form, and the form keeps no trace of it.
+TEST_F(LayoutEditorTest, ASecondEditorOnAFormIsRefusedWhenCreated) {
   Editor->SetActive(true);
-  EXPECT_THROW(Second->SetActive(true), tk::Exception);
-  EXPECT_FALSE(Second->Active());
-  EXPECT_NE(Form->InputFilter(), nullptr);
-  delete Second;
+  const int Components = Form->ComponentCount();
+  try {
+    new TLayoutEditor(Form);
+    ADD_FAILURE() << "created";
+  } catch (const tk::Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("the form '" + Form->Name() + "'"), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(Form->ComponentCount(), Components);
   ClickOn(Button1);
   EXPECT_EQ(Clicks, 0);  // the first one still edits
+}
+
+// Exempting nothing, or a control of another form, did nothing silently.
+TEST_F(LayoutEditorTest, ExemptingNothingOrAControlOfAnotherFormThrowsSayingWhy) {
+  auto Other = std::make_unique<tk::TForm>(nullptr);
+  Other->SetName("OtherForm");
+  auto* Placed = new TButton(Other.get());
+  Placed->SetName("Elsewhere");
+  Placed->SetParent(Other.get());
+  auto* Unplaced = new TButton(Other.get());
+  const std::pair<tk::TControl*, const char*> Cases[] = {
+      {nullptr, "null"}, {Placed, "Elsewhere belongs to the form 'OtherForm'"}, {Unplaced, "the form 'OtherForm'"}};
+  for (const auto& [Control, Said] : Cases) {
+    SCOPED_TRACE(Said);
+    try {
+      Editor->Exempt(Control);
+      ADD_FAILURE() << "exempted";
+    } catch (const tk::Exception& E) {
+      EXPECT_NE(std::string(E.what()).find(Said), std::string::npos) << E.what();
+    }
+    EXPECT_FALSE(Editor->IsExempt(Control));
+  }
+  // A control of this form not yet placed in it may be exempted before it is.
+  auto* Later = new TButton(Form);
+  EXPECT_NO_THROW(Editor->Exempt(Later));
+  EXPECT_TRUE(Editor->IsExempt(Later));
 }
 
 // ---------------------------------------------------------------- keeping it
@@ -746,10 +785,38 @@ TEST_F(LayoutEditorTest, SaveAndLoadKeepTheArrangement) {
   Editor->ResetLayout();
   ASSERT_EQ(Edit1->Left(), 20);
   LayoutChanges = 0;
-  EXPECT_TRUE(Editor->LoadFrom(Path));
+  tk::TArrangementResult Report;
+  Report.Applied = -1;
+  EXPECT_TRUE(Editor->LoadFrom(Path, &Report));
+  EXPECT_GT(Report.Applied, 0);
+  EXPECT_TRUE(Report.Skipped.empty());
   EXPECT_EQ(Edit1->Left(), 32);
   EXPECT_EQ(Edit1->Top(), 24);
   EXPECT_EQ(LayoutChanges, 1);
+  std::remove(Path.c_str());
+  rmdir(Dir);
+}
+
+// A damaged file's error said the line and column but not the file: it names the
+// file the way a compiler does, so that an editor can jump there.
+TEST_F(LayoutEditorTest, ADamagedFileIsNamedInItsErrorWithLineAndColumn) {
+  char Dir[] = "/tmp/layout-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  const std::string Path = std::string(Dir) + "/settings.layout";
+  {
+    std::FILE* F = std::fopen(Path.c_str(), "w");
+    ASSERT_NE(F, nullptr);
+    std::fputs("TForm Settings {\n  TButton Button1 { Left = x }\n}\n", F);
+    std::fclose(F);
+  }
+  try {
+    Editor->LoadFrom(Path);
+    ADD_FAILURE() << "loaded";
+  } catch (const tk::ELayoutError& E) {
+    EXPECT_EQ(std::string(E.what()).rfind(Path + ":2:28: ", 0), 0u) << E.what();
+    EXPECT_EQ(E.Path(), Path);
+    EXPECT_EQ(E.Line(), 2);
+  }
   std::remove(Path.c_str());
   rmdir(Dir);
 }

@@ -15,7 +15,9 @@
 
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/layout/LayoutError.h"
 #include "toolkit/layout/LayoutReader.h"
 #include "toolkit/layout/LayoutText.h"
 #include "toolkit/layout/LayoutWriter.h"
@@ -412,6 +414,81 @@ TEST_F(LayoutWriterTest, AClientSizeTheFrameWouldOverflowIsRefused) {
   ReadLayout(*A, "TForm F { ClientWidth = 1000  ClientHeight = 700 }");
   EXPECT_EQ(A->Width(), 1000 + 2 * FormBorderWidth);
   EXPECT_EQ(A->Height(), 700 + FormBorderWidth + FormCaptionHeight);
+}
+
+// The writer wrote what its own reader refuses: strings over 64 KiB, more than
+// 10,000 components, components nested deeper than 32 levels, more than 1 MiB. Each
+// limit is checked while writing, naming the component at fault; at the limit itself
+// the text is written and reads back.
+struct TLimitCase {
+  const char* Name;
+  void (*Build)(TForm& Form, bool Over);  // at the limit, or one past it
+  const char* Faulty;                     // the component the message names
+  const char* Reason;
+};
+
+TLabel* AddLabel(TForm& Form, TWinControl& Parent, const std::string& Name) {
+  auto* L = new TLabel(&Form);
+  L->SetName(Name);
+  L->SetParent(&Parent);
+  return L;
+}
+
+TEST_F(LayoutWriterTest, WhatTheReaderWouldRefuseIsNotWrittenAndTheComponentIsNamed) {
+  const TLimitCase Cases[] = {
+      {"a long string",
+       [](TForm& F, bool Over) { AddLabel(F, F, "Big1")->SetCaption(std::string(MaxLayoutStringBytes + Over, 'x')); },
+       "Big1", "string of"},
+      {"many components",
+       [](TForm& F, bool Over) {
+         for (int I = 0; I < MaxLayoutComponents + Over; ++I) AddLabel(F, F, "L" + std::to_string(I));
+       },
+       "L10000", "components"},
+      {"deep nesting",
+       [](TForm& F, bool Over) {
+         TWinControl* Parent = &F;
+         for (int I = 0; I < MaxLayoutDepth - 1 + Over; ++I) {
+           auto* P = new TPanel(&F);
+           P->SetName("Deep" + std::to_string(I));
+           P->SetParent(Parent);
+           Parent = P;
+         }
+       },
+       "Deep31", "nested deeper"},
+      {"a long text",
+       [](TForm& F, bool Over) {
+         const std::size_t Each = MaxLayoutStringBytes / 2;
+         const std::size_t Labels = MaxLayoutTextBytes / Each - 1;
+         for (std::size_t I = 0; I < Labels; ++I) AddLabel(F, F, "T" + std::to_string(I))->SetCaption(std::string(Each, 'y'));
+         const std::size_t Room = MaxLayoutTextBytes - WriteLayout(F).size();
+         // The last label's caption leaves the text just within its limit, or takes it past.
+         AddLabel(F, F, "Last1")->SetCaption(std::string(Over ? Room + 1 : Room - 100, 'z'));
+       },
+       "Last1", "bytes it may hold"},
+  };
+  for (const TLimitCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const bool Over : {false, true}) {
+      auto A = std::make_unique<THostForm>(nullptr);
+      A->SetName("Host1");
+      C.Build(*A, Over);
+      if (!Over) {
+        std::string Text;
+        ASSERT_NO_THROW(Text = WriteLayout(*A));
+        auto B = std::make_unique<THostForm>(nullptr);
+        ASSERT_NO_THROW(ReadLayout(*B, Text));
+        EXPECT_EQ(WriteLayout(*B), Text);
+        continue;
+      }
+      try {
+        WriteLayout(*A);
+        ADD_FAILURE() << "written";
+      } catch (const Exception& E) {
+        EXPECT_NE(std::string(E.what()).find(C.Faulty), std::string::npos) << E.what();
+        EXPECT_NE(std::string(E.what()).find(C.Reason), std::string::npos) << E.what();
+      }
+    }
+  }
 }
 
 // The fuzzer's own invariant over its stored corpus: every input the reader accepts

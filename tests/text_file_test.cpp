@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "toolkit/core/TextFile.h"
@@ -120,6 +124,7 @@ TEST_F(TextFileTest, AFailureAtEachStepLeavesTheOldFileWhole) {
       EXPECT_EQ(E.Path(), Path);
       EXPECT_NE(E.Reason().find(C.Reason), std::string::npos) << E.what();
       EXPECT_NE(std::string(E.what()).find(Path), std::string::npos);
+      EXPECT_EQ(E.Replaced(), !C.OldKept);
     }
     FileCalls() = DefaultFileCalls();
     if (C.Which == 5) {
@@ -166,6 +171,31 @@ TEST_F(TextFileTest, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
   RenameFile(Path, Path + ".bad");
   EXPECT_EQ(LoadTextFile(Path), std::nullopt);
   EXPECT_EQ(LoadTextFile(Path + ".bad"), std::string(5000, 'x'));
+}
+
+// A FIFO at the path held the reader in open() until some writer came, which hung the
+// program's start; what is not a regular file is refused at once. Should the read
+// block all the same, the test opens the FIFO's other end itself so as to fail
+// rather than hang.
+TEST_F(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  const std::string Fifo = Dir + "/fifo.layout";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  for (const std::string& P : {Fifo, std::string("/dev/null"), Dir}) {
+    SCOPED_TRACE(P);
+    auto Read = std::async(std::launch::async, [&] {
+      try {
+        (void)LoadTextFile(P);
+      } catch (const EFileError& E) {
+        return E.Reason();
+      }
+      return std::string("read");
+    });
+    if (Read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read blocks";
+      ::close(::open(Fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(Read.get(), "not a regular file");
+  }
 }
 
 }  // namespace

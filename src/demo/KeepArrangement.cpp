@@ -2,21 +2,40 @@
 
 #include <exception>
 
-#include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
 #include "toolkit/layout/LayoutError.h"
 
-const char* const StartOptionsUsage = "the options are --reset-layout";
+#ifndef TK_VERSION
+#define TK_VERSION "unknown"
+#endif
+
+const char* const ProgramVersion = TK_VERSION;
+
+const char* const StartOptionsHelp =
+    "Usage: Project1 [--reset-layout | --help | --version]\n"
+    "Shows the demo form, whose controls you pick, move, resize, restack and lock.\n"
+    "The arrangement you leave is kept in $XDG_CONFIG_HOME/runtime-layout/Form1.layout\n"
+    "(~/.config/runtime-layout/Form1.layout) and applied at the next start.\n"
+    "\n"
+    "  --reset-layout  start from the built-in arrangement; Quit replaces the kept file\n"
+    "  --help          print this and exit\n"
+    "  --version       print the version and exit\n";
+
+const char* const StartOptionsUsage = "the options are --reset-layout, --help and --version";
 
 std::optional<TStartOptions> ParseStartOptions(const std::vector<std::string_view>& Args, std::string& Error) {
   TStartOptions Options;
   for (std::string_view A : Args) {
     if (A == "--reset-layout") {
       Options.ResetLayout = true;
-      continue;
+    } else if (A == "--help" || A == "-h") {
+      Options.Help = true;
+    } else if (A == "--version") {
+      Options.Version = true;
+    } else {
+      Error = "unknown option '" + std::string(A) + "'; " + StartOptionsUsage;
+      return std::nullopt;
     }
-    Error = "unknown option '" + std::string(A) + "'; " + StartOptionsUsage;
-    return std::nullopt;
   }
   return Options;
 }
@@ -25,7 +44,7 @@ std::optional<std::string> ApplySavedArrangement(TForm1& Form, std::string_view 
   try {
     tk::ApplyArrangement(Form, Text);
   } catch (const tk::ELayoutError& E) {
-    return Source + ":" + std::to_string(E.Line()) + ":" + std::to_string(E.Column()) + ": " + E.Reason();
+    return tk::ELayoutError(Source, E).what();
   } catch (const std::exception& E) {
     return Source + ": " + E.what();
   }
@@ -33,26 +52,9 @@ std::optional<std::string> ApplySavedArrangement(TForm1& Form, std::string_view 
   return std::nullopt;
 }
 
-std::optional<std::string> RestoreArrangementFile(TForm1& Form, const std::string& Path) {
-  std::optional<std::string> Failure;
-  try {
-    const std::optional<std::string> Text = tk::LoadTextFile(Path);
-    if (!Text) return std::nullopt;
-    Failure = ApplySavedArrangement(Form, *Text, Path);
-  } catch (const std::exception& E) {
-    Failure = E.what();
-  }
-  if (!Failure) return std::nullopt;
-  const std::string Aside = Path + ".bad";
-  try {
-    tk::RenameFile(Path, Aside);
-    *Failure += " (the built-in arrangement is used; the file is kept as " + Aside + ")";
-  } catch (const std::exception& E) {
-    *Failure += " (the built-in arrangement is used; the file could not be set aside: " + std::string(E.what()) + ")";
-  }
-  return Failure;
-}
-
-void SaveArrangementFile(const TForm1& Form, const std::string& Path) {
-  tk::SaveTextFile(Path, tk::SaveArrangement(Form));
+std::string SaveFailureMessage(const tk::EFileError& E) {
+  if (E.Replaced())
+    return "The arrangement was saved to " + E.Path() + ", but " + E.Reason() +
+           ". The new file is in place; it may not outlast a crash of the system.";
+  return "The arrangement was not saved to " + E.Path() + ": " + E.Reason() + ". The previous file is kept.";
 }

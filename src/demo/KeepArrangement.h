@@ -1,6 +1,6 @@
-// How the demo program keeps Form1's arrangement between runs: the command line that
-// starts afresh, the saved arrangement applied at start (a file that cannot be applied
-// set aside, never in the way), and the arrangement saved when the program ends.
+// How the demo program starts and ends: its command line, the saved arrangement of
+// Form1 applied from a text (the browser's storage; files go through the library's
+// tk::TKeptArrangement), and what it says when the arrangement was not saved.
 #pragma once
 
 #include <optional>
@@ -9,11 +9,18 @@
 #include <vector>
 
 #include "demo/Unit1.h"
+#include "toolkit/core/TextFile.h"
 
 struct TStartOptions {
   bool ResetLayout = false;  // --reset-layout: the built-in arrangement this time
+  bool Help = false;         // --help: the usage printed, nothing started
+  bool Version = false;      // --version: the version printed, nothing started
 };
 
+// The program's version, as --version prints it.
+extern const char* const ProgramVersion;
+// The usage, several lines, as --help prints it.
+extern const char* const StartOptionsHelp;
 // The options there are, as the message for an unknown one lists them.
 extern const char* const StartOptionsUsage;
 
@@ -26,11 +33,6 @@ std::optional<TStartOptions> ParseStartOptions(const std::vector<std::string_vie
 // not, naming Source and the line and column, with the form left as it was.
 std::optional<std::string> ApplySavedArrangement(TForm1& Form, std::string_view Text, const std::string& Source);
 
-// At start: applies the file at Path when there is one. A file that cannot be read or
-// applied is moved aside to Path + ".bad" (replacing an older one) so that nothing is
-// lost and the next end writes a fresh one; the result is then the line to print.
-std::optional<std::string> RestoreArrangementFile(TForm1& Form, const std::string& Path);
-
-// At the end: saves Form's arrangement atomically at Path. Throws EFileError, whose
-// message names the file and the reason; the previous file is then left whole.
-void SaveArrangementFile(const TForm1& Form, const std::string& Path);
+// The message box's text for a save that failed at the end: whether the previous file
+// is still there or the new one already took its place.
+std::string SaveFailureMessage(const tk::EFileError& E);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/core/TextFile.h"
-#include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/KeptArrangement.h"
 #include "toolkit/window/Forms.h"
 #include "backends/sdl/SdlBackend.h"
 #include "demo/KeepArrangement.h"
@@ -22,25 +22,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Project1: %s\n", Error.c_str());
     return 2;
   }
+  if (Options->Help) {
+    std::fputs(StartOptionsHelp, stdout);
+    return 0;
+  }
+  if (Options->Version) {
+    std::printf("Project1 %s\n", ProgramVersion);
+    return 0;
+  }
   try {
     tk::TSdlBackend Backend;
     tk::TApplication App(Backend);
     RegisterDemoClasses();
     tk::Application->CreateForm(Form1);
-    const std::string Path = tk::ArrangementPath("Form1");
-    if (Path.empty()) {
-      std::fprintf(stderr, "Project1: neither XDG_CONFIG_HOME nor HOME is set; the arrangement is not kept\n");
-    } else {
-      if (!Options->ResetLayout)
-        if (const std::optional<std::string> Failure = RestoreArrangementFile(*Form1, Path))
-          std::fprintf(stderr, "Project1: %s\n", Failure->c_str());
-      Form1->OnEnding = [Path] {
+    tk::TKeptArrangement Kept(*Form1);
+    Kept.Prefix = "Project1";
+    if (Options->ResetLayout) {
+      Kept.StartAfresh();
+    } else if (Kept.Restore()) {
+      Form1->ArrangementApplied();
+    }
+    if (!Kept.Path().empty()) {
+      Form1->OnEnding = [&Kept] {
         try {
-          SaveArrangementFile(*Form1, Path);
+          Kept.Save();
         } catch (const tk::EFileError& E) {
-          std::fprintf(stderr, "Project1: the arrangement was not saved: %s\n", E.what());
-          throw tk::Exception("The arrangement was not saved to " + E.Path() + ": " + E.Reason() +
-                              ". The previous file is kept.");
+          const std::string Message = SaveFailureMessage(E);
+          std::fprintf(stderr, "Project1: %s\n", Message.c_str());
+          throw tk::Exception(Message);
         }
       };
     }

@@ -8,6 +8,7 @@
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
+#include "toolkit/layout/LayoutError.h"
 #include "toolkit/window/Platform.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -202,9 +203,23 @@ class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
 // ---------------------------------------------------------------------------------
 // Construction
 
+namespace {
+
+// A form as messages name it.
+std::string FormLabel(const tk::TForm& Form) {
+  return Form.Name().empty() ? std::string("an unnamed form") : "the form '" + Form.Name() + "'";
+}
+
+}  // namespace
+
 TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   FForm = dynamic_cast<tk::TForm*>(AOwner);
   if (!FForm) throw tk::Exception("A layout editor must be owned by the form it edits");
+  // Two would fight over the form's input filter; refused here rather than at the
+  // first switch, where the program may be far from the line that made the second.
+  for (int I = 0; I < FForm->ComponentCount(); ++I)
+    if (FForm->Components(I) != this && dynamic_cast<TLayoutEditor*>(FForm->Components(I)))
+      throw tk::Exception("A layout editor for " + FormLabel(*FForm) + " exists already; a form takes one");
   FHandle = new TStretchHandle(this);
   FHistory = new THandleHistory(this);
   FHistory->SetHandle(FHandle);
@@ -307,8 +322,12 @@ void TLayoutEditor::Install(bool On) {
 // Switching on and off
 
 void TLayoutEditor::SetActive(bool Value) {
-  // Without its handle (someone destroyed it) the editor has nothing to edit with.
-  if (Value == FActive || (Value && !FHandle)) return;
+  if (Value == FActive) return;
+  // Without its handle (someone destroyed it) the editor has nothing to edit with:
+  // said, rather than a switch that silently stays off.
+  if (Value && !FHandle)
+    throw tk::Exception("The layout editor of " + FormLabel(*FForm) +
+                        " cannot be switched on: its stretch handle was destroyed");
   if (Value) {
     CaptureInitial();
     Install(true);
@@ -372,7 +391,17 @@ void TLayoutEditor::SetShowGrid(bool Value) {
 }
 
 void TLayoutEditor::Exempt(TControl* Control) {
-  if (!Control || IsExempt(Control)) return;
+  if (!Control) throw tk::Exception("Exempt: no control given (null) for the layout editor of " + FormLabel(*FForm));
+  // A control of another form would never meet this editor's filter: a mistake.
+  const TControl* Top = Control;
+  while (Top->Parent()) Top = Top->Parent();
+  const auto* OwnerForm = dynamic_cast<const tk::TForm*>(Control->Owner());
+  const auto* TopForm = dynamic_cast<const tk::TForm*>(Top);
+  if ((TopForm && TopForm != FForm) || (!Control->Parent() && OwnerForm && OwnerForm != FForm))
+    throw tk::Exception("Exempt: " + (Control->Name().empty() ? std::string("the control") : Control->Name()) +
+                        " belongs to " + FormLabel(TopForm ? *TopForm : *OwnerForm) + ", not to " + FormLabel(*FForm) +
+                        ", which this layout editor edits");
+  if (IsExempt(Control)) return;
   FExempt.push_back(Control);
   Control->FreeNotification(this);
 }
@@ -895,14 +924,19 @@ bool TLayoutEditor::ResetLayout() {
 
 void TLayoutEditor::SaveTo(const std::string& Path) const { tk::SaveTextFile(Path, tk::SaveArrangement(*FForm)); }
 
-bool TLayoutEditor::LoadFrom(const std::string& Path) {
+bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Report) {
   const std::optional<std::string> Text = tk::LoadTextFile(Path);
   if (!Text) return false;
   // What Reset goes back to is the form as built, not as loaded.
   CaptureInitial();
   CancelBand();
   ClearSelection();
-  tk::ApplyArrangement(*FForm, *Text);
+  try {
+    tk::TArrangementResult Result = tk::ApplyArrangement(*FForm, *Text);
+    if (Report) *Report = std::move(Result);
+  } catch (const tk::ELayoutError& E) {
+    throw tk::ELayoutError(Path, E);
+  }
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();
   FLayoutChanged = true;

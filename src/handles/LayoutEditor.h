@@ -19,6 +19,10 @@
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/Forms.h"
 
+namespace tk {
+struct TArrangementResult;  // toolkit/layout/Arrangement.h
+}  // namespace tk
+
 namespace handles {
 
 class TLayoutEditor : public tk::TComponent,
@@ -27,7 +31,7 @@ class TLayoutEditor : public tk::TComponent,
                       private THandleObserver {
  public:
   // The owner must be a form (tk::Exception otherwise): the form whose controls are
-  // edited.
+  // edited. A form takes one editor: a second one throws tk::Exception naming it.
   explicit TLayoutEditor(tk::TComponent* AOwner);
   ~TLayoutEditor() override;
 
@@ -64,6 +68,7 @@ class TLayoutEditor : public tk::TComponent,
   // control; with ShowGrid off, or a grid of 1 across or down, a thin tinted border
   // inside the form's client edge instead. Switched off, the form is painted again as if the
   // editor had never been there.
+  // Switching on an editor whose handle was destroyed throws tk::Exception.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   // The grid's dots (true by default); off, the border alone shows design mode.
@@ -72,7 +77,8 @@ class TLayoutEditor : public tk::TComponent,
 
   // Controls that keep working while editing (a "Done" button, a toolbar): input over
   // them, and keys while they have the focus, reach them as usual; they are never
-  // selected. Exempting a container exempts what it holds.
+  // selected. Exempting a container exempts what it holds. Exempting nothing (null)
+  // or a control of another form throws tk::Exception.
   void Exempt(tk::TControl* Control);
   void Unexempt(tk::TControl* Control);
   bool IsExempt(const tk::TControl* Control) const;
@@ -112,8 +118,10 @@ class TLayoutEditor : public tk::TComponent,
   // tk::EFileError, or tk::Exception for a form without a name.
   void SaveTo(const std::string& Path) const;
   // Applies the arrangement kept at Path. False when there is no such file; a damaged
-  // one raises ELayoutError and changes nothing; an unreadable one EFileError.
-  bool LoadFrom(const std::string& Path);
+  // one raises ELayoutError ("path:line:column: reason") and changes nothing; an
+  // unreadable one EFileError. Report, when given, receives what was skipped and what
+  // was moved inside its parent, for the caller to tell.
+  bool LoadFrom(const std::string& Path, tk::TArrangementResult* Report = nullptr);
 
   // After every change of the layout made here (a drag, a key, a menu command, undo,
   // redo, reset, load).

@@ -19,6 +19,7 @@ Prints one PASS/FAIL line per check and ends with "N passed, M failed".
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -608,9 +609,12 @@ def keep_arrangement(args, bare_env, checks):
                          "closing the window saves the arrangement too",
                          "status %s, Label1 Left %s" % (status, label_left(read_text(path))))
 
-        # --reset-layout: the built-in arrangement; the file is left alone until the end.
+        # --reset-layout: the built-in arrangement; the file is left alone until the end,
+        # and the program says so. The first frame's report: milliseconds since start.
         before = read_text(path)
-        proc, window, at, _ = start("--reset-layout")
+        env["TK_REPORT_FIRST_FRAME"] = "1"
+        proc, window, at, log = start("--reset-layout")
+        del env["TK_REPORT_FIRST_FRAME"]
         if window is not None:
             shown = label_shown_at(at, LABEL1[:2], LABEL1_MOVED)
             untouched = read_text(path) == before
@@ -619,6 +623,15 @@ def keep_arrangement(args, bare_env, checks):
                          "--reset-layout starts with Label1 at its built-in place, the file kept until Quit saves",
                          "shown %s, untouched while running %s, status %s, Left then %s" % (
                              shown, untouched, status, label_left(read_text(path))))
+            log.seek(0)
+            said = log.read()
+            checks.check("built-in arrangement" in said and path in said and "replaces it" in said,
+                         "--reset-layout says that it starts from the built-in arrangement and Quit replaces the file",
+                         "stderr %r" % said)
+            frame = re.search(r"^first frame: ([0-9]+\.[0-9]) ms after the program started \(monotonic clock", said, re.M)
+            checks.check(frame is not None and 0 < float(frame.group(1)) < 60000,
+                         "TK_REPORT_FIRST_FRAME=1 prints the milliseconds from the start to the first frame",
+                         "stderr %r" % said)
 
         # "Reset layout" from the handle's menu, then Control+Z.
         with open(path, "w") as f:
@@ -657,18 +670,33 @@ def keep_arrangement(args, bare_env, checks):
             status = quit_program(proc, window)
             log.seek(0)
             said = log.read().strip().splitlines()
-            aside = read_text(path + ".bad")
+            older = read_text(path + ".bad")
+            aside = read_text(path + ".bad.1")
             checks.check(shown and status == 0 and len(said) == 1 and path + ":4:1:" in said[0] and
-                         "Form1.layout.bad" in said[0] and aside is not None and aside.startswith("TForm1 Form1 {") and
-                         label_left(read_text(path)) == LABEL1[0],
-                         "a damaged file is set aside as Form1.layout.bad with one line (file, line, column, reason); "
-                         "the form starts built-in and the next end writes a fresh file",
-                         "shown %s, status %s, stderr %r, .bad %r" % (shown, status, said, (aside or "")[:40]))
+                         "Form1.layout.bad.1" in said[0] and aside is not None and aside.startswith("TForm1 Form1 {") and
+                         older == "an older damaged file" and label_left(read_text(path)) == LABEL1[0],
+                         "a damaged file is set aside as Form1.layout.bad.1 beside an older Form1.layout.bad, with one "
+                         "line (file, line, column, reason); the form starts built-in and the next end writes a fresh file",
+                         "shown %s, status %s, stderr %r, .bad %r, .bad.1 %r" % (
+                             shown, status, said, (older or "")[:40], (aside or "")[:40]))
     finally:
         for proc, log in procs:
             stop(proc)
             log.close()
         shutil.rmtree(config, ignore_errors=True)
+
+
+def command_line(args, bare_env, checks):
+    """--help and --version answer without a display, on standard output, status 0."""
+    result = subprocess.run([args.program, "--help"], env=bare_env, capture_output=True, text=True, timeout=WAIT)
+    checks.check(result.returncode == 0 and result.stdout.startswith("Usage: Project1") and
+                 all(o in result.stdout for o in ("--reset-layout", "--help", "--version")) and not result.stderr,
+                 "--help prints the usage on standard output and exits 0",
+                 "status %d, stdout %r, stderr %r" % (result.returncode, result.stdout, result.stderr))
+    result = subprocess.run([args.program, "--version"], env=bare_env, capture_output=True, text=True, timeout=WAIT)
+    checks.check(result.returncode == 0 and re.fullmatch(r"Project1 [0-9]+\.[0-9]+\.[0-9]+\n", result.stdout) is not None,
+                 "--version prints the version and exits 0",
+                 "status %d, stdout %r, stderr %r" % (result.returncode, result.stdout, result.stderr))
 
 
 def run(args, checks):
@@ -678,9 +706,11 @@ def run(args, checks):
     bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([args.program], env=bare, capture_output=True, text=True, timeout=WAIT)
     lines = result.stderr.strip().splitlines()
-    checks.check(result.returncode != 0 and len(lines) == 1 and "xvfb-run" in lines[0],
-                 "without a display the program fails with one line naming xvfb-run",
+    checks.check(result.returncode != 0 and len(lines) == 1 and "xvfb-run -a" in lines[0] and
+                 "DISPLAY" in lines[0] and "WAYLAND_DISPLAY" in lines[0] and "scripts/" not in lines[0],
+                 "without a display the program fails with one line naming DISPLAY, WAYLAND_DISPLAY and xvfb-run",
                  "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
+    command_line(args, bare, checks)
 
     xvfb, display = start_xvfb(os.path.join(args.artifacts, "e2e-xvfb.log"))
     # A configuration folder of the run's own: it starts with no saved arrangement, and

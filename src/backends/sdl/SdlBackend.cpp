@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +28,17 @@ bool HasEnv(const char* Name) {
   return V && *V;
 }
 
+// When the program started, as near as its own code gets: before main and the other
+// constructors of the program (after the dynamic loader).
+timespec ProgramStart{};
+__attribute__((constructor(101))) void NoteProgramStart() { clock_gettime(CLOCK_MONOTONIC, &ProgramStart); }
+
 std::string NoDisplayMessage(const std::string& Why) {
+  // Said to whoever runs a program built on the library, so it names what to set and
+  // the common tool, nothing of this source tree.
   return "No display is available (" + Why +
-         "): run the program in a desktop session, or under a virtual display: "
-         "xvfb-run -a ./scripts/demo";
+         "): set DISPLAY to an X server or WAYLAND_DISPLAY to a Wayland compositor (as a desktop session "
+         "does), or run the program under a virtual X display: xvfb-run -a PROGRAM [ARGUMENTS]";
 }
 
 TShiftState ModifiersOf(Uint16 Mod) {
@@ -297,14 +305,17 @@ void TSdlBackend::Show(const std::vector<TRect>& Rects) {
   // change; the repaint that follows shows everything.
   if (SDL_UpdateWindowSurfaceRects(FWindow, Out.data(), static_cast<int>(Out.size())) != 0) return;
   if (FReportFirstFrame) {
-    // The monotonic clock, not a duration: whoever started us read the same clock just
-    // before, so the difference is the whole start-up, exec and dynamic loading included.
-    // SDL has synced with the display server by now.
+    // The time since the program started, for a person; and the monotonic clock's
+    // reading, for a tool that read the same clock just before starting us, whose
+    // difference includes exec and dynamic loading too. SDL has synced with the
+    // display server by now.
     FReportFirstFrame = false;
     timespec Now{};
     clock_gettime(CLOCK_MONOTONIC, &Now);
-    std::fprintf(stderr, "first frame: monotonic clock %lld.%09ld s\n",
-                 static_cast<long long>(Now.tv_sec), Now.tv_nsec);
+    const std::int64_t Ns = (static_cast<std::int64_t>(Now.tv_sec) - ProgramStart.tv_sec) * 1000000000 +
+                            (Now.tv_nsec - ProgramStart.tv_nsec);
+    std::fprintf(stderr, "first frame: %.1f ms after the program started (monotonic clock %lld.%09ld s)\n",
+                 static_cast<double>(Ns) / 1e6, static_cast<long long>(Now.tv_sec), Now.tv_nsec);
   }
 }
 

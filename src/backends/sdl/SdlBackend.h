@@ -71,7 +71,8 @@ class TSdlBackend : public TBackend {
   // no shape of its own (the arrow stands in).
   std::vector<std::pair<TCursor, SDL_Cursor*>> FCursors;
   SDL_Cursor* FShownCursor = nullptr;
-  // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes its time to stderr.
+  // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes to stderr how many
+  // milliseconds after the program started it came, and the monotonic clock then.
   bool FReportFirstFrame = false;
 };
 

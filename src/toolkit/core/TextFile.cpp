@@ -1,6 +1,7 @@
 #include "toolkit/core/TextFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -9,8 +10,8 @@
 
 namespace tk {
 
-EFileError::EFileError(std::string APath, std::string AReason)
-    : Exception(APath + ": " + AReason), FPath(std::move(APath)), FReason(std::move(AReason)) {}
+EFileError::EFileError(std::string APath, std::string AReason, bool AReplaced)
+    : Exception(APath + ": " + AReason), FPath(std::move(APath)), FReason(std::move(AReason)), FReplaced(AReplaced) {}
 
 namespace {
 
@@ -27,8 +28,8 @@ const TFileCalls SystemCalls = {
 
 TFileCalls Calls = SystemCalls;
 
-[[noreturn]] void Raise(const std::string& Path, const std::string& Step, int Error) {
-  throw EFileError(Path, Step + ": " + std::strerror(Error));
+[[noreturn]] void Raise(const std::string& Path, const std::string& Step, int Error, bool Replaced = false) {
+  throw EFileError(Path, Step + ": " + std::strerror(Error), Replaced);
 }
 
 // Creates each missing folder on the way to Path's own folder.
@@ -84,20 +85,32 @@ void SaveTextFile(const std::string& Path, std::string_view Text) {
   if (Calls.Rename(Temp.c_str(), Path.c_str()) != 0) Abandon("cannot replace the old file", errno, false);
   const std::string Folder = FolderOf(Path);
   const int Dir = Calls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (Dir < 0) Raise(Path, "saved, but cannot open its folder to flush it", errno);
+  if (Dir < 0) Raise(Path, "saved, but cannot open its folder to flush it", errno, true);
   if (Calls.Fsync(Dir) != 0) {
     const int Error = errno;
     Calls.Close(Dir);
-    Raise(Path, "saved, but cannot flush its folder to the disk", Error);
+    Raise(Path, "saved, but cannot flush its folder to the disk", Error, true);
   }
   Calls.Close(Dir);
 }
 
 std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes) {
-  const int Fd = Calls.Open(Path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  // Without blocking: opening a FIFO for reading waits for a writer, so one left at
+  // the path would hold the program's start forever. Only a regular file is read.
+  const int Fd = Calls.Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
   if (Fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     Raise(Path, "cannot open", errno);
+  }
+  struct stat Info {};
+  if (::fstat(Fd, &Info) != 0) {
+    const int Error = errno;
+    Calls.Close(Fd);
+    Raise(Path, "cannot read", Error);
+  }
+  if (!S_ISREG(Info.st_mode)) {
+    Calls.Close(Fd);
+    throw EFileError(Path, "not a regular file");
   }
   std::string Text;
   char Buf[65536];
@@ -122,6 +135,24 @@ std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t Max
 
 void RenameFile(const std::string& From, const std::string& To) {
   if (Calls.Rename(From.c_str(), To.c_str()) != 0) Raise(From, "cannot rename to " + To, errno);
+}
+
+std::optional<std::string> SetAsideFile(const std::string& Path, int Keep) {
+  for (int I = 0; I < Keep; ++I) {
+    const std::string Aside = Path + ".bad" + (I == 0 ? std::string() : "." + std::to_string(I));
+#ifdef RENAME_NOREPLACE
+    // Never over an older one, even one that appears meanwhile: the kernel checks.
+    if (::renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE) == 0) return Aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) Raise(Path, "cannot rename to " + Aside, errno);
+#endif
+    // A file system (or C library) that cannot refuse to replace: look first.
+    struct stat Info {};
+    if (::lstat(Aside.c_str(), &Info) == 0) continue;
+    RenameFile(Path, Aside);
+    return Aside;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tk

@@ -18,13 +18,17 @@ namespace tk {
 // own description of the error, with the step that met it).
 class EFileError : public Exception {
  public:
-  EFileError(std::string APath, std::string AReason);
+  EFileError(std::string APath, std::string AReason, bool AReplaced = false);
   const std::string& Path() const { return FPath; }
   const std::string& Reason() const { return FReason; }
+  // For a save: the failure came after the new file took the old one's place, so the
+  // new contents are there (though they may not outlast a crash).
+  bool Replaced() const { return FReplaced; }
 
  private:
   std::string FPath;
   std::string FReason;
+  bool FReplaced = false;
 };
 
 // Saves Text as the file at Path: creates the missing folders of Path for the user
@@ -32,15 +36,23 @@ class EFileError : public Exception {
 // renames it over the old one and flushes the folder, so that the rename itself
 // lasts. On a failure before the rename the new file is removed and the old one is
 // left as it was; any failure throws EFileError. A failure to flush the folder after
-// the rename is reported too: the new file is in place but may not outlast a crash.
+// the rename is reported too (EFileError::Replaced): the new file is in place but may
+// not outlast a crash.
 void SaveTextFile(const std::string& Path, std::string_view Text);
 
 // The contents of the file at Path; nothing when there is no such file. Throws
-// EFileError when it exists but cannot be read, or is larger than MaxBytes.
+// EFileError when it exists but cannot be read, is not a regular file (a folder, a
+// FIFO, a device: refused without blocking), or is larger than MaxBytes.
 std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes = std::size_t{64} << 20);
 
 // Renames From to To, replacing To (a damaged file set aside). Throws EFileError.
 void RenameFile(const std::string& From, const std::string& To);
+
+// Moves the file at Path aside under the first free name of Path.bad, Path.bad.1, ...
+// Path.bad.<Keep - 1>, never replacing one that is there (an older damaged file is
+// kept too), and gives the name used; nothing when all Keep names are taken, the file
+// then left where it is. Throws EFileError when it cannot be moved.
+std::optional<std::string> SetAsideFile(const std::string& Path, int Keep = 10);
 
 // $Variable when it holds an absolute path, else $HOME followed by Fallback; empty
 // when neither is known: XdgFolder("XDG_CONFIG_HOME", "/.config").

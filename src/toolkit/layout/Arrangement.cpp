@@ -53,22 +53,34 @@ class TSaver {
     FOut += '\n';
     Children(Root, 1);
     FOut += "}\n";
+    if (FOut.size() > MaxArrangementTextBytes)
+      throw Exception("the arrangement is longer than " + std::to_string(MaxArrangementTextBytes) +
+                      " bytes, more than it could apply again");
     return std::move(FOut);
   }
 
  private:
   void Indent(int Depth) { FOut.append(static_cast<std::size_t>(2 * Depth), ' '); }
 
+  // What the applier would refuse is left out the way an unnamed control is, with
+  // everything inside it, so that the rest of the arrangement still applies: controls
+  // nested deeper than it reads, those past its count, and a later sibling of a name
+  // already written (the toolkit allows one; the applier finds controls by name).
   void Children(const TWinControl& Parent, int Depth) {
+    if (Depth >= MaxLayoutDepth) return;
+    std::unordered_set<std::string_view> Written;
     for (int I = 0; I < Parent.ControlCount(); ++I) {
       const TControl& C = *Parent.Controls(I);
-      if (IsIdentifier(C.Name())) Control(C, Depth);
+      if (FCount >= MaxArrangementControls) return;
+      // The applier finds the first sibling of a name, written or not.
+      if (IsIdentifier(C.Name()) && Written.insert(C.Name()).second) Control(C, Depth);
     }
   }
 
   void Control(const TControl& C, int Depth) {
     const TClassInfo* Cls = FRegistry.NearestClassOf(C);
     if (!Cls) return;
+    ++FCount;
     Indent(Depth);
     FOut += Cls->Name();
     FOut += ' ';
@@ -109,6 +121,7 @@ class TSaver {
 
   TClassRegistry& FRegistry = TClassRegistry::Instance();
   std::string FOut;
+  int FCount = 0;
   std::unordered_map<const TClassInfo*, std::vector<const TPropertyInfo*>> FKept;
 };
 
@@ -118,6 +131,8 @@ struct TBoundsStep {
   TControl* Control;
   std::optional<int> Bounds[4];  // Left, Top, Width, Height
   bool Placed;                   // false: its class keeps its bounds out
+  std::string ClassName;         // as the text names it
+  TPos Pos;                      // of its name
 };
 
 struct TPropStep {
@@ -161,13 +176,14 @@ class TApplier {
     if (!Cls || ClassTok.Text != Cls->Name() || NameTok.Text != FRoot.Name())
       Fail(ClassTok.Pos, "the arrangement is for " + ClassTok.Text + " " + NameTok.Text + ", not for " + Own);
     std::vector<TControl*> Order;
+    std::unordered_set<std::string> Siblings;
     for (;;) {
       TToken Tok = FLex.Next();
       if (Tok.Kind == TTok::RBrace) break;
       if (Tok.Kind == TTok::End) Fail(Tok.Pos, "expected '}' before the end of the arrangement");
       if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a control or '}'");
       if (FLex.Peek().Kind == TTok::Ident) {
-        if (TControl* C = ReadControl(&FRoot, Tok, 1)) Order.push_back(C);
+        if (TControl* C = ReadControl(&FRoot, Tok, 1, Siblings)) Order.push_back(C);
         continue;
       }
       const std::string Path = ReadPath(Tok);
@@ -278,14 +294,17 @@ class TApplier {
 
   // One control's entry, its class already read; Parent is null when the parent's own
   // entry is left alone. Gives the control when the entry applies.
-  TControl* ReadControl(TWinControl* Parent, const TToken& ClassTok, int Depth) {
+  // Siblings holds the names read so far in the same parent: a name is found in its
+  // parent only, so it may come again under another.
+  TControl* ReadControl(TWinControl* Parent, const TToken& ClassTok, int Depth, std::unordered_set<std::string>& Siblings) {
     const TToken NameTok = FLex.Next();
     Expect(TTok::LBrace, "'{' after the control's name");
     if (Depth >= MaxLayoutDepth)
       Fail(ClassTok.Pos, "controls nested deeper than " + std::to_string(MaxLayoutDepth) + " levels");
     if (++FCount > MaxArrangementControls)
       Fail(ClassTok.Pos, "more than " + std::to_string(MaxArrangementControls) + " controls");
-    if (!FNamed.insert(NameTok.Text).second) Fail(NameTok.Pos, "control '" + NameTok.Text + "' is named twice");
+    if (!Siblings.insert(NameTok.Text).second)
+      Fail(NameTok.Pos, "control '" + NameTok.Text + "' is named twice in the same parent");
 
     TControl* C = Parent ? FindChild(*Parent, NameTok.Text) : nullptr;
     const TClassInfo* Cls = C ? FRegistry.NearestClassOf(*C) : nullptr;
@@ -300,8 +319,9 @@ class TApplier {
 
     // Parents before their children: the parent's new client area holds them.
     const std::size_t Step = FPlan.Bounds.size();
-    if (C) FPlan.Bounds.push_back({C, {}, Cls->BoundsArranged()});
+    if (C) FPlan.Bounds.push_back({C, {}, Cls->BoundsArranged(), ClassTok.Text, NameTok.Pos});
     std::vector<TControl*> Order;
+    std::unordered_set<std::string> Children;
     for (;;) {
       TToken Tok = FLex.Next();
       if (Tok.Kind == TTok::RBrace) break;
@@ -309,7 +329,7 @@ class TApplier {
       if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a control or '}'");
       if (FLex.Peek().Kind == TTok::Ident) {
         auto* W = dynamic_cast<TWinControl*>(C);
-        if (TControl* Child = ReadControl(W, Tok, Depth + 1)) Order.push_back(Child);
+        if (TControl* Child = ReadControl(W, Tok, Depth + 1, Children)) Order.push_back(Child);
         continue;
       }
       const std::string Path = ReadPath(Tok);
@@ -344,6 +364,8 @@ class TApplier {
 
   void Apply() {
     TUndo Undo;
+    for (const TBoundsStep& S : FPlan.Bounds)
+      if (const TWinControl* P = S.Control->Parent()) FAreaBefore.try_emplace(P, P->ClientWidth(), P->ClientHeight());
     try {
       ApplyRootSize(Undo);
       for (auto& [Parent, Named] : FPlan.Stacks) Restack(*Parent, Named, Undo);
@@ -395,20 +417,34 @@ class TApplier {
     Parent.SetStackingOrder(Order);
   }
 
-  static void Place(const TBoundsStep& S, TUndo& Undo) {
+  void Place(const TBoundsStep& S, TUndo& Undo) {
     if (!S.Placed) return;
     TControl& C = *S.Control;
     int L = S.Bounds[0].value_or(C.Left()), T = S.Bounds[1].value_or(C.Top());
     const int W = S.Bounds[2].value_or(C.Width()), H = S.Bounds[3].value_or(C.Height());
     if (const TWinControl* P = C.Parent()) {
       // The least move that puts the control inside; one larger than the area is
-      // lined up with its left or top edge.
-      const auto Fit = [](int Pos, int Size, int Area) {
+      // lined up with its left or top edge. The area is the larger of the parent's
+      // client area before and after: a window made smaller before the arrangement
+      // was saved still holds what lay beyond its edge, which must come back where
+      // it was rather than piled along that edge. In 64 bits: a size left out of the
+      // text is the control's own, which may be any int.
+      const auto Fit = [](int Pos, int Size, int Before, int After) {
+        const std::int64_t Area = std::max(Before, After);
         if (Size >= Area) return 0;
-        return std::clamp(Pos, 0, Area - Size);
+        return static_cast<int>(std::clamp<std::int64_t>(Pos, 0, Area - Size));
       };
-      L = Fit(L, W, P->ClientWidth());
-      T = Fit(T, H, P->ClientHeight());
+      // A handler run by a setter may have moved the control to another parent since.
+      const auto Found = FAreaBefore.find(P);
+      const auto [BeforeW, BeforeH] =
+          Found != FAreaBefore.end() ? Found->second : std::pair{P->ClientWidth(), P->ClientHeight()};
+      const int FitL = Fit(L, W, BeforeW, P->ClientWidth()), FitT = Fit(T, H, BeforeH, P->ClientHeight());
+      if (FitL != L || FitT != T)
+        FResult.Moved.push_back({C.Name(), S.ClassName, S.Pos.Line, S.Pos.Column,
+                                 "moved inside " + P->Name() + " to " + std::to_string(FitL) + ", " +
+                                     std::to_string(FitT) + " from " + std::to_string(L) + ", " + std::to_string(T)});
+      L = FitL;
+      T = FitT;
     }
     if (L == C.Left() && T == C.Top() && W == C.Width() && H == C.Height()) return;
     Undo.Bounds.emplace_back(&C, C.BoundsRect());
@@ -421,7 +457,8 @@ class TApplier {
   TPlan FPlan;
   TArrangementResult FResult;
   int FCount = 0;
-  std::unordered_set<std::string> FNamed;
+  // Each parent's client size before anything changed.
+  std::unordered_map<const TWinControl*, std::pair<int, int>> FAreaBefore;
   std::unordered_map<const TWinControl*, std::unordered_map<std::string_view, TControl*>> FChildren;
 };
 

@@ -20,7 +20,9 @@
 //   }
 //
 // Unnamed controls are left out with everything inside them: the arrangement finds
-// controls by name.
+// controls by name. So is a later sibling of a name already written (names need only
+// be unique among siblings), and what lies deeper or further than the applier reads
+// (MaxLayoutDepth levels, a hundred thousand controls).
 #pragma once
 
 #include <string>
@@ -49,7 +51,10 @@ struct TArrangementSkip {
 
 struct TArrangementResult {
   std::vector<TArrangementSkip> Skipped;  // in the order the text names them
-  int Applied = 0;                        // controls whose entries were applied
+  // Controls applied but moved to keep them inside their parents, each with its
+  // Reason saying where to and from where; parents before their children.
+  std::vector<TArrangementSkip> Moved;
+  int Applied = 0;  // controls whose entries were applied
 };
 
 // Applies an arrangement to a live form, by name. All or nothing: the whole text is
@@ -64,7 +69,9 @@ struct TArrangementResult {
 //   - each named control, parents before their children, gets the bounds the text
 //     gives (what it leaves out stays), moved by the least distance that puts it
 //     wholly inside its parent's client area (left and top edges on the client
-//     area's when it is larger), its size kept;
+//     area's when it is larger), its size kept; that area is the larger of the
+//     parent's client size before and after the text's, so what lay beyond the edge
+//     of a window made smaller before saving comes back where it was;
 //   - the kept properties.
 // Controls the text does not name keep their bounds, properties and relative order.
 TArrangementResult ApplyArrangement(TWinControl& Root, std::string_view Text);

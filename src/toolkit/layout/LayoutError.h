@@ -9,18 +9,25 @@
 
 namespace tk {
 
+// The message is "line L, column C: reason" for a text, and for a file the form a
+// compiler uses, "path:L:C: reason", so that editors and terminals can jump there.
 class ELayoutError : public Exception {
  public:
   ELayoutError(int ALine, int AColumn, const std::string& AReason);
+  // The same fault met in the file at APath.
+  ELayoutError(const std::string& APath, const ELayoutError& AtLine);
   int Line() const { return FLine; }
   int Column() const { return FColumn; }
   // The message without its position.
   const std::string& Reason() const { return FReason; }
+  // The file the text came from; empty for a text of no file.
+  const std::string& Path() const { return FPath; }
 
  private:
   int FLine;
   int FColumn;
   std::string FReason;
+  std::string FPath;
 };
 
 // Limits that keep a hostile or broken description from exhausting the stack or memory.

@@ -19,6 +19,13 @@ ELayoutError::ELayoutError(int ALine, int AColumn, const std::string& AReason)
       FColumn(AColumn),
       FReason(AReason) {}
 
+ELayoutError::ELayoutError(const std::string& APath, const ELayoutError& AtLine)
+    : Exception(APath + ":" + std::to_string(AtLine.FLine) + ":" + std::to_string(AtLine.FColumn) + ": " + AtLine.FReason),
+      FLine(AtLine.FLine),
+      FColumn(AtLine.FColumn),
+      FReason(AtLine.FReason),
+      FPath(APath) {}
+
 namespace {
 
 using namespace layout;

@@ -13,6 +13,15 @@ namespace {
 
 const char HexDigits[] = "0123456789ABCDEF";
 
+// The reader's limits, checked while writing: what it would refuse is not written.
+void AppendString(std::string& Out, const TPropertyInfo& P, std::string_view Text);
+
+void CheckListLength(const TPropertyInfo& P, std::size_t Items) {
+  if (Items > MaxLayoutListItems)
+    throw Exception("property " + P.Name + ": a list of " + std::to_string(Items) + " items, more than the " +
+                    std::to_string(MaxLayoutListItems) + " a description holds");
+}
+
 // The length of the well-formed UTF-8 sequence at Text[At], or 0 when there is none
 // (stray continuation, overlong form, surrogate, beyond U+10FFFF, cut short).
 std::size_t Utf8SequenceAt(std::string_view Text, std::size_t At) {
@@ -81,6 +90,17 @@ void AppendQuoted(std::string& Out, std::string_view Text) {
   Out += '"';
 }
 
+namespace {
+
+void AppendString(std::string& Out, const TPropertyInfo& P, std::string_view Text) {
+  if (Text.size() > MaxLayoutStringBytes)
+    throw Exception("property " + P.Name + ": a string of " + std::to_string(Text.size()) + " bytes, more than the " +
+                    std::to_string(MaxLayoutStringBytes) + " a description holds");
+  AppendQuoted(Out, Text);
+}
+
+}  // namespace
+
 void AppendReal(std::string& Out, double Value) {
   if (!std::isfinite(Value)) throw Exception("a number that is not finite cannot be written");
   char Buf[64];
@@ -122,7 +142,7 @@ void AppendValue(std::string& Out, const TPropertyInfo& P, const TPropValue& V) 
     }
     case TValueKind::Real: AppendReal(Out, std::get<double>(V)); return;
     case TValueKind::Boolean: Out += std::get<bool>(V) ? "true" : "false"; return;
-    case TValueKind::String: AppendQuoted(Out, std::get<std::string>(V)); return;
+    case TValueKind::String: AppendString(Out, P, std::get<std::string>(V)); return;
     case TValueKind::Enum: {
       const char* Name = SymbolOf(P.Symbols, std::get<std::int64_t>(V));
       if (!Name)
@@ -150,9 +170,11 @@ void AppendValue(std::string& Out, const TPropertyInfo& P, const TPropValue& V) 
     case TValueKind::Strings: {
       Out += '[';
       bool First = true;
-      for (const std::string& S : std::get<std::vector<std::string>>(V)) {
+      const auto& Items = std::get<std::vector<std::string>>(V);
+      CheckListLength(P, Items.size());
+      for (const std::string& S : Items) {
         Out += First ? "" : ", ";
-        AppendQuoted(Out, S);
+        AppendString(Out, P, S);
         First = false;
       }
       Out += ']';
@@ -161,7 +183,9 @@ void AppendValue(std::string& Out, const TPropertyInfo& P, const TPropValue& V) 
     case TValueKind::Reals: {
       Out += '[';
       bool First = true;
-      for (double D : std::get<std::vector<double>>(V)) {
+      const auto& Items = std::get<std::vector<double>>(V);
+      CheckListLength(P, Items.size());
+      for (double D : Items) {
         Out += First ? "" : ", ";
         AppendReal(Out, D);
         First = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/layout/LayoutError.h"
 #include "toolkit/layout/LayoutText.h"
 
 namespace tk {
@@ -37,6 +38,7 @@ class TWriter {
     WriteProperties(FRoot, *Cls, Blank, 1);
     for (const TComponent* C : Children(FRoot, *Cls, true)) WriteComponent(*C, 1);
     FOut += "}\n";
+    CheckLength(FRoot);
     return std::move(FOut);
   }
 
@@ -89,6 +91,13 @@ class TWriter {
   void WriteComponent(const TComponent& C, int Depth) {
     if (!FWritten.insert(&C).second) return;
     CheckName(C);
+    // The reader's limits, so that nothing is written that it would refuse.
+    if (Depth >= MaxLayoutDepth)
+      throw Exception("component " + C.Name() + " is nested deeper than the " + std::to_string(MaxLayoutDepth) +
+                      " levels a description holds");
+    if (++FCount > MaxLayoutComponents)
+      throw Exception("component " + C.Name() + " is one more than the " + std::to_string(MaxLayoutComponents) +
+                      " components a description holds");
     const TClassInfo* Cls = FRegistry.FindByType(typeid(C));
     if (!Cls || !Cls->CanCreate())
       throw Exception("component " + C.Name() + " is not of a class a description can create");
@@ -111,6 +120,13 @@ class TWriter {
     if (FreshControl) FreshControl->SetParent(nullptr);
     Indent(Depth);
     FOut += "}\n";
+    CheckLength(C);
+  }
+
+  void CheckLength(const TComponent& C) const {
+    if (FOut.size() > MaxLayoutTextBytes)
+      throw Exception("the description passes the " + std::to_string(MaxLayoutTextBytes) + " bytes it may hold at component " +
+                      C.Name());
   }
 
   const std::vector<const TPropertyInfo*>& OrderOf(const TClassInfo& Cls) {
@@ -144,7 +160,7 @@ class TWriter {
       }
       Entries.push_back(std::move(E));
     }
-    WriteEntries(Entries, Depth);
+    WriteEntries(C, Entries, Depth);
   }
 
   // Whether the reader would miss V if it were left out; if so, the fresh instance
@@ -159,7 +175,7 @@ class TWriter {
     return true;
   }
 
-  void WriteEntries(const std::vector<TEntry>& Entries, int Depth) {
+  void WriteEntries(const TComponent& C, const std::vector<TEntry>& Entries, int Depth) {
     for (std::size_t I = 0; I < Entries.size();) {
       const std::string& Name = Entries[I].Prop->Name;
       const std::size_t Dot = Name.find('.');
@@ -169,6 +185,9 @@ class TWriter {
         while (End < Entries.size() && Entries[End].Prop->Name.starts_with(Group)) ++End;
       }
       if (End - I >= 2) {
+        if (Depth >= MaxLayoutDepth)
+          throw Exception("component " + C.Name() + ": its group " + Name.substr(0, Dot) + " is nested deeper than the " +
+                          std::to_string(MaxLayoutDepth) + " levels a description holds");
         Indent(Depth);
         FOut.append(Name, 0, Dot);
         FOut += " {\n";
@@ -201,6 +220,7 @@ class TWriter {
   std::unordered_set<const TComponent*> FWritten;
   std::unordered_map<const TClassInfo*, std::vector<const TPropertyInfo*>> FOrders;
   std::unique_ptr<TCustomControl> FStandIn;
+  int FCount = 0;
 };
 
 }  // namespace

@@ -26,7 +26,9 @@
 // than write something that reads back differently: a component or handler name that
 // is not an identifier, a component whose class is not registered as one a
 // description can create, a value the property's range or names do not cover, a
-// reference to a component outside the form. Left out, by design: controls of the
+// reference to a component outside the form; and what passes the reader's limits
+// (LayoutError.h: a string or list too long, components nested too deep or too many,
+// a description too long), naming the component at fault. Left out, by design: controls of the
 // form that sit in no parent of it, components the form does not own (a control's
 // own parts) and events the program bound in code rather than by a handler name.
 #pragma once
