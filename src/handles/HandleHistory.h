@@ -125,7 +125,16 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
     std::vector<TPlace> Before;
     std::vector<TPlace> After;
   };
-  using TPart = std::variant<TBoundsPart, TOrderPart>;
+  // A drop into another container: the controls with their bounds in each parent, and
+  // where they stood among each parent's other children (as a restack keeps them).
+  struct TParentPart {
+    std::vector<TRef> Controls;  // back to front as they stood in the old parent
+    std::vector<TControlBounds> Before;
+    std::vector<TControlBounds> After;
+    TOrderPart Old;  // Old.Before: their places in the old parent
+    TOrderPart New;  // New.After: their places in the new one
+  };
+  using TPart = std::variant<TBoundsPart, TOrderPart, TParentPart>;
   struct TStep {
     std::vector<TPart> Parts;
     // The selection the step leaves, in attached order.
@@ -137,14 +146,26 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
+                     const std::vector<tk::TControl*>& NewOrder) override;
+  // The places of the controls of Moved in Order, each after the unmoved ones below it.
+  static TOrderPart PlacesIn(tk::TWinControl& Parent, const std::vector<tk::TControl*>& Order,
+                             const std::vector<tk::TControl*>& Moved);
+  // Moves a drop's controls into the parent Forward names (the new one, else the old),
+  // those still alive and in the other; none when that parent is gone or would become
+  // a child of its own child.
+  static void Reparent(const TParentPart& Part, bool Forward);
 
   // The member list of Controls: the last one recorded when it lists the same controls
   // in the same parents, else a new one.
   TMembers Share(const std::vector<tk::TControl*>& Controls) const;
   void Record(TPart Part, const TMembers& Changed);
   void Push(TStep Step);
-  // Whether anything of the step is left to apply: a live control in its recorded parent.
-  static bool Usable(const TStep& Step);
+  // Whether anything of the step is left to apply: a live control in its recorded parent
+  // (for a drop: in the parent it leaves, Forward naming the direction, and the parent
+  // it goes to alive).
+  static bool Usable(const TStep& Step, bool Forward);
   void Apply(TStep& Step, bool Forward);
   static void Restack(const TOrderPart& Part, const std::vector<TPlace>& Places, const std::vector<TRef>& Unmoved);
   // Common to Undo and Redo: whether a step may be applied now.

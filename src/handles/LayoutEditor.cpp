@@ -12,6 +12,7 @@
 
 namespace handles {
 
+using tk::ClampToInt;
 using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
@@ -62,7 +63,8 @@ void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
 // system takes it off before painting and puts it back after.
 class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
  public:
-  TBandFigure() = default;
+  // Thickness: how many outlines, each one pixel inside the last.
+  explicit TBandFigure(int Thickness = 1) : FThickness(Thickness) {}
   ~TBandFigure() { Erase(); }
   TBandFigure(const TBandFigure&) = delete;
   TBandFigure& operator=(const TBandFigure&) = delete;
@@ -103,10 +105,12 @@ class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
   void Invert() const {
     if (!tk::CurrentWindowSystem() || FRect.Width() <= 0 || FRect.Height() <= 0) return;
     const tk::HDC DC = tk::GetDC(tk::NullWindow);
-    tk::DrawFocusRect(DC, FRect);
+    for (int I = 0; I < FThickness && FRect.Width() > 2 * I && FRect.Height() > 2 * I; ++I)
+      tk::DrawFocusRect(DC, FRect.Inflate(-I, -I));
     tk::ReleaseDC(tk::NullWindow, DC);
   }
 
+  int FThickness = 1;
   TRect FRect;
   bool FRegistered = false;
   bool FOnScreen = false;
@@ -119,6 +123,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   FForm = dynamic_cast<tk::TForm*>(AOwner);
   if (!FForm) throw tk::Exception("A layout editor must be owned by the form it edits");
   FHandle = new TStretchHandle(this);
+  // What is dragged stays where an applied arrangement would leave it.
+  FHandle->SetClampToParent(true);
   FHistory = new THandleHistory(this);
   FHistory->SetHandle(FHandle);
   // The history records what the handle reports; we stand between them to hear of
@@ -161,6 +167,7 @@ TLayoutEditor::~TLayoutEditor() {
   Destroying();
   FBand.reset();
   FFigure.reset();
+  FDropFigure.reset();
   Install(false);
   if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
@@ -236,6 +243,7 @@ void TLayoutEditor::SetActive(bool Value) {
   FActive = false;
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
+  EndDrop();
   if (FMenu) FMenu->CloseUp();
   if (FHandle) {
     FHandle->CancelDrag();
@@ -297,7 +305,10 @@ bool TLayoutEditor::FilterInput(const tk::TInputEvent& Event) {
     default:
       break;
   }
-  if (!Alive.expired()) Settle();
+  if (Alive.expired()) return Taken;
+  // However the drag ended (released, Escape, the handle detached), its outline goes.
+  if (!FHandle || !FHandle->Dragging()) EndDrop();
+  Settle();
   return Taken;
 }
 
@@ -424,8 +435,10 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event) {
     TrackBand(P);
     return;
   }
-  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P))))
+  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)))) {
+    TrackDrop(P);
     SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
+  }
 }
 
 void TLayoutEditor::Release(const tk::TInputEvent& Event) {
@@ -441,7 +454,10 @@ void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   }
   if (Event.Button != tk::TMouseButton::mbLeft) return;
   if (FHandle->Dragging() || FHandle->DragCancelled()) {
+    TrackDrop(P);
+    const std::weak_ptr<void> Alive = AliveToken();
     SendToHandle(tk::WM_LBUTTONUP, tk::WindowSystem().ShiftState(), P);
+    if (!Alive.expired()) EndDrop();
     return;
   }
   // A press that only selected: the handle let go of nothing it needs.
@@ -585,6 +601,52 @@ void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
 void TLayoutEditor::CancelBand() {
   if (FFigure) FFigure->Erase();
   FBand.reset();
+}
+
+// ---------------------------------------------------------------------------------
+// Dropping into a container
+
+void TLayoutEditor::SetDropIntoContainers(bool Value) {
+  FDropIntoContainers = Value;
+  if (!Value) EndDrop();
+}
+
+tk::TWinControl* TLayoutEditor::DropTarget() const { return FHandle ? FHandle->DropTarget() : nullptr; }
+
+TRect TLayoutEditor::DropHighlight() const {
+  return FDropFigure && FDropFigure->Shown() ? FDropFigure->Rect() : TRect{};
+}
+
+void TLayoutEditor::TrackDrop(TPoint SurfacePoint) {
+  if (!FHandle) return;
+  TWinControl* Target = nullptr;
+  if (FDropIntoContainers && FHandle->Dragging() && FHandle->DragZone() == zoneMove) {
+    // The bare area of a container: ControlAt gives the container itself there, and
+    // nothing over an exempt control or inside an exempt container.
+    Target = dynamic_cast<TWinControl*>(ControlAt(SurfacePoint));
+    if (Target && WithinExempt(Target)) Target = nullptr;
+  }
+  // The handle refuses what would not do: its own parent, the selection and what lies
+  // inside it, a control that takes no children.
+  if (!FHandle->SetDropTarget(Target)) Target = nullptr;
+  if (!Target) {
+    if (FDropFigure) FDropFigure->Erase();
+    return;
+  }
+  const TPoint O = Target->ClientToScreen({0, 0});
+  const TRect R{O.X, O.Y, ClampToInt(std::int64_t{O.X} + Target->ClientWidth()),
+                ClampToInt(std::int64_t{O.Y} + Target->ClientHeight())};
+  if (!FDropFigure) FDropFigure = std::make_unique<TBandFigure>(2);
+  if (FDropFigure->Shown() && FDropFigure->Rect() == R) return;
+  // Damage left by a burst of input is painted before the outline goes on, as for the
+  // band.
+  if (!FDropFigure->Shown()) tk::WindowSystem().PaintDamage();
+  FDropFigure->Show(R);
+}
+
+void TLayoutEditor::EndDrop() {
+  if (FDropFigure) FDropFigure->Erase();
+  if (FHandle && FHandle->Dragging()) FHandle->SetDropTarget(nullptr);
 }
 
 // ---------------------------------------------------------------------------------
@@ -736,6 +798,13 @@ void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent
                                  const std::vector<TControl*>& Before, const std::vector<TControl*>& After) {
   FLayoutChanged = true;
   if (FHistoryObserver) FHistoryObserver->OrderChanged(Sender, Parent, Moved, Before, After);
+}
+
+void TLayoutEditor::ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                                  const std::vector<TBoundsChange>& Moved, const std::vector<TControl*>& OldOrder,
+                                  const std::vector<TControl*>& NewOrder) {
+  FLayoutChanged = true;
+  if (FHistoryObserver) FHistoryObserver->ParentChanged(Sender, OldParent, NewParent, Moved, OldOrder, NewOrder);
 }
 
 bool TLayoutEditor::Settle() {
