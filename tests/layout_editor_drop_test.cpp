@@ -344,6 +344,24 @@ TEST_P(RefusedTest, NoTargetNoOutlineAndTheParentStays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedTest, ::testing::Range(0, 5));
 
+TEST_F(DropTest, ResetTakesADropBackAndItsUndoDropsAgain) {
+  DragTo(Centre(*D.Button1), Inside(*D.Panel1, 130, 90));
+  Screen.Release();
+  ASSERT_EQ(D.Button1->Parent(), D.Panel1);
+  const TRect Dropped = BoundsOf(*D.Button1);
+  const std::vector<TControl*> FormOrder = ChildrenOf(*D.Form);
+  EXPECT_TRUE(Editor->ResetLayout());
+  EXPECT_EQ(D.Button1->Parent(), D.Form);
+  EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(240, 120, 80, 30));
+  Undo();
+  EXPECT_EQ(D.Button1->Parent(), D.Panel1);
+  EXPECT_EQ(BoundsOf(*D.Button1), Dropped);
+  Redo();
+  EXPECT_EQ(D.Button1->Parent(), D.Form);
+  EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(240, 120, 80, 30));
+  ExpectNothingLeftOnTheScreen();
+}
+
 // ---------------------------------------------------------------- hostile callers
 
 TEST_F(DropTest, TheTargetDestroyedMidDragDropsNothing) {

@@ -737,21 +737,63 @@ bool TLayoutEditor::ResetLayout() {
   for (TControl* C : Named) Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
   std::vector<std::weak_ptr<void>> Tokens;
   for (TControl* C : Named) Tokens.push_back(C->AliveToken());
+  // A control dropped into another container goes back to its first one: where each
+  // stood and in what order, so that undoing the reset moves it back again.
+  struct TWas {
+    TWinControl* Parent;
+    std::weak_ptr<void> ParentAlive;
+  };
+  std::vector<TWas> Was;
+  Was.reserve(Named.size());
+  std::vector<std::pair<TWinControl*, std::vector<std::pair<TControl*, std::weak_ptr<void>>>>> Orders;
+  for (TControl* C : Named) {
+    TWinControl* P = C->Parent();
+    Was.push_back({P, P->AliveToken()});
+    if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
+      Orders.emplace_back(P, std::vector<std::pair<TControl*, std::weak_ptr<void>>>());
+      for (int I = 0; I < P->ControlCount(); ++I) Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
+    }
+  }
   ClearSelection();
   tk::ApplyArrangement(*FForm, *FInitial);
   if (Alive.expired()) return true;
-  // One step of the history: the bounds of every named control, before and after.
+  // One step of the history: the bounds of every named control, before and after, and
+  // the controls that changed parents.
   std::vector<TBoundsChange> Made;
+  struct TMove {
+    TWinControl* From;
+    TWinControl* To;
+    std::vector<TBoundsChange> Moved;
+  };
+  std::vector<TMove> Moves;
   for (std::size_t I = 0; I < Changes.size(); ++I) {
     if (Tokens[I].expired()) continue;
     TBoundsChange Change = Changes[I];
     const TControl* C = Change.Control;
     Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
-    if (Change.After != Change.Before) Made.push_back(Change);
+    if (C->Parent() != Was[I].Parent) {
+      if (Was[I].ParentAlive.expired() || !C->Parent()) continue;
+      TWinControl* To = C->Parent();
+      auto It = std::find_if(Moves.begin(), Moves.end(),
+                             [&](const TMove& M) { return M.From == Was[I].Parent && M.To == To; });
+      if (It == Moves.end()) It = Moves.insert(Moves.end(), TMove{Was[I].Parent, To, {}});
+      It->Moved.push_back(Change);
+    } else if (Change.After != Change.Before) {
+      Made.push_back(Change);
+    }
   }
-  if (FHistoryObserver && !Made.empty()) {
+  if (FHistoryObserver && (!Made.empty() || !Moves.empty())) {
     FHistoryObserver->BeginStep();
-    FHistoryObserver->BoundsChanged(*FHandle, Made);
+    for (TMove& M : Moves) {
+      std::vector<TControl*> OldOrder, NewOrder;
+      for (const auto& [P, Order] : Orders)
+        if (P == M.From)
+          for (const auto& [C, CAlive] : Order)
+            if (!CAlive.expired()) OldOrder.push_back(C);
+      for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
+      FHistoryObserver->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
+    }
+    if (!Made.empty()) FHistoryObserver->BoundsChanged(*FHandle, Made);
     FHistoryObserver->EndStep();
   }
   FLayoutChanged = true;
