@@ -344,6 +344,28 @@ TEST_P(RefusedTest, NoTargetNoOutlineAndTheParentStays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedTest, ::testing::Range(0, 5));
 
+TEST_F(DropTest, SeveralControlsDropTogetherKeepingTheirOffsets) {
+  D.Button1->SetBounds(100, 10, 40, 20);
+  Screen.Click(Centre(*D.Label1).X, Centre(*D.Label1).Y);
+  Screen.Hold(ssShift, true);
+  Screen.Click(Centre(*D.Button1).X, Centre(*D.Button1).Y);
+  Screen.Hold(ssShift, false);
+  ASSERT_EQ(Editor->Handle().AttachedControls().size(), 2u);
+  DragTo(Centre(*D.Label1), Inside(*D.Panel1, 130, 90));
+  EXPECT_EQ(Editor->DropTarget(), D.Panel1);
+  Screen.Release();
+  EXPECT_EQ(D.Label1->Parent(), D.Panel1);
+  EXPECT_EQ(D.Button1->Parent(), D.Panel1);
+  EXPECT_EQ(D.Button1->Left() - D.Label1->Left(), 90);
+  EXPECT_EQ(D.Button1->Top() - D.Label1->Top(), 0);
+  EXPECT_EQ(Editor->Handle().AttachedControls().size(), 2u);
+  Undo();
+  EXPECT_EQ(D.Label1->Parent(), D.Form);
+  EXPECT_EQ(D.Button1->Parent(), D.Form);
+  EXPECT_EQ(BoundsOf(*D.Label1), TRect::FromBounds(10, 10, 60, 16));
+  EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(100, 10, 40, 20));
+}
+
 TEST_F(DropTest, ResetTakesADropBackAndItsUndoDropsAgain) {
   DragTo(Centre(*D.Button1), Inside(*D.Panel1, 130, 90));
   Screen.Release();
@@ -377,6 +399,50 @@ TEST_F(DropTest, TheTargetDestroyedMidDragDropsNothing) {
   Undo();
   EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(240, 120, 80, 30));
 }
+
+struct TInterruptCase {
+  const char* Name;
+  // Done while the pointer is over Panel1 with Button1 dragged; then the user lets go.
+  std::function<void(DropTest&)> Act;
+  bool Dropped;  // whether Button1 ends in Panel1
+};
+
+class InterruptTest : public DropTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<TInterruptCase>& InterruptCases() {
+  static const std::vector<TInterruptCase> List = {
+      {"Escape", [](DropTest& T) { T.Screen.Key(VK_ESCAPE); }, false},
+      {"switched off and on", [](DropTest& T) {
+         T.Editor->SetActive(false);
+         T.Editor->SetActive(true);
+       }, false},
+      {"the form repainted under the outline", [](DropTest& T) {
+         T.D.Form->Invalidate();
+         T.Screen.Process();
+         T.D.Panel1->Repaint();
+       }, true},
+      {"the target hidden", [](DropTest& T) { T.D.Panel1->SetVisible(false); }, false},
+      {"the target moved into the dragged button", [](DropTest& T) { T.D.Panel1->SetParent(T.D.Button1); }, false},
+      {"dropping switched off", [](DropTest& T) { T.Editor->SetDropIntoContainers(false); }, false},
+      {"the window loses the focus", [](DropTest& T) { T.Screen.FocusLost(); }, true},
+  };
+  return List;
+}
+
+TEST_P(InterruptTest, NothingBreaksAndNothingIsLeftOnTheScreen) {
+  const TInterruptCase& C = InterruptCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(C.Name);
+  const TPoint To = Inside(*D.Panel1, 130, 90);
+  DragTo(Centre(*D.Button1), To);
+  ASSERT_EQ(Editor->DropTarget(), D.Panel1);
+  C.Act(*this);
+  Screen.ReleaseAt(To.X, To.Y);
+  EXPECT_EQ(D.Button1->Parent() == D.Panel1, C.Dropped);
+  EXPECT_EQ(Editor->DropHighlight(), TRect());
+  ExpectNothingLeftOnTheScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptTest, ::testing::Range(0, 7));
 
 TEST_F(DropTest, UndoAfterTheOldParentWasDestroyedIsNoStep) {
   DragTo(Centre(*D.Edit2), Inside(*D.Form, 300, 80));
