@@ -297,9 +297,11 @@ TEST_F(DropTest, AFieldDraggedOutOfAPanelBecomesTheFormsChild) {
 TEST_F(DropTest, ADropIsHeldInsideTheContainerItLandsIn) {
   // The button dropped near the panel's bottom right corner would stick out.
   DragTo(At(*D.Button1, 5, 5), Inside(*D.Panel1, 195, 115));
+  const TRect Ghost = Editor->Handle().Ghost()->FrameRect();
   Screen.Release();
   ASSERT_EQ(D.Button1->Parent(), D.Panel1);
   EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(120, 90, 80, 30));
+  EXPECT_EQ(ScreenRectOf(*D.Button1), Ghost);
 }
 
 struct TRefusedCase {

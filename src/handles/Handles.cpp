@@ -769,6 +769,10 @@ void TStretchHandle::DrawGhostFrame(int X, int Y) {
   // Without a parent there is nowhere to show it, and GhostRect must not claim one.
   const tk::TWinControl* P = Parent();
   if (!P || !FDrag) return;
+  if (const tk::TWinControl* Target = DropTarget()) {
+    FDrag->Ghost.Show(*Target, ComputeDropBounds(*Target, X, Y), {}, FShowBounds);
+    return;
+  }
   std::vector<TGuide> Guides;
   const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
   FDrag->Ghost.Show(*P, R, Guides, FShowBounds);

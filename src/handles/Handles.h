@@ -193,6 +193,8 @@ class TStretchHandle : public tk::TCustomControl {
   bool Dragging() const { return FDrag && !FDrag->Cancelled; }
   // A drag was cancelled and its release, which will be swallowed, has not come yet.
   bool DragCancelled() const { return FDrag && FDrag->Cancelled; }
+  // The handle bounds the ghost shows, in the parent's client coordinates (the drop
+  // target's while one is set).
   const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost.Bounds() : NoGhost; }
   // What the drag in progress shows on the screen; none without a drag.
   const THandleGhost* Ghost() const { return FDrag ? &FDrag->Ghost : nullptr; }
