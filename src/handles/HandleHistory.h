@@ -31,8 +31,10 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   // again; either leaves those controls selected, framed by the handle as after
   // AttachControl. Both do nothing while the handle is locked; during a drag they
   // only cancel the drag. A control destroyed since the step, or moved to another
-  // parent, is left out of it; a step left with no control is dropped. True when a
-  // step was applied.
+  // parent, is left out of it; a step left with no control is dropped. A drop into
+  // another container is played back by moving its controls between the two parents,
+  // back into their places among the other children; it is dropped once the parent it
+  // would move them into is gone or lies inside them. True when a step was applied.
   bool Undo();
   bool Redo();
   bool CanUndo() const { return !FUndo.empty(); }

@@ -34,7 +34,10 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   //   left press on a control     selects the deepest control under the pointer, as a
   //                               new selection (Shift adds it; a control of another
   //                               parent starts anew); moving on drags it at once
-  //   left press on the selection starts a drag of it (the handle's squares size it)
+  //   left press on the selection starts a drag of it (the handle's squares size it),
+  //                               held inside its parent; a move released over the
+  //                               bare area of another container drops into it (see
+  //                               DropIntoContainers)
   //   left press on the form's    starts a band there, its outline drawn; the release
   //     bare area, or Control+      selects the controls of that container lying wholly
   //     press in a container        inside it, replacing the selection (Shift adds)
