@@ -446,6 +446,81 @@ TEST_P(InterruptTest, NothingBreaksAndNothingIsLeftOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptTest, ::testing::Range(0, 7));
 
+// A control whose own code, run when the drop places it in its new parent, destroys
+// something: the drop must touch nothing dead afterwards (the sanitizer build checks).
+class TRudeButton : public TButton {
+ public:
+  using TButton::TButton;
+  TWinControl* Watch = nullptr;
+  std::function<void()> OnArrived;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    TButton::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (!Watch || Parent() != Watch || !OnArrived) return;
+    const std::function<void()> Act = std::move(OnArrived);
+    OnArrived = nullptr;
+    Act();  // may destroy this very button: nothing of it is touched after
+  }
+};
+
+struct TRudeCase {
+  const char* Name;
+  std::function<void(DropTest&)> Act;
+};
+
+class RudeTest : public DropTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<TRudeCase>& RudeCases() {
+  static const std::vector<TRudeCase> List = {
+      {"the editor destroyed", [](DropTest& T) {
+         delete T.Editor;
+         T.Editor = nullptr;
+       }},
+      {"the target destroyed, and the button with it", [](DropTest& T) {
+         delete T.D.Panel1;
+         T.D.Panel1 = nullptr;
+       }},
+      {"the old parent, the form, destroyed", [](DropTest& T) {
+         delete T.D.Form;
+         T.D.Form = nullptr;
+         T.Editor = nullptr;
+       }},
+      {"another dragged control destroyed", [](DropTest& T) {
+         delete T.D.Label1;
+         T.D.Label1 = nullptr;
+       }},
+  };
+  return List;
+}
+
+TEST_P(RudeTest, TheDropTouchesNothingDead) {
+  const TRudeCase& C = RudeCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(C.Name);
+  auto* Rude = TDialog::Place(new TRudeButton(D.Form), D.Form, "Rude1", 300, 70, 50, 25);
+  D.Label1->SetBounds(300, 100, 40, 16);
+  Rude->Watch = D.Panel1;
+  Rude->OnArrived = [this, &C] { C.Act(*this); };
+  Screen.Process();
+  Screen.Click(Centre(*Rude).X, Centre(*Rude).Y);
+  Screen.Hold(ssShift, true);
+  Screen.Click(Centre(*D.Label1).X, Centre(*D.Label1).Y);
+  Screen.Hold(ssShift, false);
+  const TPoint To = Inside(*D.Panel1, 100, 60);
+  DragTo(Centre(*Rude), To);
+  ASSERT_EQ(Editor->DropTarget(), D.Panel1);
+  Screen.ReleaseAt(To.X, To.Y);
+  Screen.Process();
+  if (!D.Form) return;
+  ExpectNothingLeftOnTheScreen();
+  if (Editor) {
+    Undo();
+    Redo();
+    Undo();
+  }
+  ExpectNothingLeftOnTheScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RudeTest, ::testing::Range(0, 4));
+
 TEST_F(DropTest, UndoAfterTheOldParentWasDestroyedIsNoStep) {
   DragTo(Centre(*D.Edit2), Inside(*D.Form, 300, 80));
   Screen.Release();
