@@ -24,8 +24,6 @@ using namespace tk;
 using handles::TLayoutEditor;
 using tk::test::TTestScreen;
 
-constexpr int Lead = handles::geometry::LeadMargin;
-
 // Counts every button, key and character message a control receives.
 int Heard = 0;
 
@@ -332,14 +330,14 @@ TEST_F(LayoutEditorTest, PressAndDragMovesInOneGesture) {
   const TPoint From = Centre(Button1);
   Screen.MoveTo(From.X, From.Y);
   Screen.Drag(From, {From.X + 37, From.Y + 21});
-  // As every drag of the handle: the travel less the frame's lead margin.
-  EXPECT_EQ(Button1->Left(), 10 + 37 - Lead);
-  EXPECT_EQ(Button1->Top(), 60 + 21 - Lead);
+  // On the editor's grid of 1 the control goes exactly as far as the pointer.
+  EXPECT_EQ(Button1->Left(), 10 + 37);
+  EXPECT_EQ(Button1->Top(), 60 + 21);
   EXPECT_EQ(Clicks, 0);
   EXPECT_EQ(Heard, 0);
   // And the selection drags again by its body.
   Screen.Drag({From.X + 37, From.Y + 21}, {From.X + 40, From.Y + 21});
-  EXPECT_EQ(Button1->Left(), 10 + 40 - 2 * Lead);
+  EXPECT_EQ(Button1->Left(), 10 + 40);
 }
 
 TEST_F(LayoutEditorTest, BandOutlineIsDrawnAndLeavesNothingBehind) {
@@ -482,16 +480,16 @@ TEST_F(LayoutEditorTest, ResetLayoutGoesBackAsOneUndoableStep) {
   Editor->SetActive(true);
   Screen.Drag(Centre(Button1), {Centre(Button1).X + 50, Centre(Button1).Y});
   Screen.Drag(Centre(Edit1), {Centre(Edit1).X + 10, Centre(Edit1).Y + 10});
-  ASSERT_EQ(Button1->Left(), 60 - Lead);
-  ASSERT_EQ(Edit1->Left(), 30 - Lead);
+  ASSERT_EQ(Button1->Left(), 60);
+  ASSERT_EQ(Edit1->Left(), 30);
   LayoutChanges = 0;
   EXPECT_TRUE(Editor->ResetLayout());
   EXPECT_EQ(Button1->Left(), 10);
   EXPECT_EQ(Edit1->Left(), 20);
   EXPECT_EQ(LayoutChanges, 1);
   Screen.Chord(ssCtrl, handles::VK_Z);
-  EXPECT_EQ(Button1->Left(), 60 - Lead);
-  EXPECT_EQ(Edit1->Left(), 30 - Lead);
+  EXPECT_EQ(Button1->Left(), 60);
+  EXPECT_EQ(Edit1->Left(), 30);
 }
 
 // ---------------------------------------------------------------- events
@@ -746,8 +744,8 @@ TEST_F(LayoutEditorTest, SaveAndLoadKeepTheArrangement) {
   ASSERT_EQ(Edit1->Left(), 20);
   LayoutChanges = 0;
   EXPECT_TRUE(Editor->LoadFrom(Path));
-  EXPECT_EQ(Edit1->Left(), 32 - Lead);
-  EXPECT_EQ(Edit1->Top(), 24 - Lead);
+  EXPECT_EQ(Edit1->Left(), 32);
+  EXPECT_EQ(Edit1->Top(), 24);
   EXPECT_EQ(LayoutChanges, 1);
   std::remove(Path.c_str());
   rmdir(Dir);
