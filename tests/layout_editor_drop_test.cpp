@@ -3,7 +3,6 @@
 // ghost showed, undone and redone as one step and kept by the arrangement.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,9 +125,7 @@ struct THoldCase {
   const char* Name;
   TPoint Grab;  // Edit1 client point hovered and pressed
   TPoint To;    // where the pointer goes, Edit1's parent client point
-  // Edit1's bounds after (Left, Top, Width, Height); -1: not checked (the rule for an
-  // axis that was not held is the drag's own).
-  int L, T, W, H;
+  int L, T, W, H;  // Edit1's bounds after
 };
 
 class HoldTest : public DropTest, public ::testing::WithParamInterface<int> {};
@@ -136,10 +133,10 @@ class HoldTest : public DropTest, public ::testing::WithParamInterface<int> {};
 // Edit1 is 80, 40, 200 x 24 in a 360 x 240 client area.
 const std::vector<THoldCase>& HoldCases() {
   static const std::vector<THoldCase> List = {
-      {"move left", {100, 12}, {-400, 52}, 0, -1, 200, 24},
-      {"move right", {100, 12}, {800, 52}, 160, -1, 200, 24},
-      {"move up", {100, 12}, {180, -300}, -1, 0, 200, 24},
-      {"move down", {100, 12}, {180, 900}, -1, 216, 200, 24},
+      {"move left", {100, 12}, {-400, 52}, 0, 40, 200, 24},
+      {"move right", {100, 12}, {800, 52}, 160, 40, 200, 24},
+      {"move up", {100, 12}, {180, -300}, 80, 0, 200, 24},
+      {"move down", {100, 12}, {180, 900}, 80, 216, 200, 24},
       {"left edge", {1, 12}, {-300, 52}, 0, 40, 280, 24},
       {"right edge", {199, 12}, {700, 52}, 80, 40, 280, 24},
       {"top edge", {100, 1}, {180, -300}, 80, 0, 200, 64},
@@ -159,19 +156,8 @@ TEST_P(HoldTest, ADragStaysInsideTheParentAndTheGhostShowsWhere) {
   const TRect Ghost = Editor->Handle().Ghost()->FrameRect();
   Screen.Release();
   EXPECT_EQ(D.Edit1->Parent(), D.Form);
-  if (C.L >= 0) {
-    EXPECT_EQ(D.Edit1->Left(), C.L);
-  }
-  if (C.T >= 0) {
-    EXPECT_EQ(D.Edit1->Top(), C.T);
-  }
-  EXPECT_EQ(D.Edit1->Width(), C.W);
-  EXPECT_EQ(D.Edit1->Height(), C.H);
-  // Inside, and where the ghost said.
-  EXPECT_GE(D.Edit1->Left(), 0);
-  EXPECT_GE(D.Edit1->Top(), 0);
-  EXPECT_LE(D.Edit1->Left() + D.Edit1->Width(), 360);
-  EXPECT_LE(D.Edit1->Top() + D.Edit1->Height(), 240);
+  EXPECT_EQ(BoundsOf(*D.Edit1), TRect::FromBounds(C.L, C.T, C.W, C.H));
+  // Where the ghost said.
   EXPECT_EQ(Ghost, ScreenRectOf(*D.Edit1));
 }
 
@@ -227,11 +213,11 @@ TEST_F(DropTest, AButtonDroppedOnAPanelBecomesItsChildWhereTheGhostShowedIt) {
 
   EXPECT_EQ(D.Button1->Parent(), D.Panel1);
   EXPECT_EQ(ScreenRectOf(*D.Button1), Ghost);
-  // Where the hand put it: the pointer's travel, give or take the grid rule's margin.
+  // Where the hand put it: moved on the screen by exactly the pointer's travel (grid 1).
   const TRect Now = ScreenRectOf(*D.Button1);
   const TPoint WasOnScreen = D.Form->ClientToScreen({Was.Left, Was.Top});
-  EXPECT_LE(std::abs(Now.Left - (WasOnScreen.X + To.X - From.X)), 2);
-  EXPECT_LE(std::abs(Now.Top - (WasOnScreen.Y + To.Y - From.Y)), 2);
+  EXPECT_EQ(Now.Left, WasOnScreen.X + To.X - From.X);
+  EXPECT_EQ(Now.Top, WasOnScreen.Y + To.Y - From.Y);
   EXPECT_EQ(D.Button1->Width(), 80);
   EXPECT_EQ(Editor->Handle().AttachedControls(), std::vector<TControl*>{D.Button1});
   EXPECT_EQ(Editor->Handle().Parent(), D.Panel1);
@@ -287,7 +273,8 @@ TEST_F(DropTest, AFieldDraggedOutOfAPanelBecomesTheFormsChild) {
   EXPECT_EQ(D.Edit2->Parent(), D.Form);
   EXPECT_EQ(Editor->Handle().Parent(), D.Form);
   // The same place on the screen: the panel's client origin is (20, 100) in the form.
-  EXPECT_LE(std::abs(D.Edit2->Left() - (100 + 20 + 300 - From.X + D.Form->SurfaceOrigin().X)), 2);
+  EXPECT_EQ(D.Edit2->Left(), 100 + 20 + 300 - From.X + D.Form->SurfaceOrigin().X);
+  EXPECT_EQ(D.Edit2->Top(), 20 + 100 + 80 - From.Y + D.Form->SurfaceOrigin().Y);
   ExpectNothingLeftOnTheScreen();
   Undo();
   EXPECT_EQ(D.Edit2->Parent(), D.Panel1);
