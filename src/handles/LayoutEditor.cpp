@@ -751,7 +751,8 @@ bool TLayoutEditor::ResetLayout() {
     Was.push_back({P, P->AliveToken()});
     if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
       Orders.emplace_back(P, std::vector<std::pair<TControl*, std::weak_ptr<void>>>());
-      for (int I = 0; I < P->ControlCount(); ++I) Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
+      for (int I = 0; I < P->ControlCount(); ++I)
+        Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
     }
   }
   ClearSelection();

@@ -454,7 +454,8 @@ class TApplier {
     // Checked again: a move made before this one may have put the new parent inside
     // the control, and a control cannot hold its own ancestor.
     for (const TControl* P = M.Parent; P; P = P->Parent())
-      if (P == M.Control) Fail(M.Pos, "'" + M.Control->Name() + "' cannot move into " + M.Parent->Name() + ", which lies inside it");
+      if (P == M.Control)
+        Fail(M.Pos, "'" + M.Control->Name() + "' cannot move into " + M.Parent->Name() + ", which lies inside it");
     if (From) KeepOrder(From, Undo);
     KeepOrder(M.Parent, Undo);
     Undo.Moves.emplace_back(M.Control, From);
