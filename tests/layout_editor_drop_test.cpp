@@ -355,6 +355,30 @@ TEST_F(DropTest, SeveralControlsDropTogetherKeepingTheirOffsets) {
   EXPECT_EQ(BoundsOf(*D.Button1), TRect::FromBounds(100, 10, 40, 20));
 }
 
+// Found by the input fuzzer: the demo's own handle kept a control the editor had
+// dropped into a panel, so its selection spanned two parents.
+TEST_F(DropTest, AControlTakenToAnotherParentLeavesEveryOtherSelection) {
+  auto* Other = new handles::TStretchHandle(D.Form);
+  Other->AttachControl(D.Button1);
+  Other->AttachControl(D.Label1);
+  WindowSystem().ReleaseCapture();
+  DragTo(Centre(*D.Button1), Inside(*D.Panel1, 130, 90));
+  Screen.Release();
+  ASSERT_EQ(D.Button1->Parent(), D.Panel1);
+  EXPECT_EQ(Other->AttachedControls(), std::vector<TControl*>{D.Label1});
+  EXPECT_EQ(Other->Parent(), D.Form);
+  // An arrangement that moves the last one empties it.
+  ApplyArrangement(*D.Form, "TForm Dialog {\n  TPanel Panel1 {\n    TLabel Label1 { }\n  }\n}\n");
+  ASSERT_EQ(D.Label1->Parent(), D.Panel1);
+  EXPECT_FALSE(Other->HasAttached());
+  EXPECT_FALSE(Other->Visible());
+  // And undo, which moves the button back, takes it from the editor's selection there.
+  Undo();
+  EXPECT_EQ(D.Button1->Parent(), D.Form);
+  EXPECT_EQ(Editor->Handle().AttachedControls(), std::vector<TControl*>{D.Button1});
+  EXPECT_EQ(Editor->Handle().Parent(), D.Form);
+}
+
 TEST_F(DropTest, ResetTakesADropBackAndItsUndoDropsAgain) {
   DragTo(Centre(*D.Button1), Inside(*D.Panel1, 130, 90));
   Screen.Release();

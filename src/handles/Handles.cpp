@@ -230,7 +230,17 @@ void TStretchHandle::SetParent(tk::TWinControl* AParent) {
 
 void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
   tk::TCustomControl::Notification(AComponent, Operation);
-  if (Operation != tk::TOperation::opRemove) return;
+  // A member taken to another parent by other code (another handle's drop, an applied
+  // arrangement, an undo) leaves the set as a destroyed one does: a selection lives in
+  // one parent.
+  if (Operation == tk::TOperation::opMoved) {
+    if (AComponent == this || !FAttachedIndex.contains(AComponent) ||
+        static_cast<TControl*>(AComponent)->Parent() == Parent())
+      return;
+    AComponent->RemoveFreeNotification(this);
+  } else if (Operation != tk::TOperation::opRemove) {
+    return;
+  }
   if (AComponent == Parent() && !IsDestroying()) {
     // Our parent is going: its children go with it, the selection with them, but the
     // handle belongs to its owner and stays.
