@@ -111,7 +111,10 @@ TEST_F(ArrangementTest, NamesTheFormLacksOrOfAnotherClassAreSkippedAndListed) {
   const std::vector<TSkipCase> Cases = {
       {"missing", "  TLabel Label9 {\n    Left = 1\n  }\n", "Label9", "no control of that name in Form1", 2},
       {"class differs", "  TButton Label1 { Left = 1 }\n", "Label1", "is a TLabel", 2},
-      {"in another parent", "  TEdit Edit1 { Left = 1 }\n", "Edit1", "no control of that name in Form1", 2},
+      {"into a control that takes none", "  TButton Button2 {\n    TEdit Edit1 { Left = 1 }\n  }\n", "Edit1",
+       "Button2 takes no controls", 3},
+      {"a handle, which follows its selection", "  TPanel Panel1 {\n    TStretchHandle StretchHandle1 { }\n  }\n",
+       "StretchHandle1", "keeps where it sits out", 3},
       {"inside a skipped one", "  TPanel Panel9 {\n    TEdit Edit1 { Left = 1 }\n  }\n", "Edit1", "parent is left alone", 3},
       {"unknown class", "  TGadget Gadget1 { Left = 1  Colour = red }\n", "Gadget1", "no control of that name", 2},
   };
@@ -134,6 +137,70 @@ TEST_F(ArrangementTest, NamesTheFormLacksOrOfAnotherClassAreSkippedAndListed) {
     Form->Button1->SetTop(24);
     EXPECT_EQ(StateOf(*Form), Before);
   }
+}
+
+// A user may move a control into another container (the layout editor's drops); the
+// arrangement nests it in its new parent, and applying it moves the control there.
+TEST_F(ArrangementTest, AControlNamedInAnotherContainerMovesThereWithItsBoundsAndPlace) {
+  const std::string Built = SaveArrangement(*Form);
+  Form->Edit1->SetParent(Form);
+  Form->Edit1->SetBounds(300, 20, 121, 24);
+  Form->Label1->SetParent(Form->QRBand1);
+  Form->Label1->SetBounds(100, 40, 44, 16);
+  const std::string Moved = SaveArrangement(*Form);
+  EXPECT_NE(Moved.find("\n  TEdit Edit1 {\n    Left = 300\n"), std::string::npos) << Moved;
+  // Back as built, then the saved moves applied: the same parents, places and order.
+  TArrangementResult R = ApplyArrangement(*Form, Built);
+  EXPECT_TRUE(R.Skipped.empty());
+  EXPECT_EQ(Form->Edit1->Parent(), Form->Panel1);
+  EXPECT_EQ(Form->Label1->Parent(), Form);
+  EXPECT_EQ(Form->Edit1->BoundsRect(), TRect::FromBounds(16, 72, 121, 24));
+  EXPECT_EQ(SaveArrangement(*Form), Built);
+  R = ApplyArrangement(*Form, Moved);
+  EXPECT_TRUE(R.Skipped.empty());
+  EXPECT_EQ(Form->Edit1->Parent(), Form);
+  EXPECT_EQ(Form->Label1->Parent(), Form->QRBand1);
+  EXPECT_EQ(Form->Label1->BoundsRect(), TRect::FromBounds(100, 40, 44, 16));
+  EXPECT_EQ(SaveArrangement(*Form), Moved);
+}
+
+TEST_F(ArrangementTest, MovesThatWouldMakeACycleAreRefusedAndARefusedFileUndoesItsMoves) {
+  // QRBand1 lies inside QuickRep1: the report cannot move into its own band.
+  const std::string Before = StateOf(*Form);
+  TArrangementResult R = ApplyArrangement(*Form, Arrangement("  TQRBand QRBand1 {\n    TQuickRep QuickRep1 { }\n  }\n"));
+  bool Refused = false;
+  for (const TArrangementSkip& S : R.Skipped)
+    Refused = Refused || (S.Name == "QuickRep1" && S.Reason.find("lies inside it") != std::string::npos);
+  EXPECT_TRUE(Refused);
+  EXPECT_EQ(Form->QuickRep1->Parent(), Form);
+  EXPECT_EQ(Form->QRBand1->Parent(), Form);  // the band itself could move out
+  ApplyArrangement(*Form, Arrangement("  TQuickRep QuickRep1 {\n    TQRBand QRBand1 { }\n  }\n"));
+  EXPECT_EQ(Form->QRBand1->Parent(), Form->QuickRep1);
+  EXPECT_EQ(StateOf(*Form), Before);
+}
+
+// A control whose class refuses some bounds, as any control's code may.
+class TRefusingButton : public TButton {
+ public:
+  using TButton::TButton;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    if (ALeft == 99) throw tk::Exception("not there");
+    TButton::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+};
+
+TEST_F(ArrangementTest, AFileRefusedWhileApplyingUndoesItsMovesToo) {
+  auto* Refusing = new TRefusingButton(Form);
+  Refusing->SetName("Refusing1");
+  Refusing->SetParent(Form);
+  const std::string Before = StateOf(*Form);
+  const std::vector<std::string> PanelOrder = StackOf(*Form->Panel1), FormOrder = StackOf(*Form);
+  EXPECT_THROW(ApplyArrangement(*Form, Arrangement("  TEdit Edit1 { Left = 5 }\n  TButton Refusing1 { Left = 99 }\n")),
+               tk::Exception);
+  EXPECT_EQ(Form->Edit1->Parent(), Form->Panel1);
+  EXPECT_EQ(StackOf(*Form->Panel1), PanelOrder);
+  EXPECT_EQ(StackOf(*Form), FormOrder);
+  EXPECT_EQ(StateOf(*Form), Before);
 }
 
 TEST_F(ArrangementTest, NamedSiblingsTakeTheFilesOrderInTheirPlacesAndTheOthersKeepTheirs) {

@@ -179,6 +179,42 @@ void THandleHistory::OrderChanged(TStretchHandle&, tk::TWinControl& Parent,
   Record(std::move(Part), Share(Moved));
 }
 
+THandleHistory::TOrderPart THandleHistory::PlacesIn(tk::TWinControl& Parent, const std::vector<TControl*>& Order,
+                                                     const std::vector<TControl*>& Moved) {
+  const std::unordered_set<const TControl*> IsMoved(Moved.begin(), Moved.end());
+  auto Unmoved = std::make_shared<std::vector<TRef>>();
+  std::vector<TPlace> Places;
+  for (TControl* C : Order) {
+    if (IsMoved.contains(C))
+      Places.push_back({{C, C->AliveToken()}, Unmoved->size()});
+    else
+      Unmoved->push_back({C, C->AliveToken()});
+  }
+  const TUnmoved Shared = std::move(Unmoved);
+  return TOrderPart{{&Parent, Parent.AliveToken()}, Shared, Shared, Places, Places};
+}
+
+void THandleHistory::ParentChanged(TStretchHandle&, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                                   const std::vector<TBoundsChange>& Moved, const std::vector<TControl*>& OldOrder,
+                                   const std::vector<TControl*>& NewOrder) {
+  if (FApplying || Moved.empty()) return;
+  TParentPart Part;
+  std::vector<TControl*> Controls;
+  for (const TBoundsChange& M : Moved) {
+    Part.Controls.push_back({M.Control, M.Control->AliveToken()});
+    Part.Before.push_back(M.Before);
+    Part.After.push_back(M.After);
+    Controls.push_back(M.Control);
+  }
+  Part.Old = PlacesIn(OldParent, OldOrder, Controls);
+  Part.New = PlacesIn(NewParent, NewOrder, Controls);
+  // Bounds recorded from here on are in the new parent: nothing is shared with before.
+  FLastMembers.reset();
+  FLastLayout = {};
+  TMembers Members = Share(Controls);
+  Record(std::move(Part), Members);
+}
+
 THandleHistory::TSnapshot THandleHistory::Snapshot(tk::TWinControl& Root) {
   TSnapshot S;
   std::vector<tk::TWinControl*> Parents{&Root};
@@ -295,10 +331,10 @@ bool THandleHistory::Step(std::deque<TStep>& From, std::deque<TStep>& To, bool F
   while (!From.empty()) {
     TStep S = std::move(From.back());
     From.pop_back();
-    if (!Usable(S)) continue;
+    if (!Usable(S, Forward)) continue;
     Apply(S, Forward);
     // Applying ran the controls' own code, which may have destroyed some of them.
-    if (Usable(S)) {
+    if (Usable(S, !Forward)) {
       To.push_back(std::move(S));
       while (To.size() > FMaxSteps) To.pop_front();
     }
@@ -307,11 +343,30 @@ bool THandleHistory::Step(std::deque<TStep>& From, std::deque<TStep>& To, bool F
   return false;
 }
 
-bool THandleHistory::Usable(const TStep& Step) {
+namespace {
+
+// Whether Parent lies inside Control (or is it): moving Control into it would make a
+// control its own ancestor.
+bool Within(const tk::TControl* Parent, const tk::TControl* Control) {
+  for (const tk::TControl* P = Parent; P; P = P->Parent())
+    if (P == Control) return true;
+  return false;
+}
+
+}  // namespace
+
+bool THandleHistory::Usable(const TStep& Step, bool Forward) {
   const auto InParent = [](const TRef& R, const TRef& Parent) {
     return R.Live() && Parent.Live() && R.Control->Parent() == Parent.Control;
   };
-  return std::any_of(Step.Parts.begin(), Step.Parts.end(), [&InParent](const TPart& Part) {
+  return std::any_of(Step.Parts.begin(), Step.Parts.end(), [&InParent, Forward](const TPart& Part) {
+    if (const auto* Drop = std::get_if<TParentPart>(&Part)) {
+      const TRef& From = Forward ? Drop->Old.Parent : Drop->New.Parent;
+      const TRef& To = Forward ? Drop->New.Parent : Drop->Old.Parent;
+      return std::any_of(Drop->Controls.begin(), Drop->Controls.end(), [&](const TRef& R) {
+        return InParent(R, From) && To.Live() && !Within(To.Control, R.Control);
+      });
+    }
     if (const auto* Bounds = std::get_if<TBoundsPart>(&Part))
       return std::any_of(Bounds->Members->begin(), Bounds->Members->end(),
                          [](const TMember& M) { return M.Usable(); });
@@ -351,6 +406,28 @@ void THandleHistory::Restack(const TOrderPart& Part, const std::vector<TPlace>& 
   Parent->SetStackingOrder(Order);
 }
 
+void THandleHistory::Reparent(const TParentPart& Part, bool Forward) {
+  const TOrderPart& From = Forward ? Part.Old : Part.New;
+  const TOrderPart& To = Forward ? Part.New : Part.Old;
+  const std::vector<TControlBounds>& Bounds = Forward ? Part.After : Part.Before;
+  for (std::size_t I = 0; I < Part.Controls.size(); ++I) {
+    // Each SetParent and SetBounds runs the control's code, which may destroy others,
+    // either parent among them.
+    const TRef& R = Part.Controls[I];
+    if (!R.Live() || !From.Parent.Live() || !To.Parent.Live() || R.Control->Parent() != From.Parent.Control ||
+        Within(To.Parent.Control, R.Control))
+      continue;
+    R.Control->SetParent(static_cast<tk::TWinControl*>(To.Parent.Control));
+    if (!R.Live()) continue;
+    const TControlBounds& B = Bounds[I];
+    R.Control->SetBounds(B.Left, B.Top, B.Width, B.Height);
+  }
+  if (Forward)
+    Restack(To, To.After, *To.UnmovedAfter);
+  else
+    Restack(To, To.Before, *To.UnmovedBefore);
+}
+
 void THandleHistory::Apply(TStep& S, bool Forward) {
   FApplying = true;
   struct TReset {
@@ -370,6 +447,10 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
       }
       FLastMembers = Bounds->Members;
       FLastLayout = Layout;
+    } else if (const auto* Drop = std::get_if<TParentPart>(&Part)) {
+      Reparent(*Drop, Forward);
+      FLastMembers.reset();
+      FLastLayout = {};
     } else {
       const auto& Order = std::get<TOrderPart>(Part);
       if (Forward)
@@ -384,10 +465,21 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
     for (auto It = S.Parts.rbegin(); It != S.Parts.rend(); ++It) ApplyPart(*It);
   if (HandleAlive.expired() || !FHandle) return;
   TStretchHandle* H = FHandle;
+  // A drop's controls are selected in the parent the step left them in; any other
+  // step's in the parents it recorded.
+  std::vector<std::pair<TRef, TRef>> Selection;
+  bool Dropped = false;
+  for (const TPart& Part : S.Parts)
+    if (const auto* Drop = std::get_if<TParentPart>(&Part)) {
+      Dropped = true;
+      for (const TRef& R : Drop->Controls) Selection.emplace_back(R, Forward ? Drop->New.Parent : Drop->Old.Parent);
+    }
+  if (!Dropped)
+    for (const TMember& M : *S.Selection) Selection.emplace_back(M.Ref, M.Parent);
   H->DetachAll();
-  for (const TMember& M : *S.Selection) {
+  for (const auto& [Ref, Parent] : Selection) {
     if (HandleAlive.expired()) return;
-    if (M.Usable()) H->AttachControl(M.Ref.Control);
+    if (Ref.Live() && Parent.Live() && Ref.Control->Parent() == Parent.Control) H->AttachControl(Ref.Control);
   }
 }
 

@@ -31,8 +31,10 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   // again; either leaves those controls selected, framed by the handle as after
   // AttachControl. Both do nothing while the handle is locked; during a drag they
   // only cancel the drag. A control destroyed since the step, or moved to another
-  // parent, is left out of it; a step left with no control is dropped. True when a
-  // step was applied.
+  // parent, is left out of it; a step left with no control is dropped. A drop into
+  // another container is played back by moving its controls between the two parents,
+  // back into their places among the other children; it is dropped once the parent it
+  // would move them into is gone or lies inside them. True when a step was applied.
   bool Undo();
   bool Redo();
   bool CanUndo() const { return !FUndo.empty(); }
@@ -125,7 +127,16 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
     std::vector<TPlace> Before;
     std::vector<TPlace> After;
   };
-  using TPart = std::variant<TBoundsPart, TOrderPart>;
+  // A drop into another container: the controls with their bounds in each parent, and
+  // where they stood among each parent's other children (as a restack keeps them).
+  struct TParentPart {
+    std::vector<TRef> Controls;  // back to front as they stood in the old parent
+    std::vector<TControlBounds> Before;
+    std::vector<TControlBounds> After;
+    TOrderPart Old;  // Old.Before: their places in the old parent
+    TOrderPart New;  // New.After: their places in the new one
+  };
+  using TPart = std::variant<TBoundsPart, TOrderPart, TParentPart>;
   struct TStep {
     std::vector<TPart> Parts;
     // The selection the step leaves, in attached order.
@@ -137,14 +148,26 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
+                     const std::vector<tk::TControl*>& NewOrder) override;
+  // The places of the controls of Moved in Order, each after the unmoved ones below it.
+  static TOrderPart PlacesIn(tk::TWinControl& Parent, const std::vector<tk::TControl*>& Order,
+                             const std::vector<tk::TControl*>& Moved);
+  // Moves a drop's controls into the parent Forward names (the new one, else the old),
+  // those still alive and in the other; none when that parent is gone or would become
+  // a child of its own child.
+  static void Reparent(const TParentPart& Part, bool Forward);
 
   // The member list of Controls: the last one recorded when it lists the same controls
   // in the same parents, else a new one.
   TMembers Share(const std::vector<tk::TControl*>& Controls) const;
   void Record(TPart Part, const TMembers& Changed);
   void Push(TStep Step);
-  // Whether anything of the step is left to apply: a live control in its recorded parent.
-  static bool Usable(const TStep& Step);
+  // Whether anything of the step is left to apply: a live control in its recorded parent
+  // (for a drop: in the parent it leaves, Forward naming the direction, and the parent
+  // it goes to alive).
+  static bool Usable(const TStep& Step, bool Forward);
   void Apply(TStep& Step, bool Forward);
   static void Restack(const TOrderPart& Part, const std::vector<TPlace>& Places, const std::vector<TRef>& Unmoved);
   // Common to Undo and Redo: whether a step may be applied now.

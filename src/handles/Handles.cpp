@@ -47,6 +47,42 @@ TRect RectFrom64(std::int64_t L, std::int64_t T, std::int64_t R, std::int64_t B)
   return {ClampToInt(L), ClampToInt(T), ClampToInt(R), ClampToInt(B)};
 }
 
+// Which edges of the selection a drag in Zone moves: left, top, right, bottom. A zone
+// beyond zoneRight is a move, as in geometry::DragBounds.
+struct TMovedEdges {
+  bool Left, Top, Right, Bottom;
+};
+TMovedEdges EdgesOf(TDragZone Zone) {
+  switch (Zone) {
+    case zoneTopLeft: return {true, true, false, false};
+    case zoneTopRight: return {false, true, true, false};
+    case zoneBottomLeft: return {true, false, false, true};
+    case zoneBottomRight: return {false, false, true, true};
+    case zoneTop: return {false, true, false, false};
+    case zoneLeft: return {true, false, false, false};
+    case zoneBottom: return {false, false, false, true};
+    case zoneRight: return {false, false, true, false};
+    default: return {true, true, true, true};
+  }
+}
+
+// One axis of a selection from Lo to Hi held inside 0..Area. A move keeps the size and
+// goes the least distance (a span larger than the area starts at 0, as an applied
+// arrangement places it); a resize stops each edge it moves at the area's edges, never
+// past the edge it keeps.
+void HoldAxis(std::int64_t& Lo, std::int64_t& Hi, std::int64_t Area, bool MovesLo, bool MovesHi) {
+  Area = std::max<std::int64_t>(Area, 0);
+  if (MovesLo && MovesHi) {
+    const std::int64_t Size = Hi - Lo;
+    const std::int64_t NewLo = Size >= Area ? 0 : std::clamp<std::int64_t>(Lo, 0, Area - Size);
+    Hi += NewLo - Lo;
+    Lo = NewLo;
+    return;
+  }
+  if (MovesLo) Lo = std::min(std::clamp<std::int64_t>(Lo, 0, Area), Hi);
+  if (MovesHi) Hi = std::max(std::clamp<std::int64_t>(Hi, 0, Area), Lo);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -194,7 +230,17 @@ void TStretchHandle::SetParent(tk::TWinControl* AParent) {
 
 void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
   tk::TCustomControl::Notification(AComponent, Operation);
-  if (Operation != tk::TOperation::opRemove) return;
+  // A member taken to another parent by other code (another handle's drop, an applied
+  // arrangement, an undo) leaves the set as a destroyed one does: a selection lives in
+  // one parent.
+  if (Operation == tk::TOperation::opMoved) {
+    if (AComponent == this || !FAttachedIndex.contains(AComponent) ||
+        static_cast<TControl*>(AComponent)->Parent() == Parent())
+      return;
+    AComponent->RemoveFreeNotification(this);
+  } else if (Operation != tk::TOperation::opRemove) {
+    return;
+  }
   if (AComponent == Parent() && !IsDestroying()) {
     // Our parent is going: its children go with it, the selection with them, but the
     // handle belongs to its owner and stays.
@@ -330,6 +376,32 @@ bool TStretchHandle::CancelDrag() {
   // The capture stays until the release: let go now, the release would reach whatever
   // lies beneath the pointer as a release without a press, and click it.
   tk::TControl::SetCursor(tk::crDefault);
+  return true;
+}
+
+tk::TWinControl* TStretchHandle::DropTarget() const {
+  return Dragging() && !FDrag->DropTargetAlive.expired() ? FDrag->DropTarget : nullptr;
+}
+
+bool TStretchHandle::SetDropTarget(tk::TWinControl* Value) {
+  if (!Dragging()) return false;
+  FDrag->DropTarget = nullptr;
+  FDrag->DropTargetAlive.reset();
+  const tk::TWinControl* P = Parent();
+  if (!Value || !P || Value == P || FDrag->Zone != zoneMove || !(Value->ControlStyle() & tk::csAcceptsControls))
+    return false;
+  // The target must not be one of the moved controls or lie inside one: that would
+  // make a control its own ancestor. Nor may it be in another window.
+  const tk::TControl* TopOfTarget = Value;
+  for (const tk::TControl* C = Value; C; C = C->Parent()) {
+    if (C == this || FAttachedIndex.contains(C)) return false;
+    TopOfTarget = C;
+  }
+  const tk::TControl* TopOfParent = P;
+  while (TopOfParent->Parent()) TopOfParent = TopOfParent->Parent();
+  if (TopOfTarget != TopOfParent) return false;
+  FDrag->DropTarget = Value;
+  FDrag->DropTargetAlive = Value->AliveToken();
   return true;
 }
 
@@ -513,7 +585,8 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
     tk::TCursor Shown = Hit.Cursor;
     if (FLocked) Shown = tk::crNoDrop;
     if (Dragging()) {
-      ClampPointer(X, Y);
+      // Over a drop target the pointer may leave the parent: the target holds the ghost.
+      if (!DropTarget()) ClampPointer(X, Y);
       if (FDrag->Zone == zoneMove) Shown = DragCursor();
       tk::TControl::SetCursor(Shown);
       DrawGhostFrame(X, Y);
@@ -535,6 +608,15 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
   if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
     ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
                       ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
+  } else if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
+    const std::weak_ptr<void> Alive = AliveToken();
+    DropInto(*Target, X, Y);
+    if (Alive.expired()) return;  // the controls' code destroyed us
+    if (tk::TWinControl* P = Parent()) P->Repaint();
+    if (Alive.expired()) return;
+    if (Visible() && Enabled()) SetFocus();
+    tk::TControl::SetCursor(tk::crDefault);
+    tk::ReleaseCapture();
   } else {
     ClampPointer(X, Y);
     const std::weak_ptr<void> Alive = AliveToken();
@@ -571,7 +653,110 @@ TControlBounds TStretchHandle::ComputeDragBounds(int X, int Y, std::vector<TGuid
     In.Targets = &SnapTargets();
     In.SnapDistance = FSnapDistance;
   }
-  return geometry::DragBounds(In, Guides).Clamped();
+  return HeldInside(geometry::DragBounds(In, Guides).Clamped(), In.Zone, Parent());
+}
+
+TControlBounds TStretchHandle::HeldInside(const TControlBounds& B, TDragZone Zone, const tk::TWinControl* Area) const {
+  if (!FClampToParent || !Area) return B;
+  // The controls are the handle less its margins; they are what must stay inside.
+  geometry::TEdges64 S = geometry::SelectionOf(geometry::TBounds64::From(B));
+  const TMovedEdges Moved = EdgesOf(Zone);
+  HoldAxis(S.Left, S.Right, Area->ClientWidth(), Moved.Left, Moved.Right);
+  HoldAxis(S.Top, S.Bottom, Area->ClientHeight(), Moved.Top, Moved.Bottom);
+  return geometry::TBounds64{S.Left - LeadMargin, S.Top - LeadMargin, S.Right - S.Left + LeadMargin + TrailMargin,
+                             S.Bottom - S.Top + LeadMargin + TrailMargin}
+      .Clamped();
+}
+
+TControlBounds TStretchHandle::ComputeDropBounds(const tk::TWinControl& Target, int X, int Y) const {
+  const tk::TWinControl* P = Parent();
+  if (!P) return ComputeDragBounds(X, Y);
+  // The handle as it would stand in the target's client area, moved from there.
+  const TPoint From = P->ClientToScreen({0, 0}), To = Target.ClientToScreen({0, 0});
+  geometry::TDragInput In;
+  In.Handle = {std::int64_t{Left()} + From.X - To.X, std::int64_t{Top()} + From.Y - To.Y, Width(), Height()};
+  In.Zone = zoneMove;
+  In.DX = std::int64_t{X} - DragOrigin().X;
+  In.DY = std::int64_t{Y} - DragOrigin().Y;
+  In.GridX = FGridX;
+  In.GridY = FGridY;
+  return HeldInside(geometry::DragBounds(In).Clamped(), zoneMove, &Target);
+}
+
+void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
+  tk::TWinControl* Old = Parent();
+  if (!Old) return;
+  const TControlBounds R = ComputeDropBounds(Target, X, Y);
+  // Everything is read before anything changes: each SetParent and SetBounds runs the
+  // controls' own code, which may destroy any of them, the parents or this handle.
+  using TLive = std::pair<TControl*, std::weak_ptr<void>>;
+  std::vector<TLive> OldOrder;
+  std::vector<TBoundsChange> Moved;
+  std::vector<std::weak_ptr<void>> MovedAlive;
+  for (int I = 0; I < Old->ControlCount(); ++I) {
+    TControl* C = Old->Controls(I);
+    OldOrder.emplace_back(C, C->AliveToken());
+    if (!FAttachedIndex.contains(C)) continue;
+    // The same offsets from the frame as the carry-over of a move.
+    const TControlBounds Before{C->Left(), C->Top(), C->Width(), C->Height()};
+    const TControlBounds After{ClampToInt(std::int64_t{C->Left()} - Left() + R.Left),
+                               ClampToInt(std::int64_t{C->Top()} - Top() + R.Top), C->Width(), C->Height()};
+    Moved.push_back({C, Before, After});
+    MovedAlive.push_back(C->AliveToken());
+  }
+  const std::weak_ptr<void> Alive = AliveToken(), OldAlive = Old->AliveToken(), TargetAlive = Target.AliveToken();
+  // The drag is over; its ghost leaves the screen before anything is repainted.
+  EndDrag();
+  Invalidate();
+  // Hidden with the focus, the handle would pass it to the next tab stop, whose
+  // handlers would run for nothing: the handle takes it back once it frames the drop.
+  if (tk::WindowSystem().Focus() == this) tk::WindowSystem().SetFocus(nullptr);
+  DetachAll();
+  for (std::size_t I = 0; I < Moved.size(); ++I) {
+    if (TargetAlive.expired() || OldAlive.expired()) break;
+    if (MovedAlive[I].expired()) continue;
+    TControl* C = Moved[I].Control;
+    // Checked again here: code run by an earlier move may have rearranged the tree.
+    bool Cycle = false;
+    for (const TControl* A = &Target; A; A = A->Parent()) Cycle = Cycle || A == C;
+    if (C->Parent() != Old || Cycle) {
+      MovedAlive[I].reset();
+      continue;
+    }
+    C->SetParent(&Target);
+    if (MovedAlive[I].expired() || TargetAlive.expired()) continue;
+    const TControlBounds& B = Moved[I].After;
+    C->SetBounds(B.Left, B.Top, B.Width, B.Height);
+  }
+  if (Alive.expired()) return;
+  std::vector<TControl*> Selection;
+  std::vector<TBoundsChange> Made;
+  for (std::size_t I = 0; I < Moved.size(); ++I) {
+    if (MovedAlive[I].expired() || TargetAlive.expired() || Moved[I].Control->Parent() != &Target) continue;
+    TBoundsChange Change = Moved[I];
+    const TControl* C = Change.Control;
+    Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
+    Made.push_back(Change);
+    Selection.push_back(Moved[I].Control);
+  }
+  if (FObserver && !Made.empty() && !OldAlive.expired()) {
+    std::vector<TControl*> Before;
+    for (const auto& [C, CAlive] : OldOrder)
+      if (!CAlive.expired()) Before.push_back(C);
+    std::vector<TControl*> After;
+    for (int I = 0; I < Target.ControlCount(); ++I) After.push_back(Target.Controls(I));
+    FObserver->BeginStep();
+    FObserver->ParentChanged(*this, *Old, Target, Made, Before, After);
+    FObserver->EndStep();
+  }
+  if (Alive.expired()) return;
+  // Framed in the target, as a fresh selection of the controls that arrived.
+  std::vector<TLive> Arrived;
+  for (TControl* C : Selection) Arrived.emplace_back(C, C->AliveToken());
+  for (const auto& [C, CAlive] : Arrived) {
+    if (Alive.expired()) return;
+    if (!CAlive.expired() && C->Parent()) AttachControl(C);
+  }
 }
 
 const TSnapIndex& TStretchHandle::SnapTargets() const {
@@ -601,6 +786,10 @@ void TStretchHandle::DrawGhostFrame(int X, int Y) {
   // Without a parent there is nowhere to show it, and GhostRect must not claim one.
   const tk::TWinControl* P = Parent();
   if (!P || !FDrag) return;
+  if (const tk::TWinControl* Target = DropTarget()) {
+    FDrag->Ghost.Show(*Target, ComputeDropBounds(*Target, X, Y), {}, FShowBounds);
+    return;
+  }
   std::vector<TGuide> Guides;
   const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
   FDrag->Ghost.Show(*P, R, Guides, FShowBounds);
@@ -730,6 +919,7 @@ void RegisterHandlesClasses() {
                               [](TStretchHandle& H, std::int64_t V) { H.SetSnapDistance(ClampToInt(V)); },
                               &TStretchHandle::SnapDistance),
           Arranged(Bool<TStretchHandle>("ShowBounds", &TStretchHandle::SetShowBounds, &TStretchHandle::ShowBounds)),
+          Bool<TStretchHandle>("ClampToParent", &TStretchHandle::SetClampToParent, &TStretchHandle::ClampToParent),
           Int<TStretchHandle>(
               "DragCursor", [](TStretchHandle& H, std::int64_t V) { H.SetDragCursor(static_cast<tk::TCursor>(V)); },
               &TStretchHandle::DragCursor,

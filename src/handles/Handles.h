@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -78,6 +79,14 @@ class THandleObserver {
                             const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) = 0;
   // GridX or GridY took a new value: what shows the grid shows it again.
   virtual void GridChanged(TStretchHandle& /*Sender*/) {}
+  // A drop moved the attached controls from OldParent into NewParent: Moved gives each
+  // with its bounds in the old parent and in the new one, back to front as they stood;
+  // OldOrder is OldParent's children before (back to front), NewOrder NewParent's
+  // after. Only controls still alive are listed. Nothing by default.
+  virtual void ParentChanged(TStretchHandle& /*Sender*/, tk::TWinControl& /*OldParent*/,
+                             tk::TWinControl& /*NewParent*/, const std::vector<TBoundsChange>& /*Moved*/,
+                             const std::vector<tk::TControl*>& /*OldOrder*/,
+                             const std::vector<tk::TControl*>& /*NewOrder*/) {}
 };
 
 class TStretchHandle : public tk::TCustomControl {
@@ -159,6 +168,24 @@ class TStretchHandle : public tk::TCustomControl {
   // Width x Height of the attached control (of the union when several). Off by default.
   bool ShowBounds() const { return FShowBounds; }
   void SetShowBounds(bool Value) { FShowBounds = Value; }
+  // While dragging, the attached controls are held inside the parent's client area: a
+  // move stops at its edges (a selection larger than the area lines up with its left
+  // or top edge, where an applied arrangement would put it), a resize stops the edges
+  // it moves there. The ghost shows the held place. Off by default.
+  bool ClampToParent() const { return FClampToParent; }
+  void SetClampToParent(bool Value) { FClampToParent = Value; }
+  // Another container that takes the attached controls when the move drag in progress
+  // is released (a control whose style has csAcceptsControls, in the same top-level
+  // window). While it is set the ghost shows the controls where the pointer puts them
+  // in it: the grid counted from its client origin, no snapping to other controls, and
+  // held inside it under ClampToParent. The release makes them its children there, in
+  // front of its other children and in their own stacking order, as one step for the
+  // observer (ParentChanged), and the handle frames them in it. False, and none set,
+  // without a move drag, or for the parent itself, an attached control or a control
+  // inside one, or a control that takes no children. Ends with the drag; a target
+  // destroyed meanwhile counts as none.
+  tk::TWinControl* DropTarget() const;
+  bool SetDropTarget(tk::TWinControl* Value);
 
   // Read-only views of the drag state and the attached set. With no drag in progress:
   // the origin of the last drag ((0, 0) before the first), the zone the next drag takes
@@ -168,6 +195,8 @@ class TStretchHandle : public tk::TCustomControl {
   bool Dragging() const { return FDrag && !FDrag->Cancelled; }
   // A drag was cancelled and its release, which will be swallowed, has not come yet.
   bool DragCancelled() const { return FDrag && FDrag->Cancelled; }
+  // The handle bounds the ghost shows, in the parent's client coordinates (the drop
+  // target's while one is set).
   const TControlBounds& GhostRect() const { return FDrag ? FDrag->Ghost.Bounds() : NoGhost; }
   // What the drag in progress shows on the screen; none without a drag.
   const THandleGhost* Ghost() const { return FDrag ? &FDrag->Ghost : nullptr; }
@@ -191,6 +220,9 @@ class TStretchHandle : public tk::TCustomControl {
   // a guide's column or row and the span it covers).
   using TGuide = geometry::TGuide;
   TControlBounds ComputeDragBounds(int X, int Y, std::vector<TGuide>* Guides) const;
+  // The handle bounds, in Target's client coordinates, that a move drag to (X, Y)
+  // dropped into Target produces.
+  TControlBounds ComputeDropBounds(const tk::TWinControl& Target, int X, int Y) const;
   // Shows the ghost for the pointer at (X, Y) in place of the one shown.
   void DrawGhostFrame(int X, int Y);
   // Re-sends a press or release at parent point (X, Y) to the windowed sibling under
@@ -205,6 +237,11 @@ class TStretchHandle : public tk::TCustomControl {
   };
   TZoneHit ZoneAt(int X, int Y) const;
   void ClampPointer(int& X, int& Y) const;
+  // The drag's result held inside the parent when ClampToParent says so.
+  TControlBounds HeldInside(const TControlBounds& B, TDragZone Zone, const tk::TWinControl* Area) const;
+  // The release of a move drag over its drop target: the attached controls become
+  // Target's children where the ghost showed them.
+  void DropInto(tk::TWinControl& Target, int X, int Y);
   // Ends a drag that can no longer finish, moving nothing and taking its ghost off
   // the screen.
   void AbandonDrag();
@@ -282,6 +319,10 @@ class TStretchHandle : public tk::TCustomControl {
     // Cancelled while the button is still down: the release is swallowed, no new drag
     // starts until it comes, and the views say no drag is in progress.
     bool Cancelled = false;
+    // The container the release drops the selection into (SetDropTarget); alive only
+    // while the token is.
+    tk::TWinControl* DropTarget = nullptr;
+    std::weak_ptr<void> DropTargetAlive;
     // The other controls' lines, gathered on the drag's first snapping move.
     mutable TSnapIndex Targets;
     mutable bool TargetsBuilt = false;
@@ -301,6 +342,7 @@ class TStretchHandle : public tk::TCustomControl {
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
   bool FShowBounds = false;
+  bool FClampToParent = false;
   // Lines for a snap when no drag is in progress (ComputeDragBounds called from code).
   mutable TSnapIndex FIdleSnapIndex;
   bool FLocked = false;

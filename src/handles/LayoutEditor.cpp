@@ -14,6 +14,7 @@
 
 namespace handles {
 
+using tk::ClampToInt;
 using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
@@ -150,7 +151,8 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
 // system takes it off before painting and puts it back after.
 class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
  public:
-  TBandFigure() = default;
+  // Thickness: how many outlines, each one pixel inside the last.
+  explicit TBandFigure(int Thickness = 1) : FThickness(Thickness) {}
   ~TBandFigure() { Erase(); }
   TBandFigure(const TBandFigure&) = delete;
   TBandFigure& operator=(const TBandFigure&) = delete;
@@ -191,10 +193,12 @@ class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
   void Invert() const {
     if (!tk::CurrentWindowSystem() || FRect.Width() <= 0 || FRect.Height() <= 0) return;
     const tk::HDC DC = tk::GetDC(tk::NullWindow);
-    tk::DrawFocusRect(DC, FRect);
+    for (int I = 0; I < FThickness && FRect.Width() > 2 * I && FRect.Height() > 2 * I; ++I)
+      tk::DrawFocusRect(DC, FRect.Inflate(-I, -I));
     tk::ReleaseDC(tk::NullWindow, DC);
   }
 
+  int FThickness = 1;
   TRect FRect;
   bool FRegistered = false;
   bool FOnScreen = false;
@@ -221,6 +225,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
     if (FForm->Components(I) != this && dynamic_cast<TLayoutEditor*>(FForm->Components(I)))
       throw tk::Exception("A layout editor for " + FormLabel(*FForm) + " exists already; a form takes one");
   FHandle = new TStretchHandle(this);
+  // What is dragged stays where an applied arrangement would leave it.
+  FHandle->SetClampToParent(true);
   FHistory = new THandleHistory(this);
   FHistory->SetHandle(FHandle);
   // The history records what the handle reports; we stand between them to hear of
@@ -268,6 +274,7 @@ TLayoutEditor::~TLayoutEditor() {
   Destroying();
   FBand.reset();
   FFigure.reset();
+  FDropFigure.reset();
   ShowSurface(false);
   Install(false);
   if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
@@ -359,6 +366,7 @@ void TLayoutEditor::SetActive(bool Value) {
   FActive = false;
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
+  EndDrop();
   ShowSurface(false);
   if (FMenu) FMenu->CloseUp();
   if (FHandle) {
@@ -491,7 +499,10 @@ bool TLayoutEditor::FilterInput(const tk::TInputEvent& Event) {
     default:
       break;
   }
-  if (!Alive.expired()) Settle();
+  if (Alive.expired()) return Taken;
+  // However the drag ended (released, Escape, the handle detached), its outline goes.
+  if (!FHandle || !FHandle->Dragging()) EndDrop();
+  Settle();
   return Taken;
 }
 
@@ -618,8 +629,10 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event) {
     TrackBand(P);
     return;
   }
-  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P))))
+  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)))) {
+    TrackDrop(P);
     SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
+  }
 }
 
 void TLayoutEditor::Release(const tk::TInputEvent& Event) {
@@ -635,7 +648,10 @@ void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   }
   if (Event.Button != tk::TMouseButton::mbLeft) return;
   if (FHandle->Dragging() || FHandle->DragCancelled()) {
+    TrackDrop(P);
+    const std::weak_ptr<void> Alive = AliveToken();
     SendToHandle(tk::WM_LBUTTONUP, tk::WindowSystem().ShiftState(), P);
+    if (!Alive.expired()) EndDrop();
     return;
   }
   // A press that only selected: the handle let go of nothing it needs.
@@ -793,6 +809,52 @@ void TLayoutEditor::CancelBand() {
 }
 
 // ---------------------------------------------------------------------------------
+// Dropping into a container
+
+void TLayoutEditor::SetDropIntoContainers(bool Value) {
+  FDropIntoContainers = Value;
+  if (!Value) EndDrop();
+}
+
+tk::TWinControl* TLayoutEditor::DropTarget() const { return FHandle ? FHandle->DropTarget() : nullptr; }
+
+TRect TLayoutEditor::DropHighlight() const {
+  return FDropFigure && FDropFigure->Shown() ? FDropFigure->Rect() : TRect{};
+}
+
+void TLayoutEditor::TrackDrop(TPoint SurfacePoint) {
+  if (!FHandle) return;
+  TWinControl* Target = nullptr;
+  if (FDropIntoContainers && FHandle->Dragging() && FHandle->DragZone() == zoneMove) {
+    // The bare area of a container: ControlAt gives the container itself there, and
+    // nothing over an exempt control or inside an exempt container.
+    Target = dynamic_cast<TWinControl*>(ControlAt(SurfacePoint));
+    if (Target && WithinExempt(Target)) Target = nullptr;
+  }
+  // The handle refuses what would not do: its own parent, the selection and what lies
+  // inside it, a control that takes no children.
+  if (!FHandle->SetDropTarget(Target)) Target = nullptr;
+  if (!Target) {
+    if (FDropFigure) FDropFigure->Erase();
+    return;
+  }
+  const TPoint O = Target->ClientToScreen({0, 0});
+  const TRect R{O.X, O.Y, ClampToInt(std::int64_t{O.X} + Target->ClientWidth()),
+                ClampToInt(std::int64_t{O.Y} + Target->ClientHeight())};
+  if (!FDropFigure) FDropFigure = std::make_unique<TBandFigure>(2);
+  if (FDropFigure->Shown() && FDropFigure->Rect() == R) return;
+  // Damage left by a burst of input is painted before the outline goes on, as for the
+  // band.
+  if (!FDropFigure->Shown()) tk::WindowSystem().PaintDamage();
+  FDropFigure->Show(R);
+}
+
+void TLayoutEditor::EndDrop() {
+  if (FDropFigure) FDropFigure->Erase();
+  if (FHandle && FHandle->Dragging()) FHandle->SetDropTarget(nullptr);
+}
+
+// ---------------------------------------------------------------------------------
 // Keys
 
 bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
@@ -900,21 +962,64 @@ bool TLayoutEditor::ResetLayout() {
   for (TControl* C : Named) Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
   std::vector<std::weak_ptr<void>> Tokens;
   for (TControl* C : Named) Tokens.push_back(C->AliveToken());
+  // A control dropped into another container goes back to its first one: where each
+  // stood and in what order, so that undoing the reset moves it back again.
+  struct TWas {
+    TWinControl* Parent;
+    std::weak_ptr<void> ParentAlive;
+  };
+  std::vector<TWas> Was;
+  Was.reserve(Named.size());
+  std::vector<std::pair<TWinControl*, std::vector<std::pair<TControl*, std::weak_ptr<void>>>>> Orders;
+  for (TControl* C : Named) {
+    TWinControl* P = C->Parent();
+    Was.push_back({P, P->AliveToken()});
+    if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
+      Orders.emplace_back(P, std::vector<std::pair<TControl*, std::weak_ptr<void>>>());
+      for (int I = 0; I < P->ControlCount(); ++I)
+        Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
+    }
+  }
   ClearSelection();
   tk::ApplyArrangement(*FForm, *FInitial);
   if (Alive.expired()) return true;
-  // One step of the history: the bounds of every named control, before and after.
+  // One step of the history: the bounds of every named control, before and after, and
+  // the controls that changed parents.
   std::vector<TBoundsChange> Made;
+  struct TMove {
+    TWinControl* From;
+    TWinControl* To;
+    std::vector<TBoundsChange> Moved;
+  };
+  std::vector<TMove> Moves;
   for (std::size_t I = 0; I < Changes.size(); ++I) {
     if (Tokens[I].expired()) continue;
     TBoundsChange Change = Changes[I];
     const TControl* C = Change.Control;
     Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
-    if (Change.After != Change.Before) Made.push_back(Change);
+    if (C->Parent() != Was[I].Parent) {
+      if (Was[I].ParentAlive.expired() || !C->Parent()) continue;
+      TWinControl* To = C->Parent();
+      auto It = std::find_if(Moves.begin(), Moves.end(),
+                             [&](const TMove& M) { return M.From == Was[I].Parent && M.To == To; });
+      if (It == Moves.end()) It = Moves.insert(Moves.end(), TMove{Was[I].Parent, To, {}});
+      It->Moved.push_back(Change);
+    } else if (Change.After != Change.Before) {
+      Made.push_back(Change);
+    }
   }
-  if (FHistoryObserver && !Made.empty()) {
+  if (FHistoryObserver && (!Made.empty() || !Moves.empty())) {
     FHistoryObserver->BeginStep();
-    FHistoryObserver->BoundsChanged(*FHandle, Made);
+    for (TMove& M : Moves) {
+      std::vector<TControl*> OldOrder, NewOrder;
+      for (const auto& [P, Order] : Orders)
+        if (P == M.From)
+          for (const auto& [C, CAlive] : Order)
+            if (!CAlive.expired()) OldOrder.push_back(C);
+      for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
+      FHistoryObserver->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
+    }
+    if (!Made.empty()) FHistoryObserver->BoundsChanged(*FHandle, Made);
     FHistoryObserver->EndStep();
   }
   FLayoutChanged = true;
@@ -972,6 +1077,13 @@ void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent
                                  const std::vector<TControl*>& Before, const std::vector<TControl*>& After) {
   FLayoutChanged = true;
   if (FHistoryObserver) FHistoryObserver->OrderChanged(Sender, Parent, Moved, Before, After);
+}
+
+void TLayoutEditor::ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                                  const std::vector<TBoundsChange>& Moved, const std::vector<TControl*>& OldOrder,
+                                  const std::vector<TControl*>& NewOrder) {
+  FLayoutChanged = true;
+  if (FHistoryObserver) FHistoryObserver->ParentChanged(Sender, OldParent, NewParent, Moved, OldOrder, NewOrder);
 }
 
 bool TLayoutEditor::Settle() {

@@ -42,7 +42,10 @@ class TLayoutEditor : public tk::TComponent,
   //   left press on a control     selects the deepest control under the pointer, as a
   //                               new selection (Shift adds it; a control of another
   //                               parent starts anew); moving on drags it at once
-  //   left press on the selection starts a drag of it (the handle's squares size it)
+  //   left press on the selection starts a drag of it (the handle's squares size it),
+  //                               held inside its parent; a move released over the
+  //                               bare area of another container drops into it (see
+  //                               DropIntoContainers)
   //   left press on the form's    starts a band there, its outline drawn; the release
   //     bare area, or Control+      selects the controls of that container lying wholly
   //     press in a container        inside it, replacing the selection (Shift adds)
@@ -103,6 +106,20 @@ class TLayoutEditor : public tk::TComponent,
   // The item of an arrange command.
   tk::TMenuItem& ArrangeItem(TArrangeCommand Command) const;
 
+  // Dropping into a container: a move drag of the selection released with the pointer
+  // over the bare area of another container of the form (a panel, a report band, the
+  // form itself) makes the selected controls that container's children at the place on
+  // the screen the ghost shows, one step of the history. While the pointer is over such
+  // a container its client area is outlined (inverted, like the ghost). Exempt
+  // controls, the selection and whatever lies inside it are never targets. On by
+  // default.
+  bool DropIntoContainers() const { return FDropIntoContainers; }
+  void SetDropIntoContainers(bool Value);
+  // The container the drag in progress would drop into now; none otherwise.
+  tk::TWinControl* DropTarget() const;
+  // Where its outline stands on the screen; empty when none is shown.
+  tk::TRect DropHighlight() const;
+
   // The control the next press would pick at a point of the form's client area: the
   // deepest visible control there, or the container whose bare area it is (the form
   // itself included). None over an exempt control or outside the form.
@@ -147,6 +164,13 @@ class TLayoutEditor : public tk::TComponent,
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
   void GridChanged(TStretchHandle& Sender) override;
+  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
+                     const std::vector<tk::TControl*>& NewOrder) override;
+
+  // Dropping: the target under the pointer handed to the handle and outlined.
+  void TrackDrop(tk::TPoint SurfacePoint);
+  void EndDrop();
 
   bool FilterMouse(const tk::TInputEvent& Event);
   bool FilterKey(const tk::TInputEvent& Event);
@@ -211,6 +235,8 @@ class TLayoutEditor : public tk::TComponent,
   std::vector<tk::TControl*> FExempt;
   std::optional<TBand> FBand;
   std::unique_ptr<TBandFigure> FFigure;
+  bool FDropIntoContainers = true;
+  std::unique_ptr<TBandFigure> FDropFigure;
   tk::TWinControl* FFocusBefore = nullptr;
   std::weak_ptr<void> FFocusBeforeAlive;
   std::optional<std::string> FInitial;

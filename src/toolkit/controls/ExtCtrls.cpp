@@ -92,6 +92,7 @@ void TShape::PaintEllipse(TCanvas& C, const TRect& R) {
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 41);
+  SetControlStyle(ControlStyle() | csAcceptsControls);
 }
 
 void TPanel::SetBevelOuter(TPanelBevel Value) {

@@ -44,6 +44,21 @@ void TComponent::Destroying() {
   if (FOwner) FOwner->Notification(this, TOperation::opRemove);
 }
 
+void TComponent::NotifyFreeListeners(TOperation Operation) {
+  if (FFreeNotifies.empty()) return;
+  std::vector<std::pair<std::uint64_t, TComponent*>> Ordered;
+  Ordered.reserve(FFreeNotifies.size());
+  for (const auto& [Listener, Registered] : FFreeNotifies) Ordered.emplace_back(Registered, Listener);
+  std::sort(Ordered.begin(), Ordered.end());
+  std::vector<TComponent*> Listeners;
+  Listeners.reserve(Ordered.size());
+  for (const auto& Entry : Ordered) Listeners.push_back(Entry.second);
+  const std::weak_ptr<void> Alive = AliveToken();
+  ForEachAlive(Listeners, [this, &Alive, Operation](TComponent* Listener) {
+    if (!Alive.expired() && FFreeNotifies.contains(Listener)) Listener->Notification(this, Operation);
+  });
+}
+
 void TComponent::SetName(const std::string& AName) { FName = AName; }
 
 TComponent* TComponent::Components(int Index) const {

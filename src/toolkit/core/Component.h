@@ -21,7 +21,8 @@
 
 namespace tk {
 
-enum class TOperation : std::uint8_t { opInsert, opRemove };
+// opMoved: a control that was asked for free notification has changed its parent.
+enum class TOperation : std::uint8_t { opInsert, opRemove, opMoved };
 
 enum TComponentStateFlag : std::uint8_t {
   csLoading = 1,
@@ -72,6 +73,9 @@ class TComponent : public TObject {
   // Runs the destruction notices at most once; derived destructors call it first so
   // that listeners hear of the component while it is still whole.
   void Destroying();
+  // Tells the components that asked for free notification of Operation on this one,
+  // in the order they asked; stops if one of them destroys this component.
+  void NotifyFreeListeners(TOperation Operation);
 
  private:
   void InsertComponent(TComponent* AComponent);

@@ -142,8 +142,16 @@ struct TPropStep {
   TPos Pos;
 };
 
+// A control the text names inside another parent than the one it has: it moves there.
+struct TMoveStep {
+  TControl* Control;
+  TWinControl* Parent;
+  TPos Pos;
+};
+
 struct TPlan {
   std::optional<int> ClientWidth, ClientHeight;
+  std::vector<TMoveStep> Moves;  // in the text's order, parents before children
   std::vector<TBoundsStep> Bounds;  // parents before children
   std::vector<TPropStep> Props;
   // Per parent, its named children in the text's order.
@@ -288,6 +296,36 @@ class TApplier {
     return Found == It->second.end() ? nullptr : Found->second;
   }
 
+  // The control named Name anywhere under the root, when exactly one has that name.
+  TControl* FindAnywhere(const std::string& Name) {
+    if (!FEverywhereBuilt) {
+      FEverywhereBuilt = true;
+      std::vector<const TWinControl*> Parents{&FRoot};
+      for (std::size_t I = 0; I < Parents.size(); ++I)
+        for (int J = 0; J < Parents[I]->ControlCount(); ++J) {
+          TControl* C = Parents[I]->Controls(J);
+          if (!C->Name().empty()) {
+            auto [It, New] = FEverywhere.emplace(C->Name(), C);
+            if (!New) It->second = nullptr;  // named twice: ambiguous, never moved
+          }
+          if (const auto* W = dynamic_cast<const TWinControl*>(C)) Parents.push_back(W);
+        }
+    }
+    const auto Found = FEverywhere.find(Name);
+    return Found == FEverywhere.end() ? nullptr : Found->second;
+  }
+
+  // Why C may not move into Parent, or nothing when it may: only into a container,
+  // never into itself or a control inside it, and only a control whose class keeps its
+  // bounds (one that follows something else, like a stretch handle, stays put).
+  static std::optional<std::string> CannotMove(const TControl& C, const TClassInfo& Cls, const TWinControl& Parent) {
+    if (!Cls.BoundsArranged()) return "its class keeps where it sits out of an arrangement";
+    if (!(Parent.ControlStyle() & csAcceptsControls)) return Parent.Name() + " takes no controls";
+    for (const TControl* P = &Parent; P; P = P->Parent())
+      if (P == &C) return Parent.Name() + " lies inside it";
+    return std::nullopt;
+  }
+
   void Skip(const TToken& ClassTok, const TToken& NameTok, std::string Reason) {
     FResult.Skipped.push_back({NameTok.Text, ClassTok.Text, NameTok.Pos.Line, NameTok.Pos.Column, std::move(Reason)});
   }
@@ -307,6 +345,13 @@ class TApplier {
       Fail(NameTok.Pos, "control '" + NameTok.Text + "' is named twice in the same parent");
 
     TControl* C = Parent ? FindChild(*Parent, NameTok.Text) : nullptr;
+    // Not in that parent: a control the user moved into another container, found
+    // elsewhere under the root, moves there.
+    bool Moves = false;
+    if (Parent && !C) {
+      C = FindAnywhere(NameTok.Text);
+      Moves = C != nullptr;
+    }
     const TClassInfo* Cls = C ? FRegistry.NearestClassOf(*C) : nullptr;
     if (!Parent) {
       Skip(ClassTok, NameTok, "its parent is left alone");
@@ -315,6 +360,13 @@ class TApplier {
     } else if (!Cls || Cls->Name() != ClassTok.Text) {
       Skip(ClassTok, NameTok, "the form's " + NameTok.Text + " is a " + (Cls ? Cls->Name() : std::string("control of another class")));
       C = nullptr;
+    } else if (Moves) {
+      if (const std::optional<std::string> Why = CannotMove(*C, *Cls, *Parent)) {
+        Skip(ClassTok, NameTok, "it cannot move into " + Parent->Name() + ": " + *Why);
+        C = nullptr;
+      } else {
+        FPlan.Moves.push_back({C, Parent, NameTok.Pos});
+      }
     }
 
     // Parents before their children: the parent's new client area holds them.
@@ -356,6 +408,10 @@ class TApplier {
   // ---- the changes, undone if a setter refuses ----
 
   struct TUndo {
+    // Each moved control with the parent it left, and every touched parent's children
+    // as they stood before the first move.
+    std::vector<std::pair<TControl*, TWinControl*>> Moves;
+    std::vector<std::pair<TWinControl*, std::vector<TControl*>>> MoveStacks;
     std::vector<std::pair<TControl*, TRect>> Bounds;
     std::vector<std::pair<TWinControl*, std::vector<TControl*>>> Stacks;
     std::vector<std::pair<const TPropStep*, TPropValue>> Props;
@@ -368,6 +424,7 @@ class TApplier {
       if (const TWinControl* P = S.Control->Parent()) FAreaBefore.try_emplace(P, P->ClientWidth(), P->ClientHeight());
     try {
       ApplyRootSize(Undo);
+      for (const TMoveStep& M : FPlan.Moves) Move(M, Undo);
       for (auto& [Parent, Named] : FPlan.Stacks) Restack(*Parent, Named, Undo);
       for (const TBoundsStep& S : FPlan.Bounds) Place(S, Undo);
       for (const TPropStep& S : FPlan.Props) {
@@ -383,6 +440,8 @@ class TApplier {
       for (auto It = Undo.Bounds.rbegin(); It != Undo.Bounds.rend(); ++It)
         It->first->SetBounds(It->second.Left, It->second.Top, It->second.Width(), It->second.Height());
       for (auto It = Undo.Stacks.rbegin(); It != Undo.Stacks.rend(); ++It) It->first->SetStackingOrder(It->second);
+      for (auto It = Undo.Moves.rbegin(); It != Undo.Moves.rend(); ++It) It->first->SetParent(It->second);
+      for (auto& [Parent, Order] : Undo.MoveStacks) Parent->SetStackingOrder(Order);
       if (Undo.RootSize) SetClientSize(Undo.RootSize->first, Undo.RootSize->second);
       throw;
     }
@@ -401,6 +460,28 @@ class TApplier {
     if (!FPlan.ClientWidth && !FPlan.ClientHeight) return;
     Undo.RootSize.emplace(FRoot.ClientWidth(), FRoot.ClientHeight());
     SetClientSize(FPlan.ClientWidth.value_or(FRoot.ClientWidth()), FPlan.ClientHeight.value_or(FRoot.ClientHeight()));
+  }
+
+  static void KeepOrder(TWinControl* Parent, TUndo& Undo) {
+    for (const auto& Kept : Undo.MoveStacks)
+      if (Kept.first == Parent) return;
+    std::vector<TControl*> Order;
+    for (int I = 0; I < Parent->ControlCount(); ++I) Order.push_back(Parent->Controls(I));
+    Undo.MoveStacks.emplace_back(Parent, std::move(Order));
+  }
+
+  void Move(const TMoveStep& M, TUndo& Undo) {
+    TWinControl* From = M.Control->Parent();
+    if (From == M.Parent) return;
+    // Checked again: a move made before this one may have put the new parent inside
+    // the control, and a control cannot hold its own ancestor.
+    for (const TControl* P = M.Parent; P; P = P->Parent())
+      if (P == M.Control)
+        Fail(M.Pos, "'" + M.Control->Name() + "' cannot move into " + M.Parent->Name() + ", which lies inside it");
+    if (From) KeepOrder(From, Undo);
+    KeepOrder(M.Parent, Undo);
+    Undo.Moves.emplace_back(M.Control, From);
+    M.Control->SetParent(M.Parent);
   }
 
   static void Restack(TWinControl& Parent, const std::vector<TControl*>& Named, TUndo& Undo) {
@@ -460,6 +541,8 @@ class TApplier {
   // Each parent's client size before anything changed.
   std::unordered_map<const TWinControl*, std::pair<int, int>> FAreaBefore;
   std::unordered_map<const TWinControl*, std::unordered_map<std::string_view, TControl*>> FChildren;
+  std::unordered_map<std::string_view, TControl*> FEverywhere;
+  bool FEverywhereBuilt = false;
 };
 
 }  // namespace

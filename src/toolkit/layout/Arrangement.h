@@ -38,8 +38,8 @@ namespace tk {
 std::string SaveArrangement(const TWinControl& Root);
 
 // A control an arrangement named but ApplyArrangement left alone, and why: the form
-// has no control of that name in that parent, or one of another class, or the
-// control's parent was itself left alone. A program that adds or removes controls
+// has no control of that name, or one of another class, or one that cannot move into
+// the parent the text gives, or the control's parent was itself left alone. A program that adds or removes controls
 // meets these in the arrangements its older versions saved; they are not errors.
 struct TArrangementSkip {
   std::string Name;       // as the text names it
@@ -63,6 +63,11 @@ struct TArrangementResult {
 // raises ELayoutError with its line and column and changes nothing; a setter that
 // refuses a value while applying is undone the same way. Then, in this order:
 //   - the root's client size, when the text gives it;
+//   - a control the text nests in another parent than the one it has moves there,
+//     found anywhere under the root by its name (unless that name is given twice):
+//     only into a control with csAcceptsControls, never into itself or a control
+//     inside it, and only a control whose class keeps its bounds (the others are
+//     skipped and listed);
 //   - in each parent, the named siblings are restacked in the text's order, into the
 //     places they held among their siblings; the others keep their places (the
 //     toolkit keeps non-windowed controls below windowed ones whatever the order);

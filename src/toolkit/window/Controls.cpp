@@ -180,6 +180,7 @@ void TControl::SetParent(TWinControl* AParent) {
   for (const TWinControl* P = AParent; P; P = P->Parent())
     if (P == this) throw Exception("A control cannot be its own parent");
   if (IsTopLevel() && AParent) throw Exception("A form cannot have a parent");
+  const bool Moved = FParent != nullptr;
   if (FParent) {
     Invalidate();
     if (!AParent)
@@ -192,6 +193,9 @@ void TControl::SetParent(TWinControl* AParent) {
     if (FParentColor) ParentColorChanged();
     Invalidate();
   }
+  // Whoever keeps this control with others of one parent (a stretch handle's
+  // selection) hears that it left.
+  if (Moved) NotifyFreeListeners(TOperation::opMoved);
 }
 
 void TControl::SetVisible(bool Value) {

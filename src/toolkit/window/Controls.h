@@ -23,6 +23,7 @@ namespace tk {
 enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
   csClickEvents = 2,   // a left press then release inside raises Click
+  csAcceptsControls = 4,  // a container: other controls may be made its children by a user
   csDoubleClicks = 16,
 };
 

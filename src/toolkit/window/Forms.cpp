@@ -23,7 +23,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   // A form stays hidden until it is shown; the frame defaults give a usable window.
   SetVisible(false);
   TControl::SetBounds(200, 100, 640, 480);
-  SetControlStyle(csCaptureMouse | csClickEvents | csDoubleClicks);
+  SetControlStyle(csCaptureMouse | csClickEvents | csDoubleClicks | csAcceptsControls);
 }
 
 TForm::~TForm() {
