@@ -376,7 +376,11 @@ void TMenuItem::SetChecked(bool Value) {
 }
 
 void TMenuItem::Click() {
-  if (FEnabled && OnClick) OnClick(this);
+  if (!FEnabled || !OnClick) return;
+  // A copy runs: a handler that destroys this item (its menu, its form) destroys
+  // OnClick with it while it still runs.
+  const TNotifyEvent Handler = OnClick;
+  Handler(this);
 }
 
 void TMenuItem::Add(TMenuItem* Item) {

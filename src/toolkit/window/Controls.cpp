@@ -371,7 +371,9 @@ void TControl::HandleMouseMessage(TMessage& Message) {
     }
     case WM_RBUTTONUP:
       MouseUp(TMouseButton::mbRight, Shift, X, Y);
-      if (!Alive.expired() && FPopupMenu && Showing()) {
+      // A right click inside a gesture of the left button is no context click: the
+      // menu would take the left release from whoever holds the pointer (a drag).
+      if (!Alive.expired() && FPopupMenu && Showing() && !Shift.Contains(ssLeft)) {
         const TPoint S = ClientToScreen({X, Y});
         FPopupMenu->Popup(S.X, S.Y);
       }
