@@ -138,13 +138,31 @@ TControl::~TControl() {
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  const TRect Old = BoundsRect();
   Invalidate();
   FLeft = ALeft;
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
   Invalidate();
+  if (FBoundsListeners.empty()) return;
+  // A listener's code may remove listeners, or destroy this control: each is told only
+  // while both it and the control are still here.
+  const std::weak_ptr<void> Alive = AliveToken();
+  const std::vector<TBoundsListener*> Listeners = FBoundsListeners;
+  for (TBoundsListener* L : Listeners) {
+    if (Alive.expired()) return;
+    if (std::find(FBoundsListeners.begin(), FBoundsListeners.end(), L) != FBoundsListeners.end())
+      L->ControlBoundsChanged(*this, Old);
+  }
 }
+
+void TControl::AddBoundsListener(TBoundsListener* Listener) {
+  if (Listener && std::find(FBoundsListeners.begin(), FBoundsListeners.end(), Listener) == FBoundsListeners.end())
+    FBoundsListeners.push_back(Listener);
+}
+
+void TControl::RemoveBoundsListener(TBoundsListener* Listener) { std::erase(FBoundsListeners, Listener); }
 
 TPoint TControl::SurfaceOrigin() const {
   if (!FParent) return {FLeft, FTop};
