@@ -233,7 +233,7 @@ void TStretchHandle::FitToAttached() {
 }
 
 void TStretchHandle::ControlBoundsChanged(TControl& Sender, const TRect& OldBounds) {
-  if (FCarrying || IsDestroying() || !FAttachedIndex.contains(&Sender)) return;
+  if (FCarrying || IsDestroying() || IsDesigning() || !FAttachedIndex.contains(&Sender)) return;
   // A member that stood clear of every edge of the selection leaves the rest of the
   // selection's edges where they were: the frame only widens to take its new place in.
   // One on an edge may have been what held that edge out, so all are measured again.

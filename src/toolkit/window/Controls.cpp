@@ -501,6 +501,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
 
 void TWinControl::Restack(TControl* AControl, bool ToFront) {
   auto MoveIn = [&](auto& List, auto* Item) {
+    // Already in place (a handle brought to the front once per control it attaches):
+    // no search through every sibling.
+    if (!List.empty() && (ToFront ? List.back() : List.front()) == Item) return;
     auto It = std::find(List.begin(), List.end(), Item);
     if (It == List.end()) return;
     List.erase(It);
