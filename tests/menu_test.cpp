@@ -375,6 +375,24 @@ TEST_P(MenuHandlerTest, AHandlerMayDestroyItsItemItsMenuOrTheForm) {
 
 INSTANTIATE_TEST_SUITE_P(Victims, MenuHandlerTest, ::testing::Range(0, 3));
 
+// The same for the menu's OnPopup, which runs before the menu opens.
+TEST_P(MenuHandlerTest, APopupHandlerMayDestroyTheMenuOrTheForm) {
+  const int Victim = GetParam();
+  const std::string Note = "told after the destruction, read from the handler's own capture";
+  Menu->OnPopup = [this, Victim, Note](TObject*) {
+    if (Victim == 0) delete One;
+    if (Victim == 1) delete Menu;
+    if (Victim == 2) delete Form;
+    Chosen.push_back(Note);
+  };
+  const TPoint O = WindowSystem().ScreenOrigin();
+  Menu->Popup(O.X + 20, O.Y + 30);
+  EXPECT_EQ(Chosen, std::vector<std::string>{Note});
+  EXPECT_EQ(WindowSystem().HasOverlay(), Victim == 0);
+  if (Victim == 2) Form = nullptr;
+  Screen.Key(VK_ESCAPE);
+}
+
 // A right click while the left button is held is part of the left gesture: the
 // control under it opens no menu, which would take the left release.
 TEST_F(MenuTest, ARightClickInsideALeftGestureOpensNoMenu) {

@@ -434,7 +434,9 @@ void TPopupMenu::Popup(int X, int Y) {
   CloseUp();
   if (OnPopup) {
     const std::weak_ptr<void> Alive = AliveToken();
-    OnPopup(this);
+    // A copy runs: a handler that destroys the menu destroys OnPopup with it.
+    const TNotifyEvent Handler = OnPopup;
+    Handler(this);
     if (Alive.expired()) return;  // the handler destroyed the menu
   }
   if (FItems.empty()) return;
