@@ -263,9 +263,11 @@ void CheckInvariants(TForm1* Form, handles::TLayoutEditor* Editor, const std::ve
 // The displacement a move drag must produce, checked against a model of the pointer
 // kept here, independent of the points the handle was given. From the event that
 // starts a drag to its left release, the pointer travels D (main form coordinates,
-// which differ from the handle's parent's by a constant). The handle then moves its
-// own left edge L to Snap(L + D.X) - 2 and the top likewise, or nowhere when D is zero,
-// and every attached control must move by exactly that vector, keeping its size.
+// which differ from the handle's parent's by a constant). The selection's own left edge
+// (the handle's L + 2) then lands on Snap(L + 2 + D.X), the top likewise, except that an
+// edge never moves against the pointer nor on an axis without travel; with a grid of 1
+// that is exactly D. Every attached control must move by exactly that vector, keeping
+// its size.
 //
 // This is claimed only for a plain move: no second left press, zone move, not locked,
 // not snapping to other controls (their edges pull the frame off the grid), no menu
@@ -318,6 +320,11 @@ class TDisplacementCheck {
   static TControlBounds Bounds(const TControl* C) { return {C->Left(), C->Top(), C->Width(), C->Height()}; }
   static bool Near(I64 V) { return V > -Far && V < Far; }
   static I64 Snap(I64 V, int Grid) { return V / Grid * Grid; }
+  static I64 Travel(I64 Edge, I64 D, int Grid) {
+    if (D == 0) return 0;
+    const I64 Moved = Snap(Edge + D, Grid) - Edge;
+    return (Moved > 0) == (D > 0) ? Moved : 0;
+  }
 
   void Check(TStretchHandle* H, const TInputEvent& E) const {
     // A member that went away during the release, or a handle that left its parent,
@@ -329,11 +336,7 @@ class TDisplacementCheck {
       return;
     const I64 DX = I64{E.X} - FOrigin.X, DY = I64{E.Y} - FOrigin.Y;
     const I64 L = FStartBounds.Left, T = FStartBounds.Top;
-    I64 VX = 0, VY = 0;
-    if (DX != 0 || DY != 0) {
-      VX = Snap(L + DX, FGridX) - 2 - L;
-      VY = Snap(T + DY, FGridY) - 2 - T;
-    }
+    const I64 VX = Travel(L + 2, DX, FGridX), VY = Travel(T + 2, DY, FGridY);
     if (!Near(L) || !Near(T) || !Near(L + VX) || !Near(T + VY)) return;
     // A size below zero (only a program's SetBounds gives one) is made good by the
     // frame's geometry on the way: another story too.

@@ -318,8 +318,7 @@ TEST_F(DragTimelineTest, PaintCodeEndingTheDragUnderTheGhostLeavesNoTrace) {
 //
 // The set changes under a drag: the handle takes new bounds, and the pointer's travel
 // must still be measured from the same point, so every member lands moved by the
-// travel that a drag of it alone would give. On a grid of 1 a move of (16, 16) puts
-// the handle's edge 16 further and takes the 2-pixel margin off: members move by 14.
+// travel that a drag of it alone would give: on a grid of 1, exactly the travel.
 
 class ReframeTest : public DragTimelineTest {
  protected:
@@ -349,9 +348,9 @@ TEST_F(ReframeTest, AttachingFromCodeKeepsTheTravel) {
   Newcomer->SetParent(Form);
   const TRect Label = Form->Label1->BoundsRect(), Shape = Form->Shape1->BoundsRect();
   DragLabelBy({16, 16}, [&] { H()->AttachControl(Newcomer); });
-  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(14, 14));
-  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(14, 14));
-  EXPECT_EQ(Newcomer->BoundsRect(), TRect::FromBounds(14, 62, 20, 16));
+  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(16, 16));
+  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(16, 16));
+  EXPECT_EQ(Newcomer->BoundsRect(), TRect::FromBounds(16, 64, 20, 16));
 }
 
 // The user's way there: Shift+right-press on Memo1 mid-drag is passed on to Memo1,
@@ -371,8 +370,8 @@ TEST_F(ReframeTest, ShiftRightPressAddingMemo1KeepsTheTravel) {
     Screen.MoveTo(Back.X, Back.Y);
   });
   ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1, Form->Memo1}));
-  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(14, 14));
-  EXPECT_EQ(Form->Memo1->BoundsRect(), Memo.Offset(14, 14));
+  EXPECT_EQ(Form->Label1->BoundsRect(), Label.Offset(16, 16));
+  EXPECT_EQ(Form->Memo1->BoundsRect(), Memo.Offset(16, 16));
 }
 
 TEST_F(ReframeTest, LosingTheLeadingMemberKeepsTheTravel) {
@@ -381,7 +380,7 @@ TEST_F(ReframeTest, LosingTheLeadingMemberKeepsTheTravel) {
     delete Form->Label1;
     Form->Label1 = nullptr;
   });
-  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(14, 14));
+  EXPECT_EQ(Form->Shape1->BoundsRect(), Shape.Offset(16, 16));
   ExpectScreenIsAFreshRepaint();
 }
 
@@ -412,8 +411,8 @@ TEST_F(ReframeTest, SnapLinesAreGatheredAgainWhenTheSetChanges) {
   H()->AttachControl(B);
   Screen.MoveTo(P.X + 3, P.Y + 12);
   Screen.Release();
-  EXPECT_EQ(A->BoundsRect(), TRect::FromBounds(481, 310, 20, 20));
-  EXPECT_EQ(B->BoundsRect(), TRect::FromBounds(521, 310, 20, 20));
+  EXPECT_EQ(A->BoundsRect(), TRect::FromBounds(483, 312, 20, 20));
+  EXPECT_EQ(B->BoundsRect(), TRect::FromBounds(523, 312, 20, 20));
 }
 
 // ---------------------------------------------------------------- repainted beneath

@@ -94,7 +94,7 @@ struct MoveCase {
 
 class MoveDrag : public HandleDragTest, public ::testing::WithParamInterface<MoveCase> {};
 
-TEST_P(MoveDrag, LandsWhereTheSnappedHandleEdgeSays) {
+TEST_P(MoveDrag, LandsWhereTheSnappedControlEdgeSays) {
   const MoveCase& C = GetParam();
   UseGrid(C.Grid);
   Handle->AttachControl(Label1);
@@ -113,11 +113,13 @@ TEST_P(MoveDrag, LandsWhereTheSnappedHandleEdgeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, MoveDrag,
-    ::testing::Values(MoveCase{"Grid8Diagonal", 8, {20, 10}, {37, 30}, {16, 144, 44, 16}},
-                      MoveCase{"Grid8StraightDown", 8, {20, 10}, {20, 26}, {0, 136, 44, 16}},
-                      MoveCase{"Grid1Right10", 1, {20, 10}, {30, 10}, {16, 126, 44, 16}},
+    ::testing::Values(MoveCase{"Grid8Diagonal", 8, {20, 10}, {37, 30}, {24, 144, 44, 16}},
+                      MoveCase{"Grid8StraightDown", 8, {20, 10}, {20, 26}, {8, 144, 44, 16}},
+                      MoveCase{"Grid8RightByOneStays", 8, {20, 10}, {21, 10}, {8, 128, 44, 16}},
+                      MoveCase{"Grid8LeftByOneStepsBack", 8, {20, 10}, {19, 10}, {0, 128, 44, 16}},
+                      MoveCase{"Grid1Right10", 1, {20, 10}, {30, 10}, {18, 128, 44, 16}},
                       // The pointer is held at the parent's left edge, the handle is not.
-                      MoveCase{"Grid1PastLeftEdge", 1, {20, 10}, {-56, 10}, {-20, 126, 44, 16}}),
+                      MoveCase{"Grid1PastLeftEdge", 1, {20, 10}, {-56, 10}, {-18, 128, 44, 16}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct ResizeCase {
@@ -141,16 +143,16 @@ TEST_P(ResizeDrag, Grid1) {
 INSTANTIATE_TEST_SUITE_P(
     Corners, ResizeDrag,
     ::testing::Values(
-        ResizeCase{"BottomRightBy10_0", {47, 19}, {57, 19}, {8, 128, 51, 13}},
+        ResizeCase{"BottomRightBy10_0", {47, 19}, {57, 19}, {8, 128, 54, 16}},
         // Past the opposite corner: the handle keeps 5 x 5, the control ends 0 x 0.
         ResizeCase{"BottomRightPastTopLeft", {47, 19}, {-10, -10}, {8, 128, 0, 0}},
-        ResizeCase{"TopLeftPastBottomRight", {1, 1}, {80, 40}, {85, 165, 0, 0}},
-        ResizeCase{"LeftEdgeKeepsRightEdge", {1, 10}, {11, 10}, {16, 128, 36, 16}},
-        ResizeCase{"TopEdge", {24, 1}, {24, 6}, {8, 131, 44, 13}},
-        ResizeCase{"BottomEdge", {24, 19}, {24, 29}, {8, 128, 44, 23}},
-        ResizeCase{"RightEdge", {47, 10}, {40, 10}, {8, 128, 34, 16}},
-        ResizeCase{"TopRight", {47, 1}, {57, 11}, {8, 136, 51, 8}},
-        ResizeCase{"BottomLeft", {1, 19}, {11, 29}, {16, 128, 36, 23}}),
+        ResizeCase{"TopLeftPastBottomRight", {1, 1}, {80, 40}, {87, 167, 0, 0}},
+        ResizeCase{"LeftEdgeKeepsRightEdge", {1, 10}, {11, 10}, {18, 128, 34, 16}},
+        ResizeCase{"TopEdge", {24, 1}, {24, 6}, {8, 133, 44, 11}},
+        ResizeCase{"BottomEdge", {24, 19}, {24, 29}, {8, 128, 44, 26}},
+        ResizeCase{"RightEdge", {47, 10}, {40, 10}, {8, 128, 37, 16}},
+        ResizeCase{"TopRight", {47, 1}, {57, 11}, {8, 138, 54, 6}},
+        ResizeCase{"BottomLeft", {1, 19}, {11, 29}, {18, 128, 34, 26}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(HandleDragTest, SeveralControlsMoveTogetherUnderTheDragCursor) {
@@ -163,8 +165,8 @@ TEST_F(HandleDragTest, SeveralControlsMoveTogetherUnderTheDragCursor) {
   HoverHandle(18, 21);
   EXPECT_EQ(Screen.Cursor(), crDrag);
   Screen.Release();
-  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{16, 144, 44, 16}));
-  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{88, 240, 169, 41}));
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{24, 144, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Shape1), (TControlBounds{96, 240, 169, 41}));
   ExpectScreenClean();
 }
 
@@ -274,7 +276,7 @@ TEST_F(HandleDragTest, RightReleaseDuringALeftDragIsPassedOnAndTheDragGoesOn) {
   EXPECT_TRUE(Handle->Dragging());
   EXPECT_FALSE(Handle->GhostRect().IsZero());
   Screen.Release();
-  EXPECT_EQ(BoundsOf(*Button1), (TControlBounds{234, 32, 89, 33}));
+  EXPECT_EQ(BoundsOf(*Button1), (TControlBounds{236, 34, 89, 33}));
   ExpectScreenClean();
 }
 
@@ -294,11 +296,11 @@ TEST_F(HandleDragTest, DragStartedByTheSelectingPress) {
   EXPECT_EQ(tk::test::DiffCount(Before, Screen.Snapshot()), 0);
 
   Screen.MoveTo(70, 160);
-  EXPECT_EQ(Handle->GhostRect(), (TControlBounds{22, 134, 49, 21}));
-  ExpectGhostAt(Before, Rect(24, 136, 68, 152));
+  EXPECT_EQ(Handle->GhostRect(), (TControlBounds{22, 142, 49, 21}));
+  ExpectGhostAt(Before, Rect(24, 144, 68, 160));
 
   Screen.Release();
-  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{24, 136, 44, 16}));
+  EXPECT_EQ(BoundsOf(*Label1), (TControlBounds{24, 144, 44, 16}));
   ExpectScreenClean();
 }
 
@@ -375,12 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
     Far, FarDrag,
     ::testing::Values(TFarCase{"LabelAtMinus40000", -40000, -39960, false},
                       TFarCase{"LabelAtMinus32769", -32769, -32728, false},
-                      TFarCase{"LabelAt32768", 32768, 32800, false},
-                      TFarCase{"LabelAt40000", 40000, 40032, false},
+                      TFarCase{"LabelAt32768", 32768, 32808, false},
+                      TFarCase{"LabelAt40000", 40000, 40040, false},
                       TFarCase{"EditAtMinus40000", -40000, -39960, true},
                       TFarCase{"EditAtMinus32769", -32769, -32728, true},
-                      TFarCase{"EditAt32768", 32768, 32800, true},
-                      TFarCase{"EditAt40000", 40000, 40032, true}),
+                      TFarCase{"EditAt32768", 32768, 32808, true},
+                      TFarCase{"EditAt40000", 40000, 40040, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A press that misses the selection is passed on with its point whole: here it lands

@@ -101,21 +101,37 @@ TEST_P(DragTable, LandsWhereTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(
     Worked, DragTable,
     ::testing::Values(
-        // Label1's handle (6, 126, 49, 21) and Button1's (214, 22, 94, 38).
-        TDragCase{"MoveGrid8", {6, 126, 49, 21}, zoneMove, 17, 20, 8, {14, 142, 49, 21}},
-        TDragCase{"MoveGrid8Down", {6, 126, 49, 21}, zoneMove, 0, 16, 8, {-2, 134, 49, 21}},
-        TDragCase{"MoveGrid1Right10", {6, 126, 49, 21}, zoneMove, 10, 0, 1, {14, 124, 49, 21}},
-        TDragCase{"MovePastLeftTruncatesTowardZero", {6, 126, 49, 21}, zoneMove, -26, 0, 8, {-18, 118, 49, 21}},
+        // Label1's handle (6, 126, 49, 21), its control at (8, 128, 44, 16), and Button1's
+        // (214, 22, 94, 38), its control at (216, 24, 89, 33).
+        TDragCase{"MoveGrid8", {6, 126, 49, 21}, zoneMove, 17, 20, 8, {22, 142, 49, 21}},
+        TDragCase{"MoveGrid8Down", {6, 126, 49, 21}, zoneMove, 0, 16, 8, {6, 142, 49, 21}},
+        TDragCase{"MoveGrid8RightByOneStays", {214, 22, 94, 38}, zoneMove, 1, 0, 8, {214, 22, 94, 38}},
+        TDragCase{"MoveGrid8RightByOneStep", {214, 22, 94, 38}, zoneMove, 8, 0, 8, {222, 22, 94, 38}},
+        TDragCase{"MoveGrid1Right10", {6, 126, 49, 21}, zoneMove, 10, 0, 1, {16, 126, 49, 21}},
+        TDragCase{"MovePastLeftTruncatesTowardZero", {6, 126, 49, 21}, zoneMove, -26, 0, 8, {-18, 126, 49, 21}},
+        TDragCase{"MoveToJustLeftOfZero", {6, 126, 49, 21}, zoneMove, -12, 0, 8, {-2, 126, 49, 21}},
+        // A control off the grid (at 3, 3) or left of the parent (at -3) never jumps back
+        // against the pointer: it stays until the pointer reaches the next line.
+        TDragCase{"OffGridRightByOneStays", {1, 1, 25, 25}, zoneMove, 1, 1, 8, {1, 1, 25, 25}},
+        TDragCase{"OffGridRightToTheNextLine", {1, 1, 25, 25}, zoneMove, 5, 13, 8, {6, 14, 25, 25}},
+        TDragCase{"NegativeLeftByOneStays", {-5, -5, 25, 25}, zoneMove, -1, -1, 8, {-5, -5, 25, 25}},
+        TDragCase{"NegativeRightByOneSnapsToZero", {-5, -5, 25, 25}, zoneMove, 1, 1, 8, {-2, -2, 25, 25}},
         TDragCase{"BottomRightGrid8", {214, 22, 94, 38}, zoneBottomRight, 28, 14, 8, {214, 22, 117, 45}},
+        TDragCase{"RightGrid8OffGridShrinksToTheLine", {1, 1, 25, 25}, zoneRight, -1, 0, 8, {1, 1, 18, 25}},
+        TDragCase{"RightGrid8OnToTheNextLine", {1, 1, 25, 25}, zoneRight, 1, 0, 8, {1, 1, 26, 25}},
+        TDragCase{"RightGrid8OffGridGrowsStays", {1, 1, 22, 25}, zoneRight, 1, 0, 8, {1, 1, 22, 25}},
         TDragCase{"BottomRightPastTopLeft", {6, 126, 49, 21}, zoneBottomRight, -57, -29, 1, {6, 126, 5, 5}},
-        TDragCase{"TopLeftPastBottomRight", {6, 126, 49, 21}, zoneTopLeft, 79, 39, 1, {83, 163, 5, 5}},
-        TDragCase{"LeftKeepsRightEdge", {6, 126, 49, 21}, zoneLeft, 10, 0, 1, {14, 126, 41, 21}},
-        TDragCase{"Top", {6, 126, 49, 21}, zoneTop, 0, 5, 1, {6, 129, 49, 18}},
-        TDragCase{"Bottom", {6, 126, 49, 21}, zoneBottom, 0, 10, 1, {6, 126, 49, 28}},
-        TDragCase{"Right", {6, 126, 49, 21}, zoneRight, -7, 0, 1, {6, 126, 39, 21}},
-        TDragCase{"TopRight", {6, 126, 49, 21}, zoneTopRight, 10, 10, 1, {6, 134, 56, 13}},
-        TDragCase{"BottomLeft", {6, 126, 49, 21}, zoneBottomLeft, 10, 10, 1, {14, 126, 41, 28}},
-        TDragCase{"UnknownZoneIsAMove", {6, 126, 49, 21}, static_cast<TDragZone>(200), 10, 0, 1, {14, 124, 49, 21}}),
+        TDragCase{"TopLeftPastBottomRight", {6, 126, 49, 21}, zoneTopLeft, 79, 39, 1, {85, 165, 5, 5}},
+        TDragCase{"LeftKeepsRightEdge", {6, 126, 49, 21}, zoneLeft, 10, 0, 1, {16, 126, 39, 21}},
+        TDragCase{"LeftGrid8Negative", {-5, -5, 25, 25}, zoneLeft, -10, 0, 8, {-10, -5, 30, 25}},
+        TDragCase{"Top", {6, 126, 49, 21}, zoneTop, 0, 5, 1, {6, 131, 49, 16}},
+        TDragCase{"Bottom", {6, 126, 49, 21}, zoneBottom, 0, 10, 1, {6, 126, 49, 31}},
+        TDragCase{"Right", {6, 126, 49, 21}, zoneRight, -7, 0, 1, {6, 126, 42, 21}},
+        TDragCase{"TopRight", {6, 126, 49, 21}, zoneTopRight, 10, 10, 1, {6, 136, 59, 11}},
+        TDragCase{"BottomLeft", {6, 126, 49, 21}, zoneBottomLeft, 10, 10, 1, {16, 126, 39, 31}},
+        // Two controls, (8, 128)-(52, 144) and (80, 224)-(249, 265): their outer edges snap.
+        TDragCase{"GroupMoveGrid8", {6, 126, 246, 142}, zoneMove, 9, -3, 8, {14, 118, 246, 142}},
+        TDragCase{"UnknownZoneIsAMove", {6, 126, 49, 21}, static_cast<TDragZone>(200), 10, 0, 1, {16, 126, 49, 21}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The sums run in 64 bits; only the final clamp brings them into range.
@@ -125,7 +141,7 @@ TEST(DragBounds, FarOutSaturatesOnceAtTheEnd) {
   In.DX = IntMax;
   In.DY = IntMin;
   const TBounds64 R = DragBounds(In);
-  EXPECT_EQ(R, (TBounds64{IntMax - 10 + IntMax - 2, IntMin + 10 + IntMin - 2, 100, 100}));
+  EXPECT_EQ(R, (TBounds64{IntMax - 10 + IntMax, IntMin + 10 + IntMin, 100, 100}));
   EXPECT_EQ(R.Clamped(), (TControlBounds{static_cast<int>(IntMax), static_cast<int>(IntMin), 100, 100}));
 }
 
@@ -211,6 +227,43 @@ TEST_F(DragProperty, AResizeMovesOnlyTheEdgesOfItsZone) {
     }
     if (!Vertical) {
       ASSERT_EQ(R.Height, B.Height);
+    }
+  }
+}
+
+// What the hand does is what the controls do: with a grid of 1 every moved edge travels
+// exactly as far as the pointer, and on any grid no edge moves against the pointer and
+// none moves on an axis the pointer did not travel.
+TEST_F(DragProperty, EdgesFollowThePointer) {
+  for (int I = 0; I < 20000; ++I) {
+    TDragInput In = RandomDrag(nullptr);
+    if (Any(0, 2) == 0) In.GridX = In.GridY = 1;
+    if (Any(0, 4) == 0) In.DX = 0;
+    if (Any(0, 4) == 0) In.DY = 0;
+    const TBounds64 B = In.Handle, R = DragBounds(In);
+    const auto Check = [&](std::int64_t Before, std::int64_t After, std::int64_t Travel, int Grid, bool Pushed) {
+      if (Pushed) return;  // the minimum size moved it, not the pointer
+      const std::int64_t Moved = After - Before;
+      if (Grid == 1 && Moved != 0) {
+        ASSERT_EQ(Moved, Travel);
+      }
+      if (Travel == 0) {
+        ASSERT_EQ(Moved, 0);
+      }
+      ASSERT_GE(Moved * Travel, 0) << "moved " << Moved << " against a travel of " << Travel;
+      ASSERT_LT(std::llabs(Moved), std::llabs(Travel) + Grid);
+    };
+    const bool MinW = R.Width == MinDragSize, MinH = R.Height == MinDragSize;
+    Check(B.Left, R.Left, In.DX, In.GridX, false);
+    Check(B.Top, R.Top, In.DY, In.GridY, false);
+    Check(B.Left + B.Width, R.Left + R.Width, In.DX, In.GridX, MinW);
+    Check(B.Top + B.Height, R.Top + R.Height, In.DY, In.GridY, MinH);
+    const bool Move = In.Zone == zoneMove || In.Zone > zoneRight;
+    if (Move && In.GridX == 1) {
+      ASSERT_EQ(R.Left - B.Left, In.DX);
+    }
+    if (Move && In.GridY == 1) {
+      ASSERT_EQ(R.Top - B.Top, In.DY);
     }
   }
 }

@@ -95,16 +95,15 @@ TEST_P(SnapMoveTable, MoveSnapsTheNearestPairPerAxis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, SnapMoveTable,
-    ::testing::Values(TMoveCase{"LeftToLeft", 70, -20, 1, 5, {80, 106, 44, 16}},
-                      TMoveCase{"CentreToCentre", 131, -20, 1, 5, {142, 106, 44, 16}},
-                      TMoveCase{"RightToRight", 195, -20, 1, 5, {205, 106, 44, 16}},
-                      TMoveCase{"AtTheDistance", 67, -20, 1, 5, {80, 106, 44, 16}},
-                      // No match: the grid's placement, which for a move lands the control
-                      // 2 pixels short of the pointer's travel.
-                      TMoveCase{"BeyondTheDistance", 66, -20, 1, 5, {72, 106, 44, 16}},
-                      TMoveCase{"WiderDistance", 66, -20, 1, 6, {80, 106, 44, 16}},
-                      TMoveCase{"TieLeftBeforeRight", 160, -20, 1, 5, {164, 106, 44, 16}},
-                      TMoveCase{"TopToTop", -4, 94, 1, 5, {2, 224, 44, 16}},
+    ::testing::Values(TMoveCase{"LeftToLeft", 70, -20, 1, 5, {80, 108, 44, 16}},
+                      TMoveCase{"CentreToCentre", 131, -20, 1, 5, {142, 108, 44, 16}},
+                      TMoveCase{"RightToRight", 195, -20, 1, 5, {205, 108, 44, 16}},
+                      TMoveCase{"AtTheDistance", 67, -20, 1, 5, {80, 108, 44, 16}},
+                      // No match: the grid's placement, on a grid of 1 the pointer's travel.
+                      TMoveCase{"BeyondTheDistance", 66, -20, 1, 5, {74, 108, 44, 16}},
+                      TMoveCase{"WiderDistance", 66, -20, 1, 6, {80, 108, 44, 16}},
+                      TMoveCase{"TieLeftBeforeRight", 160, -20, 1, 5, {164, 108, 44, 16}},
+                      TMoveCase{"TopToTop", -4, 94, 1, 5, {4, 224, 44, 16}},
                       TMoveCase{"GridOnTheAxisWithoutAMatch", 70, -20, 8, 5, {80, 104, 44, 16}},
                       TMoveCase{"GridOnBothWithoutAMatch", -4, -20, 8, 5, {0, 104, 44, 16}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
@@ -134,9 +133,9 @@ TEST_P(SnapResizeTable, ResizeSnapsOnlyTheMovingEdges) {
 INSTANTIATE_TEST_SUITE_P(
     Resizes, SnapResizeTable,
     ::testing::Values(
-        // Right edge 303 -> Button1's right 305; bottom 275 near nothing: the grid (which
-        // leaves a resize 3 short of the pointer's travel).
-        TResizeCase{"BottomRightCorner", {171, 43}, 54, 10, {80, 224, 225, 48}},
+        // Right edge 303 -> Button1's right 305; bottom 275 near nothing: the grid of 1,
+        // the pointer's travel.
+        TResizeCase{"BottomRightCorner", {171, 43}, 54, 10, {80, 224, 225, 51}},
         // Left edge 55 -> Label1's right 52; the right edge stays.
         TResizeCase{"LeftEdge", {2, 23}, -25, 0, {52, 224, 197, 41}},
         // Top edge 205 -> Panel1's bottom 201.
@@ -154,7 +153,7 @@ class SnapPaintTest : public HandleTest {
     Screen.MoveTo(16, 134);
     Screen.Process();
   }
-  // Label1 dragged near Shape1's left edge (80), top 106; the pointer stays down.
+  // Label1 dragged near Shape1's left edge (80), top 108; the pointer stays down.
   void DragLabelToShapesLeft() {
     Screen.Press();
     Screen.MoveTo(50, 120);
@@ -176,8 +175,8 @@ TEST_F(SnapPaintTest, AGuideShowsAlongTheMatchedEdgeAndGoesWithTheGhost) {
     const std::vector<std::uint32_t> Before = Screen.Snapshot();
     DragLabelToShapesLeft();
     const TControlBounds G = Handle->GhostRect();
-    EXPECT_EQ(G.Left + 2, Snap ? 80 : 76);
-    EXPECT_EQ(G.Top + 2, 106);
+    EXPECT_EQ(G.Left + 2, Snap ? 80 : 78);
+    EXPECT_EQ(G.Top + 2, 108);
     // Column 80 from below the ghost (row 122) down to Shape1's bottom: dotted when
     // snapping, every other pixel (the even rows); untouched otherwise.
     const int W = Screen.Surface().Width();

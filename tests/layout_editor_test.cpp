@@ -24,8 +24,6 @@ using namespace tk;
 using handles::TLayoutEditor;
 using tk::test::TTestScreen;
 
-constexpr int Lead = handles::geometry::LeadMargin;
-
 // Counts every button, key and character message a control receives.
 int Heard = 0;
 
@@ -332,14 +330,14 @@ TEST_F(LayoutEditorTest, PressAndDragMovesInOneGesture) {
   const TPoint From = Centre(Button1);
   Screen.MoveTo(From.X, From.Y);
   Screen.Drag(From, {From.X + 37, From.Y + 21});
-  // As every drag of the handle: the travel less the frame's lead margin.
-  EXPECT_EQ(Button1->Left(), 10 + 37 - Lead);
-  EXPECT_EQ(Button1->Top(), 60 + 21 - Lead);
+  // On the editor's grid of 1 the control goes exactly as far as the pointer.
+  EXPECT_EQ(Button1->Left(), 10 + 37);
+  EXPECT_EQ(Button1->Top(), 60 + 21);
   EXPECT_EQ(Clicks, 0);
   EXPECT_EQ(Heard, 0);
   // And the selection drags again by its body.
   Screen.Drag({From.X + 37, From.Y + 21}, {From.X + 40, From.Y + 21});
-  EXPECT_EQ(Button1->Left(), 10 + 40 - 2 * Lead);
+  EXPECT_EQ(Button1->Left(), 10 + 40);
 }
 
 TEST_F(LayoutEditorTest, BandOutlineIsDrawnAndLeavesNothingBehind) {
@@ -436,7 +434,8 @@ TEST_F(LayoutEditorTest, RightClickOnTheSelectionOpensTheEditorsMenu) {
   EXPECT_FALSE(ControlMenu->IsOpen());
   std::vector<std::string> Captions;
   for (const TMenuItem* Item : Editor->Menu().Items()) Captions.push_back(Item->Caption());
-  EXPECT_EQ(Captions, (std::vector<std::string>{"Align", "Size", "Snap to controls", "Show size", "Reset layout"}));
+  EXPECT_EQ(Captions, (std::vector<std::string>{"Align", "Size", "Bring to front", "Send to back", "Snap to controls",
+                                                "Show size", "Reset layout"}));
   // With one control, aligning needs two; centring needs one.
   EXPECT_FALSE(Editor->ArrangeItem(handles::TArrangeCommand::acAlignLefts).Enabled());
   EXPECT_TRUE(Editor->ArrangeItem(handles::TArrangeCommand::acCentreHorz).Enabled());
@@ -482,16 +481,16 @@ TEST_F(LayoutEditorTest, ResetLayoutGoesBackAsOneUndoableStep) {
   Editor->SetActive(true);
   Screen.Drag(Centre(Button1), {Centre(Button1).X + 50, Centre(Button1).Y});
   Screen.Drag(Centre(Edit1), {Centre(Edit1).X + 10, Centre(Edit1).Y + 10});
-  ASSERT_EQ(Button1->Left(), 60 - Lead);
-  ASSERT_EQ(Edit1->Left(), 30 - Lead);
+  ASSERT_EQ(Button1->Left(), 60);
+  ASSERT_EQ(Edit1->Left(), 30);
   LayoutChanges = 0;
   EXPECT_TRUE(Editor->ResetLayout());
   EXPECT_EQ(Button1->Left(), 10);
   EXPECT_EQ(Edit1->Left(), 20);
   EXPECT_EQ(LayoutChanges, 1);
   Screen.Chord(ssCtrl, handles::VK_Z);
-  EXPECT_EQ(Button1->Left(), 60 - Lead);
-  EXPECT_EQ(Edit1->Left(), 30 - Lead);
+  EXPECT_EQ(Button1->Left(), 60);
+  EXPECT_EQ(Edit1->Left(), 30);
 }
 
 // ---------------------------------------------------------------- events
@@ -587,9 +586,11 @@ TEST_F(LayoutEditorTest, SwitchingOffMidDragMovesNothingAndTheReleaseReachesNoCo
 }
 
 TEST_F(LayoutEditorTest, SwitchingOffMidBandSelectsNothingAndLeavesNoOutline) {
+  // Switched off, the form is painted as it was before editing (design mode's own
+  // look goes too).
+  const auto Before = Screen.Snapshot();
   Editor->SetActive(true);
   Screen.Process();
-  const auto Before = Screen.Snapshot();
   Screen.MoveTo(5, 5);
   Screen.Press();
   Screen.MoveTo(100, 100);
@@ -746,8 +747,8 @@ TEST_F(LayoutEditorTest, SaveAndLoadKeepTheArrangement) {
   ASSERT_EQ(Edit1->Left(), 20);
   LayoutChanges = 0;
   EXPECT_TRUE(Editor->LoadFrom(Path));
-  EXPECT_EQ(Edit1->Left(), 32 - Lead);
-  EXPECT_EQ(Edit1->Top(), 24 - Lead);
+  EXPECT_EQ(Edit1->Left(), 32);
+  EXPECT_EQ(Edit1->Top(), 24);
   EXPECT_EQ(LayoutChanges, 1);
   std::remove(Path.c_str());
   rmdir(Dir);

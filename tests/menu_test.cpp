@@ -1,6 +1,7 @@
 // Cascading menus driven by the pointer and the keys on the headless screen: where a
-// submenu opens (right, flipped left, moved up), what pointing and the keys open and
-// close, disabled items refused both ways, and items or menus destroyed while open.
+// submenu opens (right, flipped left, moved up, over the parent's last quarter, in the
+// parent's place in a small window), what pointing and the keys open and close,
+// disabled items refused both ways, and items or menus destroyed while open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -441,6 +442,157 @@ TEST_F(MenuTest, UndoingALoopKeepsTheOtherSideInformed) {
   EXPECT_EQ(Sub->Items(), (std::vector<TMenuItem*>{B, C}));
   Sub->Add(B);  // already there: nothing changes
   EXPECT_EQ(Sub->Count(), 2);
+}
+
+// ---------------------------------------------------------------- small windows
+
+// A 360 x 240 window with a fifth item, "Wide", whose submenu is wider than the window
+// has room for beside the menu wherever the menu stands.
+class SmallWindowMenuTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    Form->SetClientSize(360, 240);
+    Wide = Item(Menu, "Wide");
+    Item(Wide, "A caption of a wide menu");
+    Screen.Process();
+    // The widths, each menu opened where it has room.
+    const TRect Root = Open(0, 0);
+    RootWidth = Root.Width();
+    Point(Root, 5, 1);
+    SubWidth = Top().Width();
+    Point(Root, 5, 4);
+    WideWidth = Top().Width();
+    Menu->CloseUp();
+    Screen.Process();
+  }
+  // The surface's form-coloured pixels in R: what shows where no menu is.
+  int Bare(const TRect& R) { return Ink(R, clBtnFace); }
+
+  TMenuItem* Wide = nullptr;
+  int RootWidth = 0, SubWidth = 0, WideWidth = 0;
+};
+
+TEST_F(SmallWindowMenuTest, ASubmenuNeverCoversMoreThanItsParentsLastQuarter) {
+  ASSERT_EQ(Screen.Surface().Width(), 360);
+  // The cases below need a wide submenu that fits the window but not beside a menu.
+  ASSERT_GT(WideWidth, (360 - RootWidth * 3 / 4) / 2);
+  ASSERT_LE(WideWidth, 360 - RootWidth);
+  // The rightmost menu position from which the wide submenu may still overlap.
+  const int OverlapAt = 360 - WideWidth - RootWidth + RootWidth / 4;
+  ASSERT_GE(OverlapAt, 0);
+  enum TWhere { Right, Left, Overlap };
+  struct TCase {
+    const char* Name;
+    int MenuLeft;
+    int Row;
+    TWhere Where;
+  };
+  const TCase Cases[] = {
+      {"room on the right", 20, 1, Right},
+      {"room on the left only", 360 - RootWidth, 1, Left},
+      {"room for neither: over the last quarter", OverlapAt, 4, Overlap},
+      {"the least overlap", 360 - WideWidth - RootWidth + 1, 4, Overlap},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRect Root = Open(C.MenuLeft, 30);
+    Point(Root, 5, C.Row);
+    ASSERT_NE(Top(), Root) << "the pointer opens it";
+    const TRect S = Top();
+    EXPECT_EQ(Row(S, 1, 0).Top, Row(Root, 5, C.Row).Top) << "level with its item";
+    switch (C.Where) {
+      case Right: EXPECT_EQ(S.Left, Root.Right); break;
+      case Left: EXPECT_EQ(S.Right, Root.Left); break;
+      case Overlap:
+        EXPECT_EQ(S.Right, 360) << "as far right as the window allows";
+        EXPECT_LT(S.Left, Root.Right);
+        break;
+    }
+    EXPECT_LE(S.Intersect(Root).Width(), Root.Width() / 4);
+    EXPECT_TRUE(Lit(Root, 5, C.Row)) << "the parent's highlighted row shows";
+    Menu->CloseUp();
+    Screen.Process();
+  }
+}
+
+TEST_F(SmallWindowMenuTest, TooNarrowForBothAClickOpensItInTheParentsPlaceWithAWayBack) {
+  const TRect Root = Open(360 - WideWidth - RootWidth + RootWidth / 4 + 1, 30);
+  Point(Root, 5, 4);
+  EXPECT_EQ(Top(), Root) << "passing over it does not swap the menu";
+  EXPECT_TRUE(Lit(Root, 5, 4));
+  ClickRow(Root, 5, 4);
+  ASSERT_NE(Top(), Root);
+  const TRect S = Top();
+  Screen.SavePng("menu-in-parents-place");
+  EXPECT_EQ(S.Left, Root.Left) << "in its place";
+  EXPECT_EQ(S.Top, Root.Top);
+  EXPECT_TRUE(Chosen.empty());
+  // Two rows: the way back, then the item; the parent's lower rows are gone from the
+  // screen (the form shows there), and a press there is outside every menu.
+  EXPECT_EQ((S.Height() - 2 * MenuFrame) / RowHeight(Root, 5), 2);
+  const TRect BackRow = Row(S, 2, 0);
+  EXPECT_GT(BackRow.Width() * BackRow.Height() - Ink(BackRow, clWindow), 10) << "the row \u2039 Back";
+  const TRect Below{Root.Left, S.Bottom, std::min(Root.Right, S.Right), Root.Bottom};
+  EXPECT_EQ(Bare(Below), Below.Width() * Below.Height());
+
+  // Back, by click: the parent returns as it was, its item highlighted.
+  ClickRow(S, 2, 0);
+  EXPECT_EQ(Top(), Root);
+  EXPECT_TRUE(Lit(Root, 5, 4));
+  EXPECT_TRUE(Menu->IsOpen());
+
+  // By the keys: Right opens it with the item highlighted, Left and Escape go back.
+  for (const std::uint16_t Back : {VK_LEFT, VK_ESCAPE}) {
+    SCOPED_TRACE(Back);
+    Screen.Key(VK_RIGHT);
+    ASSERT_NE(Top(), Root);
+    EXPECT_TRUE(Lit(Top(), 2, 1));
+    EXPECT_FALSE(Lit(Top(), 2, 0));
+    Screen.Key(Back);
+    EXPECT_EQ(Top(), Root);
+    EXPECT_TRUE(Lit(Root, 5, 4));
+  }
+  // Up from the item reaches the way back, and Enter there goes back too.
+  Screen.Key(VK_RETURN);
+  Screen.Key(VK_UP);
+  EXPECT_TRUE(Lit(Top(), 2, 0));
+  Screen.Key(VK_RETURN);
+  EXPECT_EQ(Top(), Root);
+
+  // Choosing the item chooses it and closes everything.
+  ClickRow(Root, 5, 4);
+  ClickRow(Top(), 2, 1);
+  EXPECT_EQ(Chosen, std::vector<std::string>{"A caption of a wide menu"});
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  // Nothing of either menu is left on the screen.
+  EXPECT_EQ(Bare(Root), Root.Width() * Root.Height());
+}
+
+TEST_F(SmallWindowMenuTest, ItsItemDestroyedWhileItStandsInTheParentBringsTheParentBack) {
+  const TRect Root = Open(360 - WideWidth - RootWidth + RootWidth / 4 + 1, 30);
+  ClickRow(Root, 5, 4);
+  ASSERT_NE(Top(), Root);
+  delete Wide;
+  Wide = nullptr;
+  Screen.Process();
+  EXPECT_EQ(Top(), Root);
+  EXPECT_GT(Ink(Root, clWindow), Root.Width() * Root.Height() / 2) << "the parent is drawn again";
+  ClickRow(Root, 4, 0);
+  EXPECT_EQ(Chosen, std::vector<std::string>{"One"});
+}
+
+TEST_F(SmallWindowMenuTest, APressWhereTheHiddenParentWasClosesEveryMenu) {
+  const TRect Root = Open(360 - WideWidth - RootWidth + RootWidth / 4 + 1, 200);  // kept inside: moved up
+  ClickRow(Root, 5, 4);
+  ASSERT_NE(Top(), Root);
+  const TRect S = Top();
+  ASSERT_LT(S.Height(), Root.Height());
+  Screen.PressAt(Root.Left + 5, Root.Bottom - 3);
+  Screen.Release();
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  EXPECT_TRUE(Chosen.empty());
+  EXPECT_EQ(Bare(Root), Root.Width() * Root.Height());
 }
 
 }  // namespace

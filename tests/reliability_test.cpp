@@ -588,8 +588,8 @@ TEST_F(DragInterruptTest, ReleaseOutsideTheWindowFinishesTheDragAtTheClampedPoin
   Screen.ReleaseAt(-300, -300);  // the handle holds the capture: it still gets it
   EXPECT_FALSE(Handle()->Dragging());
   // The pointer is held at the form's (0, 0), 38 left of and 146 above where the drag
-  // began: the handle's (6, 126) becomes (-32, -20), snapped (-32, -16), less 2.
-  EXPECT_EQ(Form->Label1->BoundsRect(), TRect::FromBounds(-32, -16, 44, 16));
+  // began: the label's (8, 128) becomes (-30, -18), snapped toward zero (-24, -16).
+  EXPECT_EQ(Form->Label1->BoundsRect(), TRect::FromBounds(-24, -16, 44, 16));
   ExpectScreenIsAFreshRepaint();
   ExpectLaterClickSelects();
 }

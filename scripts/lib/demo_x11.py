@@ -27,7 +27,7 @@ TYPED = "\u00e9\u20acx"             # typed into Memo1 with the keyboard alone
 LABEL1 = (8, 128, 44, 16)           # left, top, width, height
 LABEL1_GRAB = (26, 136)             # a point on Label1: (20, 10) on the handle around it
 LABEL1_DROP = (43, 156)             # (37, 30) on that handle: snapped to the grid of 8 ...
-LABEL1_MOVED = (16, 144)            # ... the label lands here
+LABEL1_MOVED = (24, 144)            # ... the label lands here
 AROUND_LABEL1 = (0, 114, 210, 108)  # bare form around both places of Label1, below the memo
 WAIT = 10.0                         # seconds before a awaited condition counts as failed
 

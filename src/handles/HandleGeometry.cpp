@@ -40,6 +40,14 @@ TBounds64 GroupBounds(std::span<const TEdges64> Members) {
   return {L, T, U.Right + TrailMargin - L, U.Bottom + TrailMargin - T};
 }
 
+I64 SnapEdge(I64 Edge, I64 Travel, int Step) {
+  if (Travel == 0) return Edge;
+  const I64 Snapped = SnapToGrid(Edge + Travel, Step);
+  // An edge off the grid would otherwise jump back to the grid line behind it.
+  if ((Travel > 0 && Snapped < Edge) || (Travel < 0 && Snapped > Edge)) return Edge;
+  return Snapped;
+}
+
 tk::TPoint ClampPointer(tk::TPoint P, I64 HandleLeft, I64 HandleTop, const std::optional<TSize64>& Parent) {
   I64 X = P.X, Y = P.Y;
   X = std::max(X, -HandleLeft);
@@ -84,21 +92,23 @@ TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides) {
       TrailMatchY = TrailY && MY.Found;
     }
   }
+  // The controls' own edges are what snaps (the handle's edge less its margin would put
+  // them off the pointer's travel by the margin); see SnapEdge for the direction rule.
   const auto SnappedLeft = [&] {
     if (MX.Found) return MX.Line.Value - OffsetX[MX.Feature] - LeadMargin;
-    return SnapToGrid(L + DX, In.GridX) - LeadMargin;
+    return SnapEdge(L + LeadMargin, DX, In.GridX) - LeadMargin;
   };
   const auto SnappedTop = [&] {
     if (MY.Found) return MY.Line.Value - OffsetY[MY.Feature] - LeadMargin;
-    return SnapToGrid(T + DY, In.GridY) - LeadMargin;
+    return SnapEdge(T + LeadMargin, DY, In.GridY) - LeadMargin;
   };
   const auto SnappedWidth = [&] {
     if (TrailMatchX) return MX.Line.Value + TrailMargin - L;
-    return SnapToGrid(W + DX, In.GridX) - TrailMargin;
+    return SnapEdge(L + W - TrailMargin, DX, In.GridX) + TrailMargin - L;
   };
   const auto SnappedHeight = [&] {
     if (TrailMatchY) return MY.Line.Value + TrailMargin - T;
-    return SnapToGrid(H + DY, In.GridY) - TrailMargin;
+    return SnapEdge(T + H - TrailMargin, DY, In.GridY) + TrailMargin - T;
   };
 
   I64 NL = L, NT = T, NW = W, NH = H;

@@ -101,6 +101,11 @@ struct TSize64 {
 // Value on a grid of Step (never 0), truncating toward zero as C++ division does.
 [[nodiscard]] inline I64 SnapToGrid(I64 Value, int Step) { return Value / Step * Step; }
 
+// Where an edge carried by Travel lands on a grid of Step: SnapToGrid(Edge + Travel),
+// except that an edge never moves against the travel (an edge off the grid would jump
+// back to the line behind it) and stays where it is without travel on its axis.
+[[nodiscard]] I64 SnapEdge(I64 Edge, I64 Travel, int Step);
+
 // The handle bounds around a selection: the span of Members (the least left and top,
 // the greatest right and bottom; a member of size zero or below counts like any other),
 // LeadMargin out on the left and top, TrailMargin on the right and bottom. Adding one
@@ -142,20 +147,21 @@ struct TDragInput {
   I64 SnapDistance = 0;
 };
 
-// The handle bounds a drag produces. The snapped value is the handle's own edge carried
-// by the pointer; the fixed margin comes off after snapping, so the control (2 in from
-// the handle) lands on the grid only where the margin is a multiple of the step.
+// The handle bounds a drag produces. What snaps is the attached controls' own edge (the
+// handle's edge less its margin) carried by the pointer, so with a grid of 1 the
+// controls travel exactly as far as the pointer. With cl = L+2, ct = T+2, cr = L+W-3
+// and cb = T+H-3 the controls' edges and Ex/Ey = SnapEdge on the X or Y grid:
 //
 //   zone             new Left          new Top           new Width         new Height
-//   zoneMove         Sx(L+dx)-2        Sy(T+dy)-2        W                 H
-//   zoneTopLeft      Sx(L+dx)-2        Sy(T+dy)-2        W-(NL-L)          H-(NT-T)
-//   zoneTopRight     L                 Sy(T+dy)-2        Sx(W+dx)-3        H-(NT-T)
-//   zoneBottomLeft   Sx(L+dx)-2        T                 W-(NL-L)          Sy(H+dy)-3
-//   zoneBottomRight  L                 T                 Sx(W+dx)-3        Sy(H+dy)-3
-//   zoneTop          L                 Sy(T+dy)-2        W                 H-(NT-T)
-//   zoneLeft         Sx(L+dx)-2        T                 W-(NL-L)          H
-//   zoneBottom       L                 T                 W                 Sy(H+dy)-3
-//   zoneRight        L                 T                 Sx(W+dx)-3        H
+//   zoneMove         Ex(cl,dx)-2       Ey(ct,dy)-2       W                 H
+//   zoneTopLeft      Ex(cl,dx)-2       Ey(ct,dy)-2       W-(NL-L)          H-(NT-T)
+//   zoneTopRight     L                 Ey(ct,dy)-2       Ex(cr,dx)+3-L     H-(NT-T)
+//   zoneBottomLeft   Ex(cl,dx)-2       T                 W-(NL-L)          Ey(cb,dy)+3-T
+//   zoneBottomRight  L                 T                 Ex(cr,dx)+3-L     Ey(cb,dy)+3-T
+//   zoneTop          L                 Ey(ct,dy)-2       W                 H-(NT-T)
+//   zoneLeft         Ex(cl,dx)-2       T                 W-(NL-L)          H
+//   zoneBottom       L                 T                 W                 Ey(cb,dy)+3-T
+//   zoneRight        L                 T                 Ex(cr,dx)+3-L     H
 //
 // then width and height below 5 become 5 (left and top are not adjusted). A zone value
 // beyond zoneRight (cast from a number) is a move.

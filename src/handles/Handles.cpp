@@ -409,13 +409,20 @@ GridValues TStretchHandle::CheckedGrid(const char* AName, int Value) {
   return static_cast<GridValues>(Value);
 }
 
-void TStretchHandle::SetGridX(int Value) { FGridX = CheckedGrid("GridX", Value); }
+void TStretchHandle::SetGridX(int Value) { SetGrid(CheckedGrid("GridX", Value), FGridY); }
 
-void TStretchHandle::SetGridY(int Value) { FGridY = CheckedGrid("GridY", Value); }
+void TStretchHandle::SetGridY(int Value) { SetGrid(FGridX, CheckedGrid("GridY", Value)); }
 
 void TStretchHandle::SetSnapToGrid(bool Value) {
-  FGridX = Value ? 8 : 1;
-  FGridY = FGridX;
+  const auto Step = static_cast<GridValues>(Value ? 8 : 1);
+  SetGrid(Step, Step);
+}
+
+void TStretchHandle::SetGrid(GridValues X, GridValues Y) {
+  if (X == FGridX && Y == FGridY) return;
+  FGridX = X;
+  FGridY = Y;
+  if (FObserver) FObserver->GridChanged(*this);
 }
 
 void TStretchHandle::SetColor(tk::TColor Value) {

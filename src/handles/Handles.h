@@ -77,6 +77,8 @@ class THandleObserver {
   // Parent's children from back to front.
   virtual void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                             const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) = 0;
+  // GridX or GridY took a new value: what shows the grid shows it again.
+  virtual void GridChanged(TStretchHandle& /*Sender*/) {}
 };
 
 class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
@@ -220,6 +222,7 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   // the other controls' lines afresh, as the set they are taken from has changed.
   void Reframe(const TControlBounds& B);
   static GridValues CheckedGrid(const char* AName, int Value);
+  void SetGrid(GridValues X, GridValues Y);
   // The other controls' lines, built on the first snapping move of a drag.
   const TSnapIndex& SnapTargets() const;
   // The attached controls' bounds, ready to report once a change is made; empty when

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "handles/EditorKeys.h"
+#include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
 #include "toolkit/window/Platform.h"
@@ -57,6 +58,92 @@ void AttachAlive(TStretchHandle* const& Handle, const std::weak_ptr<void>& Edito
   for (const auto& [C, Alive] : Picked) {
     if (EditorAlive.expired() || !Handle) return;
     if (!Alive.expired() && C->Parent() == Container) Handle->AttachControl(C);
+  }
+}
+
+// The design surface's look. The dots are a grey well darker than a light container
+// (144 on the button face, 153 on white) or well lighter than a dark one: seen, yet
+// quieter than any control's outline. The border is the highlight colour half mixed
+// into the form's own, two pixels wide.
+constexpr int EdgeWidth = 2;
+// A dot goes only where the container's own colour shows this far around it, so none
+// lands in a gap of a caption's letters or against a bevel.
+constexpr int BareRadius = 2;
+
+int Luminance(std::uint32_t P) {
+  const int R = static_cast<int>((P >> 16) & 0xFF), G = static_cast<int>((P >> 8) & 0xFF),
+            B = static_cast<int>(P & 0xFF);
+  return (299 * R + 587 * G + 114 * B) / 1000;
+}
+
+tk::TColor DotColor(std::uint32_t Background) {
+  const int L = Luminance(Background);
+  const int Grey = L >= 128 ? L * 3 / 5 : L + (255 - L) * 2 / 5;
+  return tk::RGB(Grey, Grey, Grey);
+}
+
+tk::TColor EdgeColor(std::uint32_t Background) {
+  const std::uint32_t H = tk::ToPixel(tk::clHighlight);
+  const auto Mix = [&](int Shift) {
+    return static_cast<int>((((H >> Shift) & 0xFF) + ((Background >> Shift) & 0xFF)) / 2);
+  };
+  return tk::RGB(Mix(16), Mix(8), Mix(0));
+}
+
+// The first multiple of Step at or after V.
+std::int64_t FirstMultiple(std::int64_t V, int Step) {
+  const std::int64_t M = ((V % Step) + Step) % Step;
+  return M == 0 ? V : V + (Step - M);
+}
+
+// The grid's dots on Window's painted area (Clip, surface coordinates; Origin is the
+// window's client origin there): at every multiple of GX, GY of its client
+// coordinates that lies outside its children (Skip, client coordinates) and where
+// Background shows all around.
+void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect>& Clip,
+               const std::vector<TRect>& Skip, int GX, int GY, std::uint32_t Background) {
+  const std::uint32_t Dot = tk::ToPixel(DotColor(Background));
+  const TRect Screen = Surface.BoundsRect();
+  const auto InClip = [&](int X, int Y) {
+    for (const TRect& R : Clip)
+      if (tk::PtInRect(R, {X, Y})) return true;
+    return false;
+  };
+  const auto Bare = [&](const TRect& Area, int X, int Y) {
+    for (int DY = -BareRadius; DY <= BareRadius; ++DY)
+      for (int DX = -BareRadius; DX <= BareRadius; ++DX) {
+        const int PX = X + DX, PY = Y + DY;
+        // Only what was painted now speaks: the rest of the screen may be stale.
+        if (!tk::PtInRect(Area, {PX, PY}) && (!tk::PtInRect(Screen, {PX, PY}) || !InClip(PX, PY))) continue;
+        if ((Surface.Row(PY)[PX] & 0xFFFFFFu) != Background) return false;
+      }
+    return true;
+  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> Spans;
+  for (const TRect& Area : Clip) {
+    const TRect R = Area.Intersect(Screen);
+    if (R.IsEmpty()) continue;
+    // In 64 bits: a window far off the screen has an origin near the ends of an int.
+    const std::int64_t X0 = FirstMultiple(std::int64_t{R.Left} - Origin.X, GX);
+    const std::int64_t Y0 = FirstMultiple(std::int64_t{R.Top} - Origin.Y, GY);
+    for (std::int64_t CY = Y0; CY + Origin.Y < R.Bottom; CY += GY) {
+      // The children crossing this row, as spans of client columns.
+      Spans.clear();
+      for (const TRect& C : Skip)
+        if (C.Top <= CY && CY < C.Bottom) Spans.emplace_back(C.Left, C.Right);
+      const int Y = static_cast<int>(CY + Origin.Y);
+      for (std::int64_t CX = X0; CX + Origin.X < R.Right; CX += GX) {
+        bool Covered = false;
+        for (const auto& [L, Rt] : Spans)
+          if (L <= CX && CX < Rt) {
+            Covered = true;
+            break;
+          }
+        const int X = static_cast<int>(CX + Origin.X);
+        if (!Covered && Bare(R, X, Y)) Surface.Row(Y)[X] = (Surface.Row(Y)[X] & 0xFF000000u) | Dot;
+      }
+    }
+    Surface.MarkChanged(R);
   }
 }
 
@@ -139,6 +226,10 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   };
   FAlignItem = NewItem("Align");
   FSizeItem = NewItem("Size");
+  FFrontItem = NewItem("Bring to front");
+  FFrontItem->OnClick = [this](tk::TObject*) { Restack(true); };
+  FBackItem = NewItem("Send to back");
+  FBackItem->OnClick = [this](tk::TObject*) { Restack(false); };
   for (const TItemSpec& Spec : ArrangeSpecs) {
     tk::TMenuItem* Item = NewItem(Spec.Caption);
     const TArrangeCommand Command = Spec.Command;
@@ -156,7 +247,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   };
   FResetItem = NewItem("Reset layout");
   FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
-  for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FSnapItem, FShowSizeItem, FResetItem}) FMenu->Add(Item);
+  for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FFrontItem, FBackItem, FSnapItem, FShowSizeItem, FResetItem})
+    FMenu->Add(Item);
   // The context-menu key and Shift+F10 open the handle's menu: ours.
   FHandle->SetPopupMenu(FMenu);
 }
@@ -165,10 +257,20 @@ TLayoutEditor::~TLayoutEditor() {
   Destroying();
   FBand.reset();
   FFigure.reset();
+  ShowSurface(false);
   Install(false);
   if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
-  if (FFocusBefore) FFocusBefore = nullptr;
+  // Gone while on, the editor gives the keyboard back as switching off does: its
+  // handle, going with it, would hand the focus on to the next tab stop.
+  tk::TWindowSystem* WS = tk::CurrentWindowSystem();
+  if (FActive && FHandle && WS && WS->Focus() == FHandle) {
+    if (!FFocusBeforeAlive.expired() && FFocusBefore->CanFocus())
+      FFocusBefore->SetFocus();
+    else
+      WS->SetFocus(nullptr);
+  }
+  FFocusBefore = nullptr;
 }
 
 void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Operation) {
@@ -184,7 +286,8 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
     FHistoryObserver = nullptr;
   }
   if (AComponent == FMenu) FMenu = nullptr;
-  for (tk::TMenuItem** Item : {&FAlignItem, &FSizeItem, &FSnapItem, &FShowSizeItem, &FResetItem})
+  for (tk::TMenuItem** Item :
+       {&FAlignItem, &FSizeItem, &FFrontItem, &FBackItem, &FSnapItem, &FShowSizeItem, &FResetItem})
     if (AComponent == *Item) *Item = nullptr;
   for (tk::TMenuItem*& Item : FArrangeItems)
     if (AComponent == Item) Item = nullptr;
@@ -217,6 +320,7 @@ void TLayoutEditor::SetActive(bool Value) {
     CaptureInitial();
     Install(true);
     FActive = true;
+    ShowSurface(true);
     FSwallowRelease = false;
     FMenuOnRelease = false;
     tk::TWinControl* Focus = tk::WindowSystem().Focus();
@@ -243,10 +347,15 @@ void TLayoutEditor::SetActive(bool Value) {
   FActive = false;
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
+  ShowSurface(false);
   if (FMenu) FMenu->CloseUp();
   if (FHandle) {
     FHandle->CancelDrag();
-    FHandle->DetachAll();
+    // Hidden with the focus, the handle would hand it to the next tab stop; it goes
+    // back below to whoever had it when editing began, nobody included.
+    if (tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
+    if (Alive.expired()) return;
+    if (FHandle) FHandle->DetachAll();
   }
   FMenuOnRelease = false;
   // A press of this gesture came to us; its release must not reach a control as a
@@ -261,6 +370,12 @@ void TLayoutEditor::SetActive(bool Value) {
   FFocusBeforeAlive.reset();
   tk::WindowSystem().UpdateCursor();
   Settle();
+}
+
+void TLayoutEditor::SetShowGrid(bool Value) {
+  if (Value == FShowGrid) return;
+  FShowGrid = Value;
+  if (FSurfaceShown) FForm->Invalidate();
 }
 
 void TLayoutEditor::Exempt(TControl* Control) {
@@ -281,6 +396,56 @@ bool TLayoutEditor::WithinExempt(const TControl* Control) const {
   for (const TControl* C = Control; C; C = C->Parent())
     if (IsExempt(C)) return true;
   return false;
+}
+
+// ---------------------------------------------------------------------------------
+// The design surface
+
+void TLayoutEditor::ShowSurface(bool On) {
+  if (On == FSurfaceShown) return;
+  if (On) {
+    // A host's own layer keeps its place; the form then shows design mode its way.
+    if (FForm->BackgroundLayer()) return;
+    FSurfaceShown = true;
+    FForm->SetBackgroundLayer(this);
+    return;
+  }
+  FSurfaceShown = false;
+  if (FForm->BackgroundLayer() == this) FForm->SetBackgroundLayer(nullptr);
+}
+
+bool TLayoutEditor::IsDesignContainer(const TWinControl& Window) const {
+  if (&Window == FForm) return true;
+  if (tk::InheritsFrom<TStretchHandle>(&Window) || WithinExempt(&Window)) return false;
+  if (tk::InheritsFrom<tk::TPanel>(&Window)) return true;
+  for (int I = 0; I < Window.ControlCount(); ++I)
+    if (!tk::InheritsFrom<TStretchHandle>(Window.Controls(I))) return true;
+  return false;
+}
+
+void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
+  if (!FActive || !FHandle || !IsDesignContainer(Window)) return;
+  const int GX = FHandle->GridX(), GY = FHandle->GridY();
+  const tk::TDeviceContext& DC = Canvas.DeviceContext();
+  if (!DC.Surface) return;
+  const std::uint32_t Background = tk::ToPixel(Window.Color());
+  if (FShowGrid && GX > 1 && GY > 1) {
+    std::vector<TRect> Skip;
+    for (int I = 0; I < Window.ControlCount(); ++I) {
+      const TControl* C = Window.Controls(I);
+      if (C->Visible() && !tk::InheritsFrom<TStretchHandle>(C)) Skip.push_back(C->BoundsRect());
+    }
+    PaintDots(*DC.Surface, DC.Origin, DC.Clip, Skip, GX, GY, Background);
+  } else if (&Window == FForm) {
+    const TRect C = FForm->ClientRect();
+    const int W = std::min({EdgeWidth, C.Width(), C.Height()});
+    Canvas.Brush().SetStyle(tk::TBrushStyle::bsSolid);
+    Canvas.Brush().SetColor(EdgeColor(Background));
+    Canvas.FillRect({C.Left, C.Top, C.Right, C.Top + W});
+    Canvas.FillRect({C.Left, C.Bottom - W, C.Right, C.Bottom});
+    Canvas.FillRect({C.Left, C.Top + W, C.Left + W, C.Bottom - W});
+    Canvas.FillRect({C.Right - W, C.Top + W, C.Right, C.Bottom - W});
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -562,6 +727,17 @@ void TLayoutEditor::SelectNext(bool Backward) {
   if (TControl* Next = NextControl(From, Backward)) Select(Next, false);
 }
 
+void TLayoutEditor::SelectContainer() {
+  if (!FHandle->HasAttached()) return;
+  TWinControl* Container = FHandle->AttachedControls().front()->Parent();
+  // The form's own controls have nothing above them to select (and a form cannot be).
+  if (!Container || Container == FForm || tk::InheritsFrom<tk::TForm>(Container) || WithinExempt(Container)) {
+    ClearSelection();
+    return;
+  }
+  Select(Container, false);
+}
+
 // ---------------------------------------------------------------------------------
 // The band
 
@@ -632,6 +808,14 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
   // editing keys among them, unless a drag of ours is waiting for its Escape.
   if (ToExempt && !FHandle->Dragging()) return false;
   const bool Arrow = Key >= tk::VK_LEFT && Key <= tk::VK_DOWN;
+  if (Key == tk::VK_ESCAPE && !Ctrl && !Alt) {
+    // While a button is held the gesture is still going on: Escape only ends it.
+    const tk::TWindowSystem& WS = tk::WindowSystem();
+    const bool Held = WS.GetKeyState(tk::VK_LBUTTON) < 0 || WS.GetKeyState(tk::VK_RBUTTON) < 0 ||
+                      WS.GetKeyState(tk::VK_MBUTTON) < 0;
+    if (!FHandle->CancelDrag() && !FHandle->DragCancelled() && !Held) SelectContainer();
+    return true;
+  }
   if (Key == VK_A && Ctrl && !Alt) {
     if (!FHandle->CancelDrag()) SelectAllIn(FHandle->Parent() ? FHandle->Parent() : FForm);
     return true;
@@ -670,6 +854,9 @@ void TLayoutEditor::MenuPopup() {
   for (int I = 0; I < ArrangeCommandCount; ++I)
     if (tk::TMenuItem* Item = FArrangeItems[static_cast<std::size_t>(I)])
       Item->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
+  const bool CanRestack = FHandle->HasAttached() && !FHandle->Locked();
+  for (tk::TMenuItem* Item : {FFrontItem, FBackItem})
+    if (Item) Item->SetEnabled(CanRestack);
   if (FSnapItem) FSnapItem->SetChecked(FHandle->SnapToControls());
   if (FShowSizeItem) FShowSizeItem->SetChecked(FHandle->ShowBounds());
   if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
@@ -684,6 +871,15 @@ void TLayoutEditor::Arrange(TArrangeCommand Command) {
   const std::weak_ptr<void> Alive = AliveToken();
   FHandle->Arrange(Command);
   if (!Alive.expired()) Settle();  // the controls' own code may have ended the form
+}
+
+void TLayoutEditor::Restack(bool ToFront) {
+  if (!FHandle) return;
+  if (ToFront)
+    FHandle->BringAttachedToFront();
+  else
+    FHandle->SendAttachedToBack();
+  Settle();
 }
 
 void TLayoutEditor::CaptureInitial() {
@@ -745,6 +941,12 @@ void TLayoutEditor::EndStep() {
 void TLayoutEditor::BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) {
   FLayoutChanged = true;
   if (FHistoryObserver) FHistoryObserver->BoundsChanged(Sender, Changes);
+}
+
+void TLayoutEditor::GridChanged(TStretchHandle& Sender) {
+  // Every container shows the grid: all of the form is painted again.
+  if (FSurfaceShown) FForm->Invalidate();
+  if (FHistoryObserver) FHistoryObserver->GridChanged(Sender);
 }
 
 void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<TControl*>& Moved,

@@ -1,7 +1,8 @@
 // Design mode for a whole form: one component that, switched on, turns the form's
 // input into layout editing (select, band, move, size, arrange, undo) and, switched
 // off, leaves the form working as before. It sits in front of the form's controls as
-// the form's input filter, so no control needs to know about it.
+// the form's input filter, so no control needs to know about it, and draws the design
+// surface (the grid) as the form's background layer.
 //
 //   auto* Editor = new handles::TLayoutEditor(Form);
 //   Editor->Exempt(DoneButton);
@@ -20,7 +21,10 @@
 
 namespace handles {
 
-class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private THandleObserver {
+class TLayoutEditor : public tk::TComponent,
+                      private tk::TInputFilter,
+                      private tk::TBackgroundLayer,
+                      private THandleObserver {
  public:
   // The owner must be a form (tk::Exception otherwise): the form whose controls are
   // edited.
@@ -41,15 +45,30 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   //   right press on a bare area  starts a band as above that adds to the selection
   //   right click on a control    selects it unless it is selected, then opens the
   //                               editor's menu
-  //   Escape, Control+Z/Y/A, Control+arrow, Shift+arrow, the context-menu key and
+  //   Escape                      cancels a drag or band; with neither, selects the
+  //                               container of the selection (a way up from a
+  //                               panel's controls), or clears a selection of the
+  //                               form's own controls
+  //   Control+Z/Y/A, Control+arrow, Shift+arrow, the context-menu key and
   //   Shift+F10                   as the handle's editor keys
   //   Tab, Shift+Tab              the next or previous control of the selected
   //                               control's parent: tab order, then creation order
   // Switched off, a drag or band in progress is cancelled, the selection cleared, the
   // menu closed and the keyboard focus given back to the control that had it when
   // editing began. A button still held then is swallowed until its release.
+  //
+  // While on, the form shows that it is being edited: the grid as dots, one every
+  // GridX by GridY pixels of the handle's grid from each container's client origin, on
+  // the bare area of the form and of every container (panels, and any windowed
+  // control holding controls) where the container's own colour shows, never over a
+  // control; with ShowGrid off, or a grid of 1 across or down, a thin tinted border
+  // inside the form's client edge instead. Switched off, the form is painted again as if the
+  // editor had never been there.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
+  // The grid's dots (true by default); off, the border alone shows design mode.
+  bool ShowGrid() const { return FShowGrid; }
+  void SetShowGrid(bool Value);
 
   // Controls that keep working while editing (a "Done" button, a toolbar): input over
   // them, and keys while they have the focus, reach them as usual; they are never
@@ -59,14 +78,19 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   bool IsExempt(const tk::TControl* Control) const;
 
   // The handle that frames the selection, the edit history and the editor's menu
-  // ("Align", "Size", "Snap to controls", "Show size", "Reset layout"); a host may add
-  // items of its own to the menu. They are the editor's: one destroyed from outside is
-  // left alone from then on, and without its handle the editor switches itself off.
+  // ("Align", "Size", "Bring to front", "Send to back", "Snap to controls", "Show
+  // size", "Reset layout"); a host may add items of its own to the menu. The two
+  // restacking items are the handle's, undone like any other step, and greyed while
+  // nothing is selected or the handle is Locked. They are the editor's: one destroyed
+  // from outside is left alone from then on, and without its handle the editor
+  // switches itself off.
   TStretchHandle& Handle() const { return *FHandle; }
   THandleHistory& History() const { return *FHistory; }
   tk::TPopupMenu& Menu() const { return *FMenu; }
   tk::TMenuItem& AlignItem() const { return *FAlignItem; }
   tk::TMenuItem& SizeItem() const { return *FSizeItem; }
+  tk::TMenuItem& BringToFrontItem() const { return *FFrontItem; }
+  tk::TMenuItem& SendToBackItem() const { return *FBackItem; }
   tk::TMenuItem& SnapItem() const { return *FSnapItem; }
   tk::TMenuItem& ShowSizeItem() const { return *FShowSizeItem; }
   tk::TMenuItem& ResetItem() const { return *FResetItem; }
@@ -104,12 +128,17 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   // The input filter.
   bool FilterInput(const tk::TInputEvent& Event) override;
   std::optional<tk::TCursor> FilterCursor(tk::TPoint SurfacePoint) const override;
+  // The design surface.
+  void PaintLayer(tk::TWinControl& Window, tk::TCanvas& Canvas) override;
+  bool IsDesignContainer(const tk::TWinControl& Window) const;
+  void ShowSurface(bool On);
   // The handle's changes, passed on to the history and noted for OnLayoutChanged.
   void BeginStep() override;
   void EndStep() override;
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+  void GridChanged(TStretchHandle& Sender) override;
 
   bool FilterMouse(const tk::TInputEvent& Event);
   bool FilterKey(const tk::TInputEvent& Event);
@@ -124,6 +153,8 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   void Select(tk::TControl* Control, bool Add);
   void SelectNext(bool Backward);
   void SelectAllIn(tk::TWinControl* Container);
+  // Escape at rest: up to the selection's container, or nothing from the form's own.
+  void SelectContainer();
   std::vector<tk::TControl*> Selectable(const tk::TWinControl* Container) const;
   // The band.
   void StartBand(tk::TWinControl* Container, tk::TPoint SurfacePoint, tk::TMouseButton Button, bool Add);
@@ -133,6 +164,7 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   void OpenMenuAt(tk::TPoint SurfacePoint);
   void MenuPopup();
   void Arrange(TArrangeCommand Command);
+  void Restack(bool ToFront);
   void CaptureInitial();
   // Raises the events owed since the last call; false when a handler destroyed us.
   bool Settle();
@@ -162,6 +194,8 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   tk::TPopupMenu* FMenu = nullptr;
   tk::TMenuItem* FAlignItem = nullptr;
   tk::TMenuItem* FSizeItem = nullptr;
+  tk::TMenuItem* FFrontItem = nullptr;
+  tk::TMenuItem* FBackItem = nullptr;
   tk::TMenuItem* FSnapItem = nullptr;
   tk::TMenuItem* FShowSizeItem = nullptr;
   tk::TMenuItem* FResetItem = nullptr;
@@ -175,6 +209,9 @@ class TLayoutEditor : public tk::TComponent, private tk::TInputFilter, private T
   int FStepDepth = 0;
   bool FLayoutChanged = false;
   std::vector<tk::TControl*> FLastSelection;
+  bool FShowGrid = true;
+  // The form carries our layer (it carries at most one, and may carry a host's).
+  bool FSurfaceShown = false;
 };
 
 }  // namespace handles

@@ -10,9 +10,9 @@ the window-manager protocol, and watches the process's CPU time while it sits id
 Where things are on Form1, the display, xdotool and screenshots come from
 scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
 order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
-keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag);
-the pointer shape; launching and stopping; run, which calls the scenarios in order;
-main.
+keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag,
+button1_one_pixel); the pointer shape; launching and stopping; run, which calls the
+scenarios in order; main.
 
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
 Prints one PASS/FAIL line per check and ends with "N passed, M failed".
@@ -176,7 +176,7 @@ def label1_drag(env, window, at, checks, artifacts):
                  "%d of %d outline pixels dark; %d label pixels changed" % (dark, total, len(still)))
     xdotool(env, "mouseup", "1")
 
-    # (b) After the release the label and its squares stand at (16, 144).
+    # (b) After the release the label and its squares stand at (24, 144).
     def landed(s):
         return (len(black_squares(s, at, new_squares)) == 8 and
                 not label_mismatches(before, s, at, (left, top), LABEL1_MOVED, new_squares))
@@ -185,7 +185,7 @@ def label1_drag(env, window, at, checks, artifacts):
     shot.save_png(os.path.join(artifacts, "e2e-label-dropped.png"))
     moved = label_mismatches(before, shot, at, (left, top), LABEL1_MOVED, new_squares)
     checks.check(dropped is not None,
-                 "dragging Label1 from client 26,136 to 43,156 puts it and its grab squares at 16,144",
+                 "dragging Label1 from client 26,136 to 43,156 puts it and its grab squares at 24,144",
                  "%d label pixels differ there; squares at %s" % (
                      len(moved), black_squares(shot, at, new_squares)))
 
@@ -326,7 +326,7 @@ def escape_and_undo(env, window, at, checks, artifacts):
     shot = undone or Screenshot(env)
     shot.save_png(os.path.join(artifacts, "e2e-undo.png"))
     stray = stray_pixels(shot, at, home, old_squares)
-    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 16,144",
+    checks.check(undone is not None, "Control+Z puts Label1 back at 8,128, selected, and nothing is left at 24,144",
                  "squares at %s; %d stray pixels; squares at the moved place %s" % (
                      black_squares(shot, at, old_squares), len(stray), black_squares(shot, at, new_squares)))
 
@@ -493,6 +493,37 @@ def reframed_drag(env, window, at, checks, artifacts):
     click(env, window, *BARE_FORM_POINT)
     click(env, window, *grab)
     move((grab[0] + 1, grab[1]))
+
+
+def button1_one_pixel(env, window, at, checks, artifacts):
+    """Button1 picked, then dragged one pixel to the right: on the grid of 8 it stays where
+    it is until the pointer reaches the next line, and never steps left against it."""
+    button1 = (216, 24, 89, 33)
+    grab = (button1[0] + 44, button1[1] + 16)
+    area = (button1[0] - 16, button1[1] - 16, button1[2] + 32, button1[3] + 32)
+
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    click(env, window, *grab)
+    picked = settled(lambda s: len(black_squares(s, at, grab_squares(*button1))) == 8)
+    shot = picked or Screenshot(env)
+    before = shot.region(*at(area[:2]), *area[2:])
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    xdotool(env, "mousemove", "--window", window, str(grab[0] + 1), str(grab[1]))
+    time.sleep(0.1)
+    xdotool(env, "mouseup", "1")
+    time.sleep(0.5)
+    after = Screenshot(env)
+    after.save_png(os.path.join(artifacts, "e2e-button1-one-pixel.png"))
+    changed = sum(1 for a, b in zip(before, after.region(*at(area[:2]), *area[2:])) if not near(a, b))
+    checks.check(picked is not None and changed == 0,
+                 "a one-pixel drag of Button1 to the right leaves it where it was, never moving it left",
+                 "picked: %s; %d pixels around Button1 changed" % (picked is not None, changed))
+    click(env, window, *LABEL1_GRAB)  # Label1 alone selected again, as the next scenario expects
+    xdotool(env, "mousemove", "--window", window, str(LABEL1_GRAB[0] + 1), str(LABEL1_GRAB[1]))
+    time.sleep(0.1)
 
 
 def pointer_shape(probe, env):
@@ -825,6 +856,7 @@ def run(args, checks):
         escape_and_undo(env, window, at, checks, args.artifacts)
         arrange_from_menus(env, window, at, checks, args.artifacts)
         reframed_drag(env, window, at, checks, args.artifacts)
+        button1_one_pixel(env, window, at, checks, args.artifacts)
         window_sizes(env, window, at, checks, args.artifacts)
 
         # Idle: nothing happens, so the process must sleep in the event wait.

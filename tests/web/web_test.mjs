@@ -37,7 +37,7 @@ const steps = [
   ['move', 30, 150], ['down', 30, 150, 'right'], ['up', 30, 150, 'right'], ['dump', 'popup'],
   ['keydown', VK_ESCAPE], ['keyup', VK_ESCAPE], ['dump', 'closed'],
   // A drag that leaves the canvas goes on, and its release outside still ends it.
-  ['move', 30, 150], ['down', 30, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
+  ['move', 50, 150], ['down', 50, 150, 'left'], ['move', 12, 150], ['move', -30, 160], ['up', -30, 160, 'left'],
   ['move', 200, 300], ['dump', 'outside'],
   // Shape1 alone, centred across the form through its menu's "Align" submenu: rows of 21
   // pixels, the submenu opens beside the menu and, too tall there, moved up to the
@@ -47,6 +47,10 @@ const steps = [
   ['down', 151, 240, 'right'], ['up', 151, 240, 'right'], ['move', 181, 316],
   ['move', 310, 316], ['move', 330, 360], ['down', 330, 360, 'left'], ['up', 330, 360, 'left'],
   ['dump', 'centred'],
+  // Button1 picked, then dragged one pixel to the right: on the grid of 8 it stays put
+  // until the pointer reaches the next line, and never steps back against it.
+  ['move', 260, 40], ['down', 260, 40, 'left'], ['up', 260, 40, 'left'], ['dump', 'button1Picked'],
+  ['down', 260, 40, 'left'], ['move', 261, 40], ['up', 261, 40, 'left'], ['dump', 'button1Dragged'],
 ];
 
 let passed = 0, failed = 0;
@@ -254,17 +258,17 @@ try {
   check(startPlaces.length === 1 && startPlaces[0][0] === LABEL1[0] && startPlaces[0][1] === LABEL1[1],
         'the page shows Label1 at its place in the layout, and nowhere else', placesText(startPlaces));
   const moved = label1Places(seen.moved, embedded.start.pixels);
-  check(moved.length === 1 && moved[0][0] === 16 && moved[0][1] === 144, 'the drag puts Label1 at (16, 144) on the page',
+  check(moved.length === 1 && moved[0][0] === 24 && moved[0][1] === 144, 'the drag puts Label1 at (24, 144) on the page',
         placesText(moved));
-  const squaresMoved = grabSquares(16, 144, LABEL1[2], LABEL1[3]);
-  check(blackSquares(seen.moved, squaresMoved) === 8, 'the squares follow Label1 to (16, 144)');
-  const stray = strayPixels(seen.moved, [16, 144], squaresMoved);
+  const squaresMoved = grabSquares(24, 144, LABEL1[2], LABEL1[3]);
+  check(blackSquares(seen.moved, squaresMoved) === 8, 'the squares follow Label1 to (24, 144)');
+  const stray = strayPixels(seen.moved, [24, 144], squaresMoved);
   check(stray === 0, 'no ghost outline or trace is left around Label1', stray + ' stray pixels');
 
   const nudged = label1Places(seen.nudged, embedded.start.pixels);
-  check(nudged.length === 1 && nudged[0][0] === 17 && nudged[0][1] === 144,
+  check(nudged.length === 1 && nudged[0][0] === 25 && nudged[0][1] === 144,
         'Control+Right moves the selection by one pixel on the page', placesText(nudged));
-  check(blackSquares(seen.nudged, grabSquares(17, 144, LABEL1[2], LABEL1[3])) === 8, 'the squares moved one pixel right');
+  check(blackSquares(seen.nudged, grabSquares(25, 144, LABEL1[2], LABEL1[3])) === 8, 'the squares moved one pixel right');
 
   const menu = compare(seen.popup, seen.nudged, []);
   check(menu.all > 500, 'a right-click on the selection opens the popup menu', menu.all + ' pixels changed');
@@ -283,6 +287,10 @@ try {
   check(isDark(pixel(seen.centred, 309, 230)) && near(pixel(seen.centred, 80, 230), FACE),
         'Align > Centre across the form with the pointer centres Shape1',
         pixel(seen.centred, 309, 230).join(',') + ' at 309, ' + pixel(seen.centred, 80, 230).join(',') + ' at 80');
+  const b1 = compare(seen.button1Dragged, seen.button1Picked, []);
+  check(blackSquares(seen.button1Picked, grabSquares(216, 24, 89, 33)) === 8 && b1.all === 0,
+        'a one-pixel drag of Button1 to the right leaves it where it was, never moving it left',
+        b1.all + ' pixels changed');
   const idle = await page.evaluate(() => window.tkFrames);
   await new Promise(r => setTimeout(r, 300));
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');
@@ -404,13 +412,13 @@ try {
     await settle(kept);
     return label1Places(await readCanvas(kept), embedded.start.pixels);
   });
-  check(placesText(movedHere) === '16,144' && placesText(reloaded) === '16,144',
+  check(placesText(movedHere) === '24,144' && placesText(reloaded) === '24,144',
         'a reload shows Label1 where it was moved (kept in localStorage at pagehide)',
         placesText(movedHere) + ' before, ' + placesText(reloaded) + ' after; stored: ' +
         JSON.stringify((await stored('runtime-layout/Form1') || '').slice(0, 60)));
   const afresh = await startKept('?reset-layout');
   const keptValue = await stored('runtime-layout/Form1');
-  check(placesText(afresh) === '8,128' && /Left = 16/.test(keptValue || ''),
+  check(placesText(afresh) === '8,128' && /Left = 24/.test(keptValue || ''),
         '?reset-layout starts with Label1 at its built-in place and leaves the saved value alone',
         placesText(afresh) + '; stored ' + JSON.stringify((keptValue || '').slice(0, 80)));
   // A value that cannot be applied, set while the page above runs; another page of the

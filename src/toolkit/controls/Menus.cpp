@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "toolkit/gfx/Bevels.h"
 #include "toolkit/window/Controls.h"
@@ -18,6 +19,8 @@ constexpr int ItemPaddingY = 3;
 constexpr int MinMenuWidth = 100;
 // The submenu arrow's left column, from the row's right end.
 constexpr int ArrowInset = 12;
+// The first row of a submenu shown in its parent's place, which goes back to it.
+constexpr const char* BackCaption = "\u2039 Back";
 
 // The size a level of items takes on the screen, and the height of one row.
 struct TMenuMetrics {
@@ -26,7 +29,8 @@ struct TMenuMetrics {
   int RowHeight = 1;
 };
 
-TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items) {
+// With Back, one row more above the items: the way back to the parent menu.
+TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false) {
   TFont Font;
   TCanvas Measure;
   Measure.Font().Assign(Font);
@@ -35,8 +39,9 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items) {
   int Width = MinMenuWidth;
   for (const TMenuItem* Item : Items)
     Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
-  M.Height = ClampToInt(std::int64_t{M.RowHeight} * static_cast<std::int64_t>(Items.size()) +
-                        2 * (MenuBorder + MenuInset));
+  if (Back) Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(BackCaption)} + 2 * ItemPaddingX));
+  const auto Rows = static_cast<std::int64_t>(Items.size()) + (Back ? 1 : 0);
+  M.Height = ClampToInt(std::int64_t{M.RowHeight} * Rows + 2 * (MenuBorder + MenuInset));
   M.Width = ClampToInt(std::int64_t{Width} + 2 * (MenuBorder + MenuInset));
   return M;
 }
@@ -48,6 +53,20 @@ TRect KeptOnSurface(std::int64_t Left, std::int64_t Top, const TMenuMetrics& M) 
   Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.Width()} - M.Width));
   Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.Height()} - M.Height));
   return TRect::FromBounds(static_cast<int>(Left), static_cast<int>(Top), M.Width, M.Height);
+}
+
+// Where a submenu Width wide opens beside its parent menu, which it never covers
+// more than the last quarter of: on the right, else on the left, else as far right as
+// the window allows over that quarter (the captions and the highlighted row stay in
+// sight). None when the window is too narrow for both: the submenu takes the
+// parent's place instead.
+std::optional<std::int64_t> SubmenuLeft(const TRect& Parent, int Width) {
+  const std::int64_t ScreenWidth = WindowSystem().Screen().Width();
+  if (std::int64_t{Parent.Right} + Width <= ScreenWidth) return Parent.Right;
+  if (std::int64_t{Parent.Left} - Width >= 0) return std::int64_t{Parent.Left} - Width;
+  const std::int64_t Left = ScreenWidth - Width;
+  if (Left >= std::int64_t{Parent.Right} - Parent.Width() / 4) return Left;
+  return std::nullopt;
 }
 
 // The list-keeping both kinds of item holder share.
@@ -90,13 +109,15 @@ class TMenuOverlay : public TOverlay {
     Unlink();
   }
 
-  TRect Bounds() const override { return FBounds; }
+  // A menu a submenu stands in for takes no room on the screen until it comes back.
+  TRect Bounds() const override { return FHidden ? TRect{} : FBounds; }
 
   void InvalidateParents() const {
     for (const TMenuOverlay* P = FParent; P; P = P->FParent) WindowSystem().Invalidate(P->FBounds);
   }
 
   void Paint(TCanvas& C) override {
+    if (FHidden) return;
     C.Brush().SetStyle(TBrushStyle::bsSolid);
     C.Brush().SetColor(clBtnShadow);
     C.FrameRect(FBounds);
@@ -106,8 +127,8 @@ class TMenuOverlay : public TOverlay {
     const std::vector<TMenuItem*>* Items = ItemList();
     if (!Items) return;
     TFont Font;
-    for (int I = 0; I < static_cast<int>(Items->size()); ++I) {
-      const TMenuItem* Item = (*Items)[static_cast<std::size_t>(I)];
+    for (int I = 0; I < Rows(); ++I) {
+      const TMenuItem* Item = ItemAt(I);
       const TRect Row = RowRect(I);
       if (Row.Top >= Inside.Bottom) break;
       const bool Hot = I == FHot;
@@ -116,14 +137,14 @@ class TMenuOverlay : public TOverlay {
         C.Brush().SetColor(clHighlight);
         C.FillRect(Row.Intersect(Inside));
       }
-      const TColor Ink = !Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText;
-      if (Item->Checked()) PaintCheck(C, Row, Ink);
-      if (Item->IsSubmenu()) PaintArrow(C, Row, Ink);
+      const TColor Ink = Item && !Item->Enabled() ? clGrayText : Hot ? clHighlightText : clWindowText;
+      if (Item && Item->Checked()) PaintCheck(C, Row, Ink);
+      if (Item && Item->IsSubmenu()) PaintArrow(C, Row, Ink);
       C.Font().Assign(Font);
       C.Font().SetColor(Ink);
       C.Brush().SetStyle(TBrushStyle::bsClear);
       C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, Row.Top + ItemPaddingY,
-                 Item->Caption());
+                 Item ? Item->Caption() : std::string(BackCaption));
     }
   }
 
@@ -183,7 +204,12 @@ class TMenuOverlay : public TOverlay {
     const std::vector<TMenuItem*>* Items = ItemList();
     return Items ? static_cast<int>(Items->size()) : 0;
   }
-  TMenuItem* ItemAt(int Index) const {
+  // Rows are the items, after the way back when this menu stands in for its parent.
+  int FirstItemRow() const { return FBack ? 1 : 0; }
+  int Rows() const { return Count() + FirstItemRow(); }
+  bool IsBackRow(int Row) const { return FBack && Row == 0; }
+  TMenuItem* ItemAt(int Row) const {
+    const int Index = Row - FirstItemRow();
     if (Index < 0 || Index >= Count()) return nullptr;
     return (*ItemList())[static_cast<std::size_t>(Index)];
   }
@@ -196,7 +222,7 @@ class TMenuOverlay : public TOverlay {
     const std::int64_t Offset = std::int64_t{Y} - FBounds.Top - MenuBorder - MenuInset;
     if (Offset < 0) return -1;
     const std::int64_t Index = Offset / FRowHeight;
-    return Index < Count() ? static_cast<int>(Index) : -1;
+    return Index < Rows() ? static_cast<int>(Index) : -1;
   }
   void SetHot(int Index) {
     if (Index == FHot) return;
@@ -215,7 +241,7 @@ class TMenuOverlay : public TOverlay {
     using K = TInputEvent::TKind;
     const TPoint P{Event.X, Event.Y};
     TMenuOverlay* Over = this;
-    while (Over && !Over->FBounds.Contains(P)) Over = Over->FParent;
+    while (Over && (Over->FHidden || !Over->FBounds.Contains(P))) Over = Over->FParent;
     if (!Over) {
       if (Event.Kind == K::MouseDown) CloseAll();
       else if (Event.Kind == K::MouseMove) SetHot(-1);
@@ -226,19 +252,25 @@ class TMenuOverlay : public TOverlay {
     else if (Event.Button != TMouseButton::mbMiddle) Over->Activate(Row, false);
   }
 
-  // Pointing at a row highlights it and shows its submenu, if it has one, instead of
-  // any other.
+  // Pointing at a row highlights it and shows its submenu, if it has one and it has
+  // room beside this menu, instead of any other. One that would take this menu's
+  // place waits for a click: the menu would change under a pointer passing by.
   void PointAt(int Row) {
     if (FChild && FChildRow == Row) return;
     SetHot(Row);
     if (FChild) FChild->Close();
     const TMenuItem* Item = ItemAt(Row);
-    if (Item && Item->Enabled() && Item->IsSubmenu()) OpenChild(Row, false);
+    if (Item && Item->Enabled() && Item->IsSubmenu() && SubmenuLeft(FBounds, MeasureMenu(Item->FItems).Width))
+      OpenChild(Row, false);
   }
 
   // A click or a key on a row: a submenu opens (the one open stays), an item is chosen;
   // a disabled row does nothing.
   void Activate(int Row, bool FromKey) {
+    if (IsBackRow(Row)) {
+      Close();
+      return;
+    }
     TMenuItem* Item = ItemAt(Row);
     if (!Item || !Item->Enabled()) return;
     if (!Item->IsSubmenu()) {
@@ -247,7 +279,7 @@ class TMenuOverlay : public TOverlay {
     }
     SetHot(Row);
     if (FChild && FChildRow == Row) {
-      if (FromKey) FChild->SetHot(0);
+      if (FromKey) FChild->SetHot(FChild->FirstItemRow());
       return;
     }
     if (FChild) FChild->Close();
@@ -272,7 +304,7 @@ class TMenuOverlay : public TOverlay {
   }
 
   void Step(int Delta) {
-    const int N = Count();
+    const int N = Rows();
     if (N == 0) return;
     SetHot(FHot < 0 || FHot >= N ? (Delta > 0 ? 0 : N - 1) : ((FHot + Delta) % N + N) % N);
   }
@@ -282,18 +314,24 @@ class TMenuOverlay : public TOverlay {
     // An item already open further up lists one of its own ancestors: opening it again
     // would show the same items twice, and only one place can be told when they go.
     if (!Item || Item->FOverlay) return;
-    const TMenuMetrics M = MeasureMenu(Item->FItems);
-    // Beside the menu, the first row level with the item; on the left when the right
-    // has no room.
-    std::int64_t Left = FBounds.Right;
-    if (Left + M.Width > WindowSystem().Screen().Width()) Left = std::int64_t{FBounds.Left} - M.Width;
-    const std::int64_t Top = std::int64_t{RowRect(Row).Top} - MenuBorder - MenuInset;
-    const TRect Bounds = KeptOnSurface(Left, Top, M);
+    // Beside the menu, the first row level with the item (SubmenuLeft says which
+    // side); in a window too narrow for both, in this menu's place, which it hides
+    // until it goes back.
+    const TMenuMetrics Beside = MeasureMenu(Item->FItems);
+    const std::optional<std::int64_t> Left = SubmenuLeft(FBounds, Beside.Width);
+    const TMenuMetrics M = Left ? Beside : MeasureMenu(Item->FItems, true);
+    const std::int64_t Top = Left ? std::int64_t{RowRect(Row).Top} - MenuBorder - MenuInset : FBounds.Top;
+    const TRect Bounds = KeptOnSurface(Left ? *Left : FBounds.Left, Top, M);
     auto Overlay = std::make_unique<TMenuOverlay>(nullptr, Item, this, Bounds, M.RowHeight);
-    if (HighlightFirst && !Item->FItems.empty()) Overlay->FHot = 0;
+    Overlay->FBack = !Left;
+    if (HighlightFirst && !Item->FItems.empty()) Overlay->FHot = Overlay->FirstItemRow();
     FChild = Overlay.get();
     FChildRow = Row;
     Item->FOverlay = FChild;
+    if (!Left) {
+      FHidden = true;
+      WindowSystem().Invalidate(FBounds);
+    }
     WindowSystem().PushOverlay(std::move(Overlay));
   }
 
@@ -314,15 +352,18 @@ class TMenuOverlay : public TOverlay {
 
   void CloseAll() { Root()->Close(); }
 
-  // Closes this menu and the submenus open from it, innermost first.
+  // Closes this menu and the submenus open from it, innermost first. One that stood
+  // in for its parent gives the place back.
   void Close() {
     if (FChild) FChild->Close();
+    if (FBack && FParent) WindowSystem().Invalidate(FParent->FBounds);
     Unlink();
     WindowSystem().Invalidate(FBounds);
     WindowSystem().CloseOverlay(this);
   }
 
   void Unlink() {
+    if (FBack && FParent && FParent->FChild == this) FParent->FHidden = false;
     if (FMenu && FMenu->FOverlay == this) FMenu->FOverlay = nullptr;
     if (FItem && FItem->FOverlay == this) FItem->FOverlay = nullptr;
     if (FParent && FParent->FChild == this) FParent->FChild = nullptr;
@@ -343,6 +384,10 @@ class TMenuOverlay : public TOverlay {
   TRect FBounds;
   int FRowHeight;
   int FHot = -1;
+  // This menu stands in for its parent, a row "Back" above its items.
+  bool FBack = false;
+  // A submenu stands in for this menu, which is neither drawn nor pointed at.
+  bool FHidden = false;
 };
 
 namespace {

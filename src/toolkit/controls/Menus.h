@@ -73,11 +73,15 @@ class TPopupMenu : public TPopupSource {
   // open.
   //
   // While it is open the menu takes the pointer and the keys. Pointing at a submenu
-  // opens it to the right of the menu, its first row level with the item (to the left
-  // when the window has no room on the right, moved up as far as the window's bottom
-  // needs); pointing at another item closes it. Keys act on the innermost open menu:
+  // opens it beside the menu, its first row level with the item (moved up as far as
+  // the window's bottom needs); pointing at another item closes it. A submenu never
+  // covers its parent: it opens on the right; without room there on the left; without
+  // room there either as far right as the window allows over the parent's last
+  // quarter at most. In a window too narrow even for that, a click (or Right, Enter,
+  // Space) opens it in the parent's place, its first row "‹ Back", which, like Left
+  // and Escape, brings the parent back. Keys act on the innermost open menu:
   //   Up, Down          move the highlight, wrapping; the first Down highlights the
-  //                     first item, the first Up the last
+  //                     first row, the first Up the last
   //   Right             opens the highlighted submenu with its first item highlighted
   //   Enter, Space      the same on a submenu; otherwise chooses the highlighted item
   //   Left              closes a submenu (not the menu itself)

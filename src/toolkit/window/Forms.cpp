@@ -41,6 +41,14 @@ void TForm::SetInputFilter(TInputFilter* Value) {
   if (TWindowSystem* WS = CurrentWindowSystem(); WS && WS->TopLevel() == this) WS->UpdateCursor();
 }
 
+void TForm::SetBackgroundLayer(TBackgroundLayer* Value) {
+  if (Value == FBackgroundLayer) return;
+  FBackgroundLayer = Value;
+  // What the old layer drew goes, what the new one draws comes: everything is painted
+  // again, the way a form that never had the old one paints.
+  Invalidate();
+}
+
 TRect TForm::ClientRect() const {
   return {0, 0, std::max(0, Width() - 2 * FormBorderWidth),
           std::max(0, Height() - FormBorderWidth - FormCaptionHeight)};

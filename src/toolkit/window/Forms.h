@@ -51,6 +51,11 @@ class TForm : public TCustomControl, public TTopLevelWindow {
   // One filter at a time sees the form's input first (WindowSystem.h); none by
   // default. The filter must outlive its registration (set none before it goes).
   void SetInputFilter(TInputFilter* Value);
+  TBackgroundLayer* BackgroundLayer() const override { return FBackgroundLayer; }
+  // One layer at a time is drawn on the form and its windows (WindowSystem.h); none by
+  // default. Setting or clearing it repaints the form. The layer must outlive its
+  // registration (set none before it goes).
+  void SetBackgroundLayer(TBackgroundLayer* Value);
 
   // Handlers by name, for the layout description's event bindings.
   const THandler* FindHandler(const std::string& AName) const;
@@ -95,6 +100,7 @@ class TForm : public TCustomControl, public TTopLevelWindow {
   TWinControl* FActiveControl = nullptr;
   bool FKeyPreview = false;
   TInputFilter* FInputFilter = nullptr;
+  TBackgroundLayer* FBackgroundLayer = nullptr;
 };
 
 class TApplication : public TComponent {

@@ -253,6 +253,14 @@ void TWindowSystem::PaintWindowTree(TWinControl* Window, const std::vector<TRect
   if (!Own.empty()) {
     TWindowSystemAccess::PaintOwnArea(*Window, {&FScreen, Window->SurfaceOrigin(), Own});
     if (Alive.expired()) return;
+    // The top-level window's layer goes on what the window painted, beneath its
+    // non-windowed children, which paint next.
+    if (TBackgroundLayer* Layer = FTopLevel ? FTopLevel->BackgroundLayer() : nullptr) {
+      TCanvas Canvas;
+      Canvas.SetDeviceContext({&FScreen, Window->SurfaceOrigin(), Own});
+      Layer->PaintLayer(*Window, Canvas);
+      if (Alive.expired()) return;
+    }
   }
   const auto StillHere = [&](TControl* C, const std::weak_ptr<void>& CAlive) {
     return !Alive.expired() && !CAlive.expired() && C->Parent() == Window;

@@ -55,6 +55,22 @@ class TInputFilter {
   ~TInputFilter() = default;
 };
 
+// Draws on the windows of a top-level window in the paint walk, after each window has
+// painted itself and before its children paint, so that the children cover it: a
+// layer over the windows' own area (design mode's grid on the bare area of a form
+// and of its containers). Canvas draws in Window's client coordinates, clipped to the
+// part of the window being painted; the surface beneath it holds what the window has
+// just painted there.
+class TBackgroundLayer {
+ public:
+  // Draws, and nothing else: it may not show, hide, move or destroy a control. Damage
+  // it adds waits for the next paint.
+  virtual void PaintLayer(TWinControl& Window, TCanvas& Canvas) = 0;
+
+ protected:
+  ~TBackgroundLayer() = default;
+};
+
 // What the window system asks of the window whose client area the screen shows. It
 // needs no more of a form than this, so the form, which stands on the window system,
 // answers it rather than being known to it.
@@ -73,6 +89,8 @@ class TTopLevelWindow {
   virtual bool PreviewsKeys() const = 0;
   // The window's input filter, if it carries one.
   virtual TInputFilter* InputFilter() const { return nullptr; }
+  // The layer drawn on the window's tree, if it carries one.
+  virtual TBackgroundLayer* BackgroundLayer() const { return nullptr; }
 
  protected:
   ~TTopLevelWindow() = default;
