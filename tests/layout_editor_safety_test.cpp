@@ -4,6 +4,9 @@
 // editor's Reset as one undoable step of bounds and stacking order alike.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -236,6 +239,40 @@ std::string FocusCaseName(const ::testing::TestParamInfo<TFocusCase>& Info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FocusHandlerTest, ::testing::ValuesIn(FocusCases()), FocusCaseName);
+
+// Loading a saved arrangement clears the selection (the handle's exit handler runs)
+// and sets the controls' bounds (their own code runs): either may end the editor, the
+// second by ending the whole form.
+class LoadEndsTheEditorTest : public EditorSafetyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoadEndsTheEditorTest, NothingOfItIsTouchedAfterwards) {
+  const bool ByFocus = GetParam();
+  char Dir[] = "/tmp/editor-safety-XXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  const std::string Path = std::string(Dir) + "/settings.layout";
+  Hooked->SetLeft(130);
+  Editor->SaveTo(Path);
+  Hooked->SetLeft(120);
+  Editor->SetActive(true);
+  ClickOn(Button1);
+  if (ByFocus)
+    Editor->Handle().OnExit = [this](TObject*) { delete Editor; };
+  else
+    Hooked->OnMoved = [this] { delete Form; };
+  Editor->LoadFrom(Path);
+  Forget();
+  EXPECT_EQ(Editor, nullptr);
+  EXPECT_EQ(Form == nullptr, !ByFocus);
+  Screen.MoveTo(40, 40);
+  Screen.Click(40, 40);
+  std::remove(Path.c_str());
+  rmdir(Dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LoadEndsTheEditorTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                           return std::string(Info.param ? "FocusHandler" : "ControlsOwnCode");
+                         });
 
 // ---------------------------------------------------------------- an exempt field's keys
 

@@ -916,8 +916,11 @@ bool TLayoutEditor::LoadFrom(const std::string& Path) {
   // What Reset goes back to is the form as built, not as loaded.
   CaptureInitial();
   CancelBand();
+  const std::weak_ptr<void> Alive = AliveToken();
   ClearSelection();
+  if (Alive.expired()) return false;  // a focus handler ended the editor
   tk::ApplyArrangement(*FForm, *Text);
+  if (Alive.expired()) return true;  // a control's own code ended the form
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();
   FLayoutChanged = true;
