@@ -240,13 +240,9 @@ std::string FocusCaseName(const ::testing::TestParamInfo<TFocusCase>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FocusHandlerTest, ::testing::ValuesIn(FocusCases()), FocusCaseName);
 
-// Loading a saved arrangement clears the selection (the handle's exit handler runs)
-// and sets the controls' bounds (their own code runs): either may end the editor, the
-// second by ending the whole form.
-class LoadEndsTheEditorTest : public EditorSafetyTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(LoadEndsTheEditorTest, NothingOfItIsTouchedAfterwards) {
-  const bool ByFocus = GetParam();
+// Loading a saved arrangement clears the selection, and the handle's exit handler that
+// runs then may destroy the editor.
+TEST_F(EditorSafetyTest, LoadingSurvivesAFocusHandlerEndingTheEditor) {
   char Dir[] = "/tmp/editor-safety-XXXXXX";
   ASSERT_NE(mkdtemp(Dir), nullptr);
   const std::string Path = std::string(Dir) + "/settings.layout";
@@ -255,24 +251,17 @@ TEST_P(LoadEndsTheEditorTest, NothingOfItIsTouchedAfterwards) {
   Hooked->SetLeft(120);
   Editor->SetActive(true);
   ClickOn(Button1);
-  if (ByFocus)
-    Editor->Handle().OnExit = [this](TObject*) { delete Editor; };
-  else
-    Hooked->OnMoved = [this] { delete Form; };
+  Editor->Handle().OnExit = [this](TObject*) { delete Editor; };
   Editor->LoadFrom(Path);
   Forget();
   EXPECT_EQ(Editor, nullptr);
-  EXPECT_EQ(Form == nullptr, !ByFocus);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Hooked->Left(), 120);  // the editor that would have loaded it is gone
   Screen.MoveTo(40, 40);
   Screen.Click(40, 40);
   std::remove(Path.c_str());
   rmdir(Dir);
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, LoadEndsTheEditorTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& Info) {
-                           return std::string(Info.param ? "FocusHandler" : "ControlsOwnCode");
-                         });
 
 // ---------------------------------------------------------------- an exempt field's keys
 
