@@ -354,7 +354,8 @@ TEST_F(ReframeTest, AttachingFromCodeKeepsTheTravel) {
 }
 
 // The user's way there: Shift+right-press on Memo1 mid-drag is passed on to Memo1,
-// whose press handler adds it.
+// whose press handler adds it. The right release inside the left drag is no context
+// click: a menu opened there would take the left release, and the drag with it.
 TEST_F(ReframeTest, ShiftRightPressAddingMemo1KeepsTheTravel) {
   const TRect Label = Form->Label1->BoundsRect(), Memo = Form->Memo1->BoundsRect();
   DragLabelBy({16, 16}, [&] {
@@ -365,7 +366,7 @@ TEST_F(ReframeTest, ShiftRightPressAddingMemo1KeepsTheTravel) {
     Screen.Press(TMouseButton::mbRight);
     Screen.Release(TMouseButton::mbRight);
     Screen.Hold(ssShift, false);
-    if (WindowSystem().HasOverlay()) Screen.Key(VK_ESCAPE);  // the handle's menu
+    EXPECT_FALSE(WindowSystem().HasOverlay());
     Screen.MoveTo(Back.X, Back.Y);
   });
   ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1, Form->Memo1}));

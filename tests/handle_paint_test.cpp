@@ -1,5 +1,6 @@
 // The handle's grab squares, read back pixel by pixel from the screen, and its hit
 // test on the attached controls' frames.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,85 @@ TEST_F(HandlePaintTest, SquaresFollowAControlResizedByOtherCode) {
   ExpectSquares({Rect(0, 0, 5, 5), Rect(60, 0, 65, 5), Rect(60, 39, 65, 44), Rect(0, 39, 5, 44), Rect(30, 0, 35, 5),
                  Rect(30, 39, 35, 44), Rect(0, 20, 5, 25), Rect(60, 20, 65, 25)},
                 Marker);
+}
+
+// A member moved or resized by code, not through the handle: the frame follows at
+// once, as a fresh attach of the same controls frames them, and no square is left
+// where it was (the screen is what a full repaint draws).
+struct TFollowCase {
+  const char* Name;
+  TRect Second;     // a second member, or none
+  TRect MovedTo;    // the new bounds of the member moved
+  bool MoveSecond;  // the second member moves, else the first
+  bool Locked;
+  friend void PrintTo(const TFollowCase& C, std::ostream* Os) { *Os << C.Name; }
+};
+
+class FrameFollowsMembers : public HandlePaintTest, public ::testing::WithParamInterface<TFollowCase> {};
+
+TEST_P(FrameFollowsMembers, AtOnceAndWithoutTrace) {
+  const TFollowCase& C = GetParam();
+  std::vector<TControl*> Members{Blank(420, 250, 101, 40)};
+  if (!C.Second.IsEmpty()) Members.push_back(Blank(C.Second.Left, C.Second.Top, C.Second.Width(), C.Second.Height()));
+  for (TControl* M : Members) Handle->AttachControl(M);
+  Handle->SetLocked(C.Locked);
+  Screen.Process();
+  const TRect& To = C.MovedTo;
+  Members[C.MoveSecond ? 1 : 0]->SetBounds(To.Left, To.Top, To.Width(), To.Height());
+  Screen.Process();
+  ExpectScreenClean();
+  auto* Fresh = new TStretchHandle(Form);
+  for (TControl* M : Members) Fresh->AttachControl(M);
+  EXPECT_EQ(BoundsOf(*Handle), BoundsOf(*Fresh));
+  EXPECT_EQ(Handle->Locked(), C.Locked);
+  delete Fresh;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameFollowsMembers,
+    ::testing::Values(TFollowCase{"Moved", {}, TRect::FromBounds(300, 300, 101, 40), false, false},
+                      TFollowCase{"Resized", {}, TRect::FromBounds(420, 250, 61, 20), false, false},
+                      TFollowCase{"MovedWhileLocked", {}, TRect::FromBounds(300, 300, 101, 40), false, true},
+                      TFollowCase{"SecondMovedAwayWidens", TRect::FromBounds(600, 250, 20, 20),
+                                  TRect::FromBounds(700, 380, 20, 20), true, false},
+                      TFollowCase{"OuterMovedInNarrows", TRect::FromBounds(600, 250, 20, 20),
+                                  TRect::FromBounds(450, 260, 20, 20), true, false},
+                      TFollowCase{"InnerMovedWithinKeepsTheFrame", TRect::FromBounds(440, 260, 10, 10),
+                                  TRect::FromBounds(470, 270, 10, 10), true, false},
+                      TFollowCase{"InnerMovedOutWidens", TRect::FromBounds(440, 260, 10, 10),
+                                  TRect::FromBounds(300, 200, 10, 10), true, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A drag in progress when code moves a member up and to the left of the others,
+// which re-frames the handle under the pointer: every member still lands moved by
+// what the same travel gives without the interruption.
+TEST_F(HandlePaintTest, AMemberMovedByCodeMidDragKeepsTheTravel) {
+  Handle->SetSnapToGrid(false);
+  TShape* A = Blank(420, 250, 101, 40);
+  TShape* B = Blank(600, 250, 20, 20);
+  Handle->AttachControl(A);
+  Handle->AttachControl(B);
+  Screen.Process();
+  const auto DragBy = [this](int DX, int DY, const std::function<void()>& Midway) {
+    const TPoint From = AtHandle(30, 20);
+    Screen.MoveTo(From.X, From.Y);
+    Screen.Press();
+    Screen.MoveTo(From.X + 1, From.Y);
+    Screen.MoveTo(From.X + DX, From.Y + DY);
+    Midway();
+    Screen.MoveTo(From.X + DX, From.Y + DY + 1);
+    Screen.MoveTo(From.X + DX, From.Y + DY);
+    Screen.Release();
+  };
+  const TRect A0 = A->BoundsRect();
+  DragBy(20, 10, [] {});
+  const TPoint Plain{A->Left() - A0.Left, A->Top() - A0.Top};
+  ASSERT_NE(Plain, (TPoint{0, 0}));
+  const TRect A1 = A->BoundsRect();
+  DragBy(20, 10, [B] { B->SetBounds(380, 200, 20, 20); });
+  EXPECT_EQ(A->BoundsRect(), A1.Offset(Plain.X, Plain.Y));
+  EXPECT_EQ(B->BoundsRect(), TRect::FromBounds(380 + Plain.X, 200 + Plain.Y, 20, 20));
+  ExpectScreenClean();
 }
 
 // Shown with nothing attached, the handle neither erases nor paints: what lies

@@ -346,6 +346,70 @@ TEST_F(MenuTest, AHandlerReopeningTheMenuFromASubmenuItem) {
   EXPECT_FALSE(WindowSystem().HasOverlay());
 }
 
+// A handler that destroys its own item, its menu or the whole form ("delete Form" is
+// the usual way to close one) still runs to its end: what it captured outlives it.
+class MenuHandlerTest : public MenuTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MenuHandlerTest, AHandlerMayDestroyItsItemItsMenuOrTheForm) {
+  const int Victim = GetParam();
+  // Long enough to live on the heap, as most captures of a real handler do.
+  const std::string Note = "chosen after the destruction, read from the handler's own capture";
+  One->OnClick = [this, Victim, Note](TObject*) {
+    if (Victim == 0) delete One;
+    if (Victim == 1) delete Menu;
+    if (Victim == 2) delete Form;
+    Chosen.push_back(Note);
+  };
+  const TRect Root = Open(20, 30);
+  if (Victim == 0) {
+    ClickRow(Root, 4, 0);
+  } else {
+    Screen.Key(VK_DOWN);
+    Screen.Key(VK_RETURN);
+  }
+  EXPECT_EQ(Chosen, std::vector<std::string>{Note});
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  if (Victim == 2) Form = nullptr;
+  Screen.MoveTo(30, 40);
+  Screen.Click(30, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Victims, MenuHandlerTest, ::testing::Range(0, 3));
+
+// The same for the menu's OnPopup, which runs before the menu opens.
+TEST_P(MenuHandlerTest, APopupHandlerMayDestroyTheMenuOrTheForm) {
+  const int Victim = GetParam();
+  const std::string Note = "told after the destruction, read from the handler's own capture";
+  Menu->OnPopup = [this, Victim, Note](TObject*) {
+    if (Victim == 0) delete One;
+    if (Victim == 1) delete Menu;
+    if (Victim == 2) delete Form;
+    Chosen.push_back(Note);
+  };
+  const TPoint O = WindowSystem().ScreenOrigin();
+  Menu->Popup(O.X + 20, O.Y + 30);
+  EXPECT_EQ(Chosen, std::vector<std::string>{Note});
+  EXPECT_EQ(WindowSystem().HasOverlay(), Victim == 0);
+  if (Victim == 2) Form = nullptr;
+  Screen.Key(VK_ESCAPE);
+}
+
+// A right click while the left button is held is part of the left gesture: the
+// control under it opens no menu, which would take the left release.
+TEST_F(MenuTest, ARightClickInsideALeftGestureOpensNoMenu) {
+  auto* Field = new TEdit(Form);
+  Field->SetParent(Form);
+  Field->SetBounds(100, 100, 120, 24);
+  Field->SetPopupMenu(Menu);
+  Screen.PressAt(110, 110);
+  Screen.Click(150, 110, TMouseButton::mbRight);
+  EXPECT_FALSE(Menu->IsOpen());
+  Screen.Release();
+  Screen.Click(150, 110, TMouseButton::mbRight);
+  EXPECT_TRUE(Menu->IsOpen());
+  Screen.Key(VK_ESCAPE);
+}
+
 // An item listing an ancestor (a loop) opens each item once: no menu is shown twice.
 TEST_F(MenuTest, AnItemLoopOpensEachItemOnce) {
   A->Add(Sub);

@@ -158,18 +158,7 @@ void TStretchHandle::Arrange(TArrangeCommand Command) {
 
   // One command is one step for whoever records it, even if a control's own SetBounds
   // throws half way.
-  struct TStepScope {
-    THandleObserver* Observer;
-    explicit TStepScope(THandleObserver* O) : Observer(O) {
-      if (Observer) Observer->BeginStep();
-    }
-    ~TStepScope() {
-      if (Observer) Observer->EndStep();
-    }
-    TStepScope(const TStepScope&) = delete;
-    TStepScope& operator=(const TStepScope&) = delete;
-  };
-  TStepScope Step(FObserver);
+  TStepScope Step(*this);
   std::vector<TBoundsChange> Changes = BoundsBeforeChange();
   // A control's SetBounds may do anything its class likes, destroying other members,
   // itself or this handle among it: each member takes its own result, those that died
@@ -179,10 +168,13 @@ void TStretchHandle::Arrange(TArrangeCommand Command) {
   std::vector<std::weak_ptr<void>> Tokens;
   Tokens.reserve(Members.size());
   for (const tk::TControl* C : Members) Tokens.push_back(C->AliveToken());
-  for (std::size_t I = 0; I < Members.size(); ++I) {
-    if (Tokens[I].expired() || After[I] == Before[I]) continue;
-    const TControlBounds& B = After[I];
-    Members[I]->SetBounds(B.Left, B.Top, B.Width, B.Height);
+  {
+    const TCarryScope Carrying(*this);
+    for (std::size_t I = 0; I < Members.size(); ++I) {
+      if (Tokens[I].expired() || After[I] == Before[I]) continue;
+      const TControlBounds& B = After[I];
+      Members[I]->SetBounds(B.Left, B.Top, B.Width, B.Height);
+    }
   }
   if (Alive.expired()) return;
   FitToAttached();

@@ -280,6 +280,13 @@ bool THandleHistory::RecordChange(const TSnapshot& Before) {
   if (Step.Parts.empty()) return false;
   std::vector<TControl*> Selected;
   if (FHandle) Selected = FHandle->AttachedControls();
+  if (FStepDepth > 0) {
+    // Inside a step already open (a reset that also moved controls between parents):
+    // what changed here joins it, so one undo takes back the whole change.
+    for (TPart& Part : Step.Parts) FPending.Parts.push_back(std::move(Part));
+    if (!FPending.Selection) FPending.Selection = Share(Selected);
+    return true;
+  }
   Step.Selection = Share(Selected);
   Push(std::move(Step));
   return true;
@@ -328,11 +335,13 @@ bool THandleHistory::Undo() { return Ready() && Step(FUndo, FRedo, false); }
 bool THandleHistory::Redo() { return Ready() && Step(FRedo, FUndo, true); }
 
 bool THandleHistory::Step(std::deque<TStep>& From, std::deque<TStep>& To, bool Forward) {
+  const std::weak_ptr<void> Alive = AliveToken();
   while (!From.empty()) {
     TStep S = std::move(From.back());
     From.pop_back();
     if (!Usable(S, Forward)) continue;
     Apply(S, Forward);
+    if (Alive.expired()) return true;  // a control's code ended the form, and us with it
     // Applying ran the controls' own code, which may have destroyed some of them.
     if (Usable(S, !Forward)) {
       To.push_back(std::move(S));
@@ -429,22 +438,33 @@ void THandleHistory::Reparent(const TParentPart& Part, bool Forward) {
 }
 
 void THandleHistory::Apply(TStep& S, bool Forward) {
+  // Each SetBounds runs the control's code, which may destroy or move others, this
+  // history among them (the form it belongs to ended from a control's code).
+  const std::weak_ptr<void> Alive = AliveToken();
   FApplying = true;
   struct TReset {
     bool& Flag;
-    ~TReset() { Flag = false; }
-  } Reset{FApplying};
+    const std::weak_ptr<void>& Alive;
+    ~TReset() {
+      if (!Alive.expired()) Flag = false;
+    }
+  } Reset{FApplying, Alive};
   const std::weak_ptr<void> HandleAlive = FHandle->AliveToken();
-  const auto ApplyPart = [this, Forward](const TPart& Part) {
+  // The selection is let go first and taken up again at the end: the handle would
+  // otherwise follow each of its members as it is set, framing itself once per control.
+  FHandle->DetachAll();
+  if (Alive.expired()) return;  // hiding the handle moved the focus, and its handlers ran
+  const auto ApplyPart = [this, Forward, &Alive](const TPart& Part) {
     if (const auto* Bounds = std::get_if<TBoundsPart>(&Part)) {
       const TLayout& Layout = Forward ? Bounds->After : Bounds->Before;
       const std::vector<TMember>& Members = *Bounds->Members;
       for (std::size_t I = 0; I < Members.size(); ++I) {
-        // Each SetBounds runs the control's code, which may destroy or move others.
+        if (Alive.expired()) return;
         if (!Members[I].Usable()) continue;
         const TControlBounds B = Layout.At(I);
         Members[I].Ref.Control->SetBounds(B.Left, B.Top, B.Width, B.Height);
       }
+      if (Alive.expired()) return;
       FLastMembers = Bounds->Members;
       FLastLayout = Layout;
     } else if (const auto* Drop = std::get_if<TParentPart>(&Part)) {
@@ -459,11 +479,14 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
         Restack(Order, Order.Before, *Order.UnmovedBefore);
     }
   };
-  if (Forward)
-    for (const TPart& Part : S.Parts) ApplyPart(Part);
-  else
-    for (auto It = S.Parts.rbegin(); It != S.Parts.rend(); ++It) ApplyPart(*It);
-  if (HandleAlive.expired() || !FHandle) return;
+  if (Forward) {
+    for (const TPart& Part : S.Parts)
+      if (!Alive.expired()) ApplyPart(Part);
+  } else {
+    for (auto It = S.Parts.rbegin(); It != S.Parts.rend(); ++It)
+      if (!Alive.expired()) ApplyPart(*It);
+  }
+  if (Alive.expired() || HandleAlive.expired() || !FHandle) return;
   TStretchHandle* H = FHandle;
   // A drop's controls are selected in the parent the step left them in; any other
   // step's in the parents it recorded.

@@ -65,7 +65,8 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   static TSnapshot Snapshot(tk::TWinControl& Root);
   // Records what changed under the snapshot's root since it was taken (bounds of
   // controls still in the same parent, the order of each parent's children) as one
-  // step, which leaves the handle's present selection when played back. Only what
+  // step (or as part of the step open, when the handle's observer calls have begun
+  // one), which leaves the handle's present selection when played back. Only what
   // changed is kept. False, and nothing recorded, when nothing changed or while a step
   // is being played back.
   bool RecordChange(const TSnapshot& Before);

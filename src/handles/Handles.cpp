@@ -107,7 +107,10 @@ TStretchHandle::~TStretchHandle() {
   // Destroyed in the middle of a drag (by a member's or a user's code): its ghost
   // leaves the screen with it.
   FDrag.reset();
-  for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
+  for (TControl* C : FAttachedControls) {
+    C->RemoveFreeNotification(this);
+    C->RemoveBoundsListener(this);
+  }
   FAttachedControls.clear();
   FAttachedIndex.clear();
 }
@@ -164,8 +167,10 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   FAttachedControls.push_back(AControl);
   FAttachedIndex.insert(AControl);
   Reframe(Group.Clamped());
-  // Told when the control is destroyed, so the set never holds a dangling reference.
+  // Told when the control is destroyed, so the set never holds a dangling reference,
+  // and when code other than ours moves it, so the frame never shows it stale.
   AControl->FreeNotification(this);
+  AControl->AddBoundsListener(this);
   // Several members have no zones: a drag in progress goes on as a move.
   FHoverZone = zoneMove;
   if (FDrag) FDrag->Zone = zoneMove;
@@ -180,7 +185,10 @@ void TStretchHandle::DetachAll() {
   // that reaches us, applying its pointer travel to whatever is picked next, and its
   // ghost would stay on the screen.
   AbandonDrag();
-  for (TControl* C : FAttachedControls) C->RemoveFreeNotification(this);
+  for (TControl* C : FAttachedControls) {
+    C->RemoveFreeNotification(this);
+    C->RemoveBoundsListener(this);
+  }
   FAttachedControls.clear();
   FAttachedIndex.clear();
   FLocked = false;
@@ -268,6 +276,23 @@ void TStretchHandle::FitToAttached() {
   for (TControl* C : FAttachedControls) Members.push_back(geometry::TEdges64::From(C->BoundsRect()));
   Reframe(geometry::GroupBounds(Members).Clamped());
   Invalidate();
+}
+
+void TStretchHandle::ControlBoundsChanged(TControl& Sender, const TRect& OldBounds) {
+  if (FCarrying || IsDestroying() || IsDesigning() || !FAttachedIndex.contains(&Sender)) return;
+  // A member that stood clear of every edge of the selection leaves the rest of the
+  // selection's edges where they were: the frame only widens to take its new place in.
+  // One on an edge may have been what held that edge out, so all are measured again.
+  const geometry::TEdges64 Selection = geometry::SelectionOf({Left(), Top(), Width(), Height()});
+  const geometry::TEdges64 Was = geometry::TEdges64::From(OldBounds);
+  if (Was.Left <= Selection.Left || Was.Top <= Selection.Top || Was.Right >= Selection.Right ||
+      Was.Bottom >= Selection.Bottom) {
+    FitToAttached();
+    return;
+  }
+  const geometry::TEdges64 Both[] = {Selection, geometry::TEdges64::From(Sender.BoundsRect())};
+  Reframe(geometry::GroupBounds(Both).Clamped());
+  Invalidate();  // its squares moved within the frame
 }
 
 void TStretchHandle::Reframe(const TControlBounds& B) {
@@ -421,10 +446,13 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     // members left all take the same change whatever dies on the way.
     const std::weak_ptr<void> Alive = AliveToken();
     const std::vector<TControl*> Members = FAttachedControls;
-    tk::ForEachAlive(Members, [L, T, W, H, ALeft, ATop, AWidth, AHeight](TControl* C) {
-      C->SetBounds(ClampToInt(C->Left() - L + ALeft), ClampToInt(C->Top() - T + ATop),
-                   ClampToInt(C->Width() - W + AWidth), ClampToInt(C->Height() - H + AHeight));
-    });
+    {
+      const TCarryScope Carrying(*this);
+      tk::ForEachAlive(Members, [L, T, W, H, ALeft, ATop, AWidth, AHeight](TControl* C) {
+        C->SetBounds(ClampToInt(C->Left() - L + ALeft), ClampToInt(C->Top() - T + ATop),
+                     ClampToInt(C->Width() - W + AWidth), ClampToInt(C->Height() - H + AHeight));
+      });
+    }
     if (Alive.expired()) return;
     if (FAttachedControls == Members) {
       tk::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -823,38 +851,27 @@ void TStretchHandle::KeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
   if (Key == tk::VK_ESCAPE) CancelDrag();
   // Control+Shift+arrow moves and then resizes: one step for whoever records them, even
   // if a control's own SetBounds throws half way.
-  struct TStepScope {
-    THandleObserver* Observer;
-    explicit TStepScope(THandleObserver* O) : Observer(O) {
-      if (Observer) Observer->BeginStep();
+  {
+    const TStepScope Step(*this);
+    if (Shift.Contains(tk::ssCtrl)) {
+      switch (Key) {
+        case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
+        case tk::VK_UP: KeyStep(0, -1, 0, 0); break;
+        case tk::VK_RIGHT: KeyStep(1, 0, 0, 0); break;
+        case tk::VK_DOWN: KeyStep(0, 1, 0, 0); break;
+        default: break;
+      }
     }
-    ~TStepScope() {
-      if (Observer) Observer->EndStep();
-    }
-    TStepScope(const TStepScope&) = delete;
-    TStepScope& operator=(const TStepScope&) = delete;
-  };
-  std::optional<TStepScope> Step(std::in_place, FObserver);
-  if (Shift.Contains(tk::ssCtrl)) {
-    switch (Key) {
-      case tk::VK_LEFT: KeyStep(-1, 0, 0, 0); break;
-      case tk::VK_UP: KeyStep(0, -1, 0, 0); break;
-      case tk::VK_RIGHT: KeyStep(1, 0, 0, 0); break;
-      case tk::VK_DOWN: KeyStep(0, 1, 0, 0); break;
-      default: break;
-    }
-  }
-  if (Alive.expired()) return;
-  if (Shift.Contains(tk::ssShift)) {
-    switch (Key) {
-      case tk::VK_LEFT: KeyStep(0, 0, -1, 0); break;
-      case tk::VK_UP: KeyStep(0, 0, 0, -1); break;
-      case tk::VK_RIGHT: KeyStep(0, 0, 1, 0); break;
-      case tk::VK_DOWN: KeyStep(0, 0, 0, 1); break;
-      default: break;
+    if (Shift.Contains(tk::ssShift) && !Alive.expired()) {
+      switch (Key) {
+        case tk::VK_LEFT: KeyStep(0, 0, -1, 0); break;
+        case tk::VK_UP: KeyStep(0, 0, 0, -1); break;
+        case tk::VK_RIGHT: KeyStep(0, 0, 1, 0); break;
+        case tk::VK_DOWN: KeyStep(0, 0, 0, 1); break;
+        default: break;
+      }
     }
   }
-  Step.reset();
   if (Alive.expired()) return;
   tk::TCustomControl::KeyDown(Key, Shift);
 }

@@ -89,7 +89,7 @@ class THandleObserver {
                              const std::vector<tk::TControl*>& /*NewOrder*/) {}
 };
 
-class TStretchHandle : public tk::TCustomControl {
+class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
  public:
   explicit TStretchHandle(tk::TComponent* AOwner);
   ~TStretchHandle() override;
@@ -247,8 +247,12 @@ class TStretchHandle : public tk::TCustomControl {
   void AbandonDrag();
   // One keyboard step; refused when it would shrink a control below zero.
   void KeyStep(int DLeft, int DTop, int DWidth, int DHeight);
-  // Encloses the attached set again without moving it (after a member went away).
+  // Encloses the attached set again without moving it (after a member went away, or
+  // code other than ours moved one).
   void FitToAttached();
+  // A member moved or resized by code other than ours: the frame and its squares
+  // follow it.
+  void ControlBoundsChanged(tk::TControl& Sender, const tk::TRect& OldBounds) override;
   // Frames the attached set with handle bounds B without carrying anything over. A
   // drag in progress keeps its origin on the same point under the pointer and gathers
   // the other controls' lines afresh, as the set they are taken from has changed.
@@ -263,6 +267,44 @@ class TStretchHandle : public tk::TCustomControl {
   void ReportBounds(std::vector<TBoundsChange>& Changes);
   std::vector<tk::TControl*> OrderBeforeChange() const;
   void ReportOrder(std::vector<tk::TControl*> Before);
+  // One user action's changes for the observer, between BeginStep and EndStep. The end
+  // is told only if this handle and its observer are still there: a member's own code
+  // may have destroyed the form, and the observer with it.
+  class TStepScope {
+   public:
+    explicit TStepScope(TStretchHandle& H) : FHandle(H), FAlive(H.AliveToken()), FObserver(H.FObserver) {
+      if (FObserver) FObserver->BeginStep();
+    }
+    ~TStepScope() {
+      if (FObserver && !FAlive.expired() && FHandle.FObserver == FObserver) FObserver->EndStep();
+    }
+    TStepScope(const TStepScope&) = delete;
+    TStepScope& operator=(const TStepScope&) = delete;
+
+   private:
+    TStretchHandle& FHandle;
+    std::weak_ptr<void> FAlive;
+    THandleObserver* FObserver;
+  };
+  // While the handle carries a change over to its members, their bounds listeners'
+  // calls are its own doing: it frames the result itself afterwards.
+  class TCarryScope {
+   public:
+    explicit TCarryScope(TStretchHandle& H) : FHandle(H), FAlive(H.AliveToken()), FWas(H.FCarrying) {
+      H.FCarrying = true;
+    }
+    ~TCarryScope() {
+      if (!FAlive.expired()) FHandle.FCarrying = FWas;
+    }
+    TCarryScope(const TCarryScope&) = delete;
+    TCarryScope& operator=(const TCarryScope&) = delete;
+
+   private:
+    TStretchHandle& FHandle;
+    std::weak_ptr<void> FAlive;
+    bool FWas;
+  };
+  bool FCarrying = false;
 
   // The drag's life, event by event (handle client coordinates; "member" is an attached
   // control's frame). A drag is one value, FDrag: present from its start until it ends,

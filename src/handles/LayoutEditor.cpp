@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "handles/EditorKeys.h"
@@ -48,14 +49,17 @@ constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
     {TArrangeCommand::acSameSize, "Same size", true},
 };
 
-// Every control under Root with a name, parents first: the controls an arrangement
-// can put back.
-void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
-  for (int I = 0; I < Root.ControlCount(); ++I) {
-    TControl* C = Root.Controls(I);
-    if (C->Name().empty()) continue;
-    Out.push_back(C);
-    if (const auto* W = dynamic_cast<const TWinControl*>(C)) CollectNamed(*W, Out);
+using TPicked = std::vector<std::pair<TControl*, std::weak_ptr<void>>>;
+
+// Attaches those of Picked still alive and still in Container, for as long as the
+// editor (EditorAlive) and its handle last: each attach moves the focus, whose
+// handlers may destroy either. Handle is the editor's own pointer, which it clears
+// when the handle goes, read only while the editor is known to be alive.
+void AttachAlive(TStretchHandle* const& Handle, const std::weak_ptr<void>& EditorAlive, const TPicked& Picked,
+                 const TWinControl* Container) {
+  for (const auto& [C, Alive] : Picked) {
+    if (EditorAlive.expired() || !Handle) return;
+    if (!Alive.expired() && C->Parent() == Container) Handle->AttachControl(C);
   }
 }
 
@@ -299,7 +303,10 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
   if (IsDestroying()) return;
   // Our own parts, destroyed by someone else: each use below checks for them. Without
   // its handle the editor cannot edit, so it lets go of the form.
-  if (AComponent == FHistory) FHistory = nullptr;
+  if (AComponent == FHistory) {
+    FHistory = nullptr;
+    FHistoryObserver = nullptr;
+  }
   if (AComponent == FMenu) FMenu = nullptr;
   for (tk::TMenuItem** Item :
        {&FAlignItem, &FSizeItem, &FFrontItem, &FBackItem, &FSnapItem, &FShowSizeItem, &FResetItem})
@@ -482,7 +489,8 @@ void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
 // The filter
 
 bool TLayoutEditor::FilterInput(const tk::TInputEvent& Event) {
-  if (!FHandle) return false;
+  // Without its handle the editor is off (FActive implies FHandle), but it may still
+  // be swallowing the release of the press during which the handle went.
   const std::weak_ptr<void> Alive = AliveToken();
   bool Taken = false;
   switch (Event.Kind) {
@@ -596,7 +604,9 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
       } else if (IsContainerArea(Picked) && (Picked == FForm || Ctrl)) {
         StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, Add);
       } else if (Picked != FForm) {
+        const std::weak_ptr<void> Alive = AliveToken();
         Select(Picked, Add);
+        if (Alive.expired() || !FHandle) return;  // a focus handler destroyed us or the handle
         // The drag starts at the press itself, not at the first move.
         if (FHandle->HasAttached()) SendToHandle(tk::WM_MOUSEMOVE, Shift, P);
       }
@@ -607,7 +617,9 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
       } else if (IsContainerArea(Picked)) {
         StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, true);
       } else if (Picked != FForm) {
+        const std::weak_ptr<void> Alive = AliveToken();
         Select(Picked, false);
+        if (Alive.expired()) return;
         FMenuOnRelease = true;
       }
       break;
@@ -686,12 +698,19 @@ TControl* TLayoutEditor::ControlAt(TPoint FormPoint) const {
 }
 
 std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) const {
-  // The form's own controls in creation order, then any others in stacking order.
+  // The form's own controls in creation order, then any others in stacking order. Most
+  // of the form's components are not the container's children (menu items, other
+  // containers' controls): a lookup among the children rejects those, and takes each
+  // child once, so a form of thousands of controls costs a walk, not a walk per control.
+  std::unordered_set<const tk::TComponent*> Children;
+  Children.reserve(static_cast<std::size_t>(Container->ControlCount()));
+  for (int I = 0; I < Container->ControlCount(); ++I) Children.insert(Container->Controls(I));
   std::vector<TControl*> Out;
+  Out.reserve(Children.size());
   const auto Take = [&](tk::TComponent* Component) {
-    auto* C = dynamic_cast<TControl*>(Component);
-    if (!C || C->Parent() != Container || tk::InheritsFrom<TStretchHandle>(C) || WithinExempt(C)) return;
-    if (std::find(Out.begin(), Out.end(), C) == Out.end()) Out.push_back(C);
+    if (!Children.erase(Component)) return;
+    auto* C = static_cast<TControl*>(Component);
+    if (!tk::InheritsFrom<TStretchHandle>(C) && !WithinExempt(C)) Out.push_back(C);
   };
   for (int I = 0; I < FForm->ComponentCount(); ++I) Take(FForm->Components(I));
   for (int I = 0; I < Container->ControlCount(); ++I) Take(Container->Controls(I));
@@ -703,43 +722,49 @@ void TLayoutEditor::ClearSelection() {
   // Our handle hidden with the focus would hand it to the next tab stop, a field
   // perhaps, whose handlers would hear of it; while editing no control of the form
   // takes the focus, so it goes to nobody first (the keys come here either way).
+  const std::weak_ptr<void> Alive = AliveToken();
   if (FActive && tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
-  if (FHandle) FHandle->DetachAll();  // (its exit handler may have destroyed it)
+  // Its exit handler may have destroyed us or the handle.
+  if (!Alive.expired() && FHandle) FHandle->DetachAll();
 }
 
+// Clearing the selection and attaching move the focus, and the handlers that hear of
+// it may destroy the editor, its handle or the controls about to be picked: each is
+// checked before it is touched again.
 void TLayoutEditor::Select(TControl* Control, bool Add) {
-  if (!Control || Control == FForm || WithinExempt(Control)) return;
+  if (!FHandle || !Control || Control == FForm || WithinExempt(Control)) return;
+  const std::weak_ptr<void> Alive = AliveToken(), ControlAlive = Control->AliveToken();
   if (!Add) ClearSelection();
-  FHandle->AttachControl(Control);
+  if (!Alive.expired() && FHandle && !ControlAlive.expired()) FHandle->AttachControl(Control);
 }
 
 void TLayoutEditor::SelectAllIn(TWinControl* Container) {
+  const std::weak_ptr<void> Alive = AliveToken(), ContainerAlive = Container->AliveToken();
   ClearSelection();
-  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  if (Alive.expired() || ContainerAlive.expired()) return;
+  TPicked Picked;
   for (TControl* C : Selectable(Container)) Picked.emplace_back(C, C->AliveToken());
-  for (const auto& [C, Alive] : Picked)
-    if (!Alive.expired() && C->Parent() == Container) FHandle->AttachControl(C);
+  AttachAlive(FHandle, Alive, Picked, Container);
 }
 
 TControl* TLayoutEditor::NextControl(const TControl* From, bool Backward) const {
   const TWinControl* Parent = From ? From->Parent() : FForm;
   if (!Parent) return nullptr;
-  std::vector<TControl*> Order = Selectable(Parent);
-  std::erase_if(Order, [](const TControl* C) { return !C->Visible(); });
-  // Tab order first; controls without one (labels, shapes) after them as created.
-  std::stable_sort(Order.begin(), Order.end(), [](const TControl* A, const TControl* B) {
-    const auto Key = [](const TControl* C) {
-      const auto* W = dynamic_cast<const TWinControl*>(C);
-      return W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u;
-    };
-    return Key(A) < Key(B);
-  });
+  // Tab order first; controls without one (labels, shapes) after them as created. The
+  // keys are worked out once each, not once per comparison.
+  std::vector<std::pair<unsigned, TControl*>> Order;
+  for (TControl* C : Selectable(Parent)) {
+    if (!C->Visible()) continue;
+    const auto* W = dynamic_cast<const TWinControl*>(C);
+    Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
+  }
+  std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   if (Order.empty()) return nullptr;
-  const auto It = std::find(Order.begin(), Order.end(), From);
+  const auto It = std::find_if(Order.begin(), Order.end(), [From](const auto& E) { return E.second == From; });
   const std::size_t N = Order.size();
-  if (It == Order.end()) return Backward ? Order.back() : Order.front();
+  if (It == Order.end()) return Backward ? Order.back().second : Order.front().second;
   const auto I = static_cast<std::size_t>(It - Order.begin());
-  return Order[Backward ? (I + N - 1) % N : (I + 1) % N];
+  return Order[Backward ? (I + N - 1) % N : (I + 1) % N].second;
 }
 
 void TLayoutEditor::SelectNext(bool Backward) {
@@ -792,15 +817,16 @@ void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
   // In 64 bits: a band between far corners is wider than an int holds.
   const std::int64_t L = std::min(Band.Origin.X, End.X), R = std::max(Band.Origin.X, End.X);
   const std::int64_t T = std::min(Band.Origin.Y, End.Y), B = std::max(Band.Origin.Y, End.Y);
-  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Inside;
+  TPicked Inside;
   for (TControl* C : Selectable(Band.Container)) {
     if (!C->Visible()) continue;
     const std::int64_t CL = C->Left(), CT = C->Top();
     if (L <= CL && T <= CT && CL + C->Width() <= R && CT + C->Height() <= B) Inside.emplace_back(C, C->AliveToken());
   }
+  const std::weak_ptr<void> Alive = AliveToken();
   if (!Band.Add) ClearSelection();
-  for (const auto& [C, Alive] : Inside)
-    if (!Alive.expired() && C->Parent() == Band.Container) FHandle->AttachControl(C);
+  if (Alive.expired() || Band.ContainerAlive.expired()) return;
+  AttachAlive(FHandle, Alive, Inside, Band.Container);
 }
 
 void TLayoutEditor::CancelBand() {
@@ -869,6 +895,9 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
     if (IsEditorKey(Key, Shift)) CancelBand();
     return true;
   }
+  // A field the host keeps working has the keyboard: its keys are its own, the
+  // editing keys among them, unless a drag of ours is waiting for its Escape.
+  if (ToExempt && !FHandle->Dragging()) return false;
   const bool Arrow = Key >= tk::VK_LEFT && Key <= tk::VK_DOWN;
   if (Key == tk::VK_ESCAPE && !Ctrl && !Alt) {
     // While a button is held the gesture is still going on: Escape only ends it.
@@ -885,7 +914,9 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
   if (IsEditorKey(Key, Shift)) {
     const std::size_t Undo = FHistory ? FHistory->UndoCount() : 0, Redo = FHistory ? FHistory->RedoCount() : 0;
     TWinControl& Container = FHandle->Parent() ? *FHandle->Parent() : *FForm;
+    const std::weak_ptr<void> Alive = AliveToken();
     HandleEditorKey(*FHandle, FHistory, Container, Key, Shift);
+    if (Alive.expired()) return true;  // undo ran the controls' code, which ended the form
     if (FHistory && (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo)) FLayoutChanged = true;
     return true;
   }
@@ -928,8 +959,9 @@ tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
 
 void TLayoutEditor::Arrange(TArrangeCommand Command) {
   if (!FHandle) return;
+  const std::weak_ptr<void> Alive = AliveToken();
   FHandle->Arrange(Command);
-  Settle();
+  if (!Alive.expired()) Settle();  // the controls' own code may have ended the form
 }
 
 void TLayoutEditor::Restack(bool ToFront) {
@@ -981,11 +1013,12 @@ bool TLayoutEditor::ResetLayout() {
     }
   }
   ClearSelection();
+  if (Alive.expired()) return false;
+  const THandleHistory::TSnapshot Before = THandleHistory::Snapshot(*FForm);
   tk::ApplyArrangement(*FForm, *FInitial);
   if (Alive.expired()) return true;
-  // One step of the history: the bounds of every named control, before and after, and
-  // the controls that changed parents.
-  std::vector<TBoundsChange> Made;
+  // One step of the history: the controls that changed parents, then from the snapshot
+  // the bounds and stacking order of those that stayed.
   struct TMove {
     TWinControl* From;
     TWinControl* To;
@@ -1004,11 +1037,9 @@ bool TLayoutEditor::ResetLayout() {
                              [&](const TMove& M) { return M.From == Was[I].Parent && M.To == To; });
       if (It == Moves.end()) It = Moves.insert(Moves.end(), TMove{Was[I].Parent, To, {}});
       It->Moved.push_back(Change);
-    } else if (Change.After != Change.Before) {
-      Made.push_back(Change);
     }
   }
-  if (FHistoryObserver && (!Made.empty() || !Moves.empty())) {
+  if (FHistory && FHistoryObserver) {
     FHistoryObserver->BeginStep();
     for (TMove& M : Moves) {
       std::vector<TControl*> OldOrder, NewOrder;
@@ -1019,7 +1050,7 @@ bool TLayoutEditor::ResetLayout() {
       for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
       FHistoryObserver->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
     }
-    if (!Made.empty()) FHistoryObserver->BoundsChanged(*FHandle, Made);
+    FHistory->RecordChange(Before);
     FHistoryObserver->EndStep();
   }
   FLayoutChanged = true;
@@ -1035,13 +1066,16 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
   // What Reset goes back to is the form as built, not as loaded.
   CaptureInitial();
   CancelBand();
+  const std::weak_ptr<void> Alive = AliveToken();
   ClearSelection();
+  if (Alive.expired()) return false;  // a focus handler ended the editor
   try {
     tk::TArrangementResult Result = tk::ApplyArrangement(*FForm, *Text);
     if (Report) *Report = std::move(Result);
   } catch (const tk::ELayoutError& E) {
     throw tk::ELayoutError(Path, E);
   }
+  if (Alive.expired()) return true;  // a control's own code ended the form
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();
   FLayoutChanged = true;

@@ -10,8 +10,9 @@ the window-manager protocol, and watches the process's CPU time while it sits id
 Where things are on Form1, the display, xdotool and screenshots come from
 scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
 order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
-keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, button1_one_pixel); the pointer shape; launching and
-stopping; run, which calls the scenarios in order; main.
+keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag,
+button1_one_pixel); the pointer shape; launching and stopping; run, which calls the
+scenarios in order; main.
 
 Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
 Prints one PASS/FAIL line per check and ends with "N passed, M failed".
@@ -429,6 +430,72 @@ def arrange_from_menus(env, window, at, checks, artifacts):
     move((grab[0] + 1, grab[1]))
 
 
+def reframed_drag(env, window, at, checks, artifacts):
+    """After arrange_from_menus (Label1 alone selected): a drag of Label1 during which a
+    Shift+right-press on Memo1 adds it to the selection; moving on and releasing the
+    left button moves both by the same travel, and no menu opens over the drag. Then
+    Control+Z puts both back and Label1 is picked alone again."""
+    def settled(probe):
+        return wait_for(lambda: (lambda s: s if probe(s) else None)(Screenshot(env)), timeout=3)
+
+    def move(point):
+        xdotool(env, "mousemove", "--window", window, *map(str, point))
+        time.sleep(0.05)
+
+    def memo_corner(s):
+        """Client (left, top) of Memo1's white field: the first white pixel scanning right
+        along a row below its text, then down a column inside it."""
+        y = MEMO1[1] + 70
+        left = next((x for x in range(0, MEMO1[0] + 80) if near(s.pixel(*at((x, y))), (255, 255, 255))), None)
+        if left is None:
+            return None
+        top = next((t for t in range(0, y) if near(s.pixel(*at((left + 40, t))), (255, 255, 255))), None)
+        return None if top is None else (left, top)
+
+    before = Screenshot(env)
+    home = memo_corner(before)
+    grab, travel = LABEL1_GRAB, (16, 16)
+    move(grab)
+    xdotool(env, "mousedown", "1")
+    time.sleep(0.1)
+    for i in range(1, 5):
+        move((grab[0] + travel[0] * i // 4, grab[1] + travel[1] * i // 4))
+    there = (grab[0] + travel[0], grab[1] + travel[1])
+    xdotool(env, "keydown", "shift")
+    move((MEMO1[0] + 60, MEMO1[1] + 40))
+    xdotool(env, "mousedown", "3")
+    time.sleep(0.1)
+    xdotool(env, "mouseup", "3")
+    xdotool(env, "keyup", "shift")
+    move((there[0] + 1, there[1]))
+    move(there)
+    xdotool(env, "mouseup", "1")
+
+    def moved(s):
+        corner = memo_corner(s)
+        return corner is not None and home is not None and corner[0] > home[0] and corner[1] > home[1]
+    shot = settled(moved) or Screenshot(env)
+    shot.save_png(os.path.join(artifacts, "e2e-reframed-drag.png"))
+    corner = memo_corner(shot)
+    d = (corner[0] - home[0], corner[1] - home[1]) if corner and home else (0, 0)
+    label_at = (LABEL1[0] + d[0], LABEL1[1] + d[1])
+    off = label_mismatches(before, shot, at, LABEL1[:2], label_at, grab_squares(*label_at, *LABEL1[2:]))
+    checks.check(d[0] > 0 and d[1] > 0 and not off,
+                 "Memo1 added by Shift+right-press mid-drag moves with Label1 by the same travel on release",
+                 "Memo1's field at %s, was %s; %d of Label1's pixels differ at client %s" % (
+                     corner, home, len(off), label_at))
+
+    xdotool(env, "key", "ctrl+z")
+    back = settled(lambda s: memo_corner(s) == home and not label_mismatches(
+        before, s, at, LABEL1[:2], LABEL1[:2], grab_squares(*LABEL1)))
+    checks.check(back is not None, "Control+Z puts Memo1 and Label1 back as one step")
+    # Undo leaves both selected: the bare form clears that, and Label1 is picked alone
+    # again, as the next scenario expects.
+    click(env, window, *BARE_FORM_POINT)
+    click(env, window, *grab)
+    move((grab[0] + 1, grab[1]))
+
+
 def button1_one_pixel(env, window, at, checks, artifacts):
     """Button1 picked, then dragged one pixel to the right: on the grid of 8 it stays where
     it is until the pointer reaches the next line, and never steps left against it."""
@@ -818,6 +885,7 @@ def run(args, checks):
         label1_drag(env, window, at, checks, args.artifacts)
         escape_and_undo(env, window, at, checks, args.artifacts)
         arrange_from_menus(env, window, at, checks, args.artifacts)
+        reframed_drag(env, window, at, checks, args.artifacts)
         button1_one_pixel(env, window, at, checks, args.artifacts)
         window_sizes(env, window, at, checks, args.artifacts)
 

@@ -421,7 +421,11 @@ void TMenuItem::SetChecked(bool Value) {
 }
 
 void TMenuItem::Click() {
-  if (FEnabled && OnClick) OnClick(this);
+  if (!FEnabled || !OnClick) return;
+  // A copy runs: a handler that destroys this item (its menu, its form) destroys
+  // OnClick with it while it still runs.
+  const TNotifyEvent Handler = OnClick;
+  Handler(this);
 }
 
 void TMenuItem::Add(TMenuItem* Item) {
@@ -475,7 +479,9 @@ void TPopupMenu::Popup(int X, int Y) {
   CloseUp();
   if (OnPopup) {
     const std::weak_ptr<void> Alive = AliveToken();
-    OnPopup(this);
+    // A copy runs: a handler that destroys the menu destroys OnPopup with it.
+    const TNotifyEvent Handler = OnPopup;
+    Handler(this);
     if (Alive.expired()) return;  // the handler destroyed the menu
   }
   if (FItems.empty()) return;

@@ -138,13 +138,31 @@ TControl::~TControl() {
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  const TRect Old = BoundsRect();
   Invalidate();
   FLeft = ALeft;
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
   Invalidate();
+  if (FBoundsListeners.empty()) return;
+  // A listener's code may remove listeners, or destroy this control: each is told only
+  // while both it and the control are still here.
+  const std::weak_ptr<void> Alive = AliveToken();
+  const std::vector<TBoundsListener*> Listeners = FBoundsListeners;
+  for (TBoundsListener* L : Listeners) {
+    if (Alive.expired()) return;
+    if (std::find(FBoundsListeners.begin(), FBoundsListeners.end(), L) != FBoundsListeners.end())
+      L->ControlBoundsChanged(*this, Old);
+  }
 }
+
+void TControl::AddBoundsListener(TBoundsListener* Listener) {
+  if (Listener && std::find(FBoundsListeners.begin(), FBoundsListeners.end(), Listener) == FBoundsListeners.end())
+    FBoundsListeners.push_back(Listener);
+}
+
+void TControl::RemoveBoundsListener(TBoundsListener* Listener) { std::erase(FBoundsListeners, Listener); }
 
 TPoint TControl::SurfaceOrigin() const {
   if (!FParent) return {FLeft, FTop};
@@ -375,7 +393,9 @@ void TControl::HandleMouseMessage(TMessage& Message) {
     }
     case WM_RBUTTONUP:
       MouseUp(TMouseButton::mbRight, Shift, X, Y);
-      if (!Alive.expired() && FPopupMenu && Showing()) {
+      // A right click inside a gesture of the left button is no context click: the
+      // menu would take the left release from whoever holds the pointer (a drag).
+      if (!Alive.expired() && FPopupMenu && Showing() && !Shift.Contains(ssLeft)) {
         const TPoint S = ClientToScreen({X, Y});
         FPopupMenu->Popup(S.X, S.Y);
       }
@@ -485,6 +505,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
 
 void TWinControl::Restack(TControl* AControl, bool ToFront) {
   auto MoveIn = [&](auto& List, auto* Item) {
+    // Already in place (a handle brought to the front once per control it attaches):
+    // no search through every sibling.
+    if (!List.empty() && (ToFront ? List.back() : List.front()) == Item) return;
     auto It = std::find(List.begin(), List.end(), Item);
     if (It == List.end()) return;
     List.erase(It);

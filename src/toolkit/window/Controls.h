@@ -64,6 +64,16 @@ class TControlCanvas : public TCanvas {
   bool FPainting = false;
 };
 
+// Told of each change of a control's bounds, after it is made, whoever made it: what
+// frames a control (a selection handle) follows it.
+class TBoundsListener {
+ public:
+  virtual void ControlBoundsChanged(TControl& Sender, const TRect& OldBounds) = 0;
+
+ protected:
+  ~TBoundsListener() = default;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -80,9 +90,15 @@ class TControl : public TComponent {
   void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
   void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-  // Sets the window's rectangle and repaints what changed; does nothing else.
+  // Sets the window's rectangle, repaints what changed and tells the bounds
+  // listeners; does nothing else.
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return TRect::FromBounds(FLeft, FTop, FWidth, FHeight); }
+  // A listener is told of every change of the bounds until it is removed; one that
+  // goes before the control removes itself first (the control forgets its listeners
+  // when it goes). Adding one twice adds it once.
+  void AddBoundsListener(TBoundsListener* Listener);
+  void RemoveBoundsListener(TBoundsListener* Listener);
 
   virtual TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().Width(); }
@@ -213,6 +229,8 @@ class TControl : public TComponent {
   TCursor FCursor = crDefault;
   TCursor FDragCursor = crDrag;
   TPopupSource* FPopupMenu = nullptr;
+  // Few: a control is framed by one handle at most, as a rule.
+  std::vector<TBoundsListener*> FBoundsListeners;
   std::string FText;
   std::string FHint;
   bool FShowHint = false;
