@@ -149,6 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   TRect::FromBounds(300, 200, 10, 10), true, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A member that code takes to another parent leaves the selection, and the handle stops
+// listening to it: moved afterwards, once the handle is gone, it reports to nobody.
+TEST_F(HandlePaintTest, AMemberTakenToAnotherParentIsNoLongerHeard) {
+  TShape* A = Blank(420, 250, 101, 40);
+  TShape* B = Blank(600, 250, 20, 20);
+  Handle->AttachControl(A);
+  Handle->AttachControl(B);
+  auto* Elsewhere = new TPanel(Form);
+  Elsewhere->SetBounds(20, 300, 200, 100);
+  Elsewhere->SetParent(Form);
+  B->SetParent(Elsewhere);
+  EXPECT_EQ(Handle->AttachedControls(), std::vector<TControl*>{A});
+  delete Handle;
+  Handle = nullptr;
+  B->SetBounds(10, 10, 20, 20);  // must not reach the destroyed handle
+  A->SetBounds(400, 240, 101, 40);
+  Screen.Process();
+}
+
 // A drag in progress when code moves a member up and to the left of the others,
 // which re-frames the handle under the pointer: every member still lands moved by
 // what the same travel gives without the interruption.

@@ -246,6 +246,7 @@ void TStretchHandle::Notification(tk::TComponent* AComponent, tk::TOperation Ope
         static_cast<TControl*>(AComponent)->Parent() == Parent())
       return;
     AComponent->RemoveFreeNotification(this);
+    static_cast<TControl*>(AComponent)->RemoveBoundsListener(this);
   } else if (Operation != tk::TOperation::opRemove) {
     return;
   }

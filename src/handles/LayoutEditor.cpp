@@ -149,6 +149,17 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
   }
 }
 
+// Every control under Root with a name, parents first: the controls an arrangement
+// can put back.
+void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
+  for (int I = 0; I < Root.ControlCount(); ++I) {
+    TControl* C = Root.Controls(I);
+    if (C->Name().empty()) continue;
+    Out.push_back(C);
+    if (const auto* W = dynamic_cast<const TWinControl*>(C)) CollectNamed(*W, Out);
+  }
+}
+
 }  // namespace
 
 // The band's outline: inverted on the screen like the handle's ghost, so the window
