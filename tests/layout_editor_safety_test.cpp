@@ -17,6 +17,7 @@
 #include "handles/LayoutEditor.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "toolkit/layout/Arrangement.h"
 #include "toolkit/window/Forms.h"
 
 namespace {
@@ -164,6 +165,23 @@ TEST_P(ChangeEndsTheFormTest, NothingOfTheFormIsTouchedAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeEndsTheFormTest, ::testing::Range(0, 6));
+
+// An arrangement applied to the form, whose first control's own code ends the form when
+// it is moved: the applier touches nothing of the form after that.
+TEST_F(EditorSafetyTest, AnArrangementWhoseControlEndsTheFormStopsThere) {
+  Hooked->SetBounds(130, 70, 60, 40);
+  Panel1->SetBounds(210, 50, 200, 150);
+  Button1->BringToFront();
+  const std::string Text = tk::SaveArrangement(*Form);
+  Hooked->SetBounds(120, 60, 60, 40);
+  Panel1->SetBounds(200, 40, 200, 150);
+  Hooked->BringToFront();
+  Hooked->OnMoved = [this] { delete Form; };
+  tk::ApplyArrangement(*Form, Text);
+  Forget();
+  EXPECT_EQ(Form, nullptr);
+  Screen.Click(40, 40);
+}
 
 // ---------------------------------------------------------------- focus handlers
 

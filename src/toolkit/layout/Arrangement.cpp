@@ -418,16 +418,45 @@ class TApplier {
     std::optional<std::pair<int, int>> RootSize;
   };
 
+  // Every setter is a call out: a control's own code may destroy it, another control or
+  // the whole form. Each component the plan names is held by its alive token, and
+  // nothing is touched once the root is gone or through a component that is.
+  void KeepAlive(const TComponent* C) {
+    if (C) FAlive.try_emplace(C, C->AliveToken());
+  }
+  bool Live(const TComponent* C) const {
+    const auto It = FAlive.find(C);
+    return It != FAlive.end() && !It->second.expired() && !RootGone();
+  }
+  bool RootGone() const { return FRootAlive.expired(); }
+  template <class List>
+  bool AllLive(const List& Controls) const {
+    return std::all_of(Controls.begin(), Controls.end(), [this](const TControl* C) { return Live(C); });
+  }
+
   void Apply() {
     TUndo Undo;
-    for (const TBoundsStep& S : FPlan.Bounds)
+    FRootAlive = FRoot.AliveToken();
+    for (const TMoveStep& M : FPlan.Moves) KeepAlive(M.Control), KeepAlive(M.Parent);
+    for (const auto& [Parent, Named] : FPlan.Stacks) {
+      KeepAlive(Parent);
+      for (const TControl* C : Named) KeepAlive(C);
+    }
+    for (const TBoundsStep& S : FPlan.Bounds) {
+      KeepAlive(S.Control);
       if (const TWinControl* P = S.Control->Parent()) FAreaBefore.try_emplace(P, P->ClientWidth(), P->ClientHeight());
+    }
+    for (const TPropStep& S : FPlan.Props) KeepAlive(S.Control);
     try {
       ApplyRootSize(Undo);
-      for (const TMoveStep& M : FPlan.Moves) Move(M, Undo);
-      for (auto& [Parent, Named] : FPlan.Stacks) Restack(*Parent, Named, Undo);
-      for (const TBoundsStep& S : FPlan.Bounds) Place(S, Undo);
+      for (const TMoveStep& M : FPlan.Moves)
+        if (Live(M.Control) && Live(M.Parent)) Move(M, Undo);
+      for (auto& [Parent, Named] : FPlan.Stacks)
+        if (Live(Parent) && AllLive(Named)) Restack(*Parent, Named, Undo);
+      for (const TBoundsStep& S : FPlan.Bounds)
+        if (Live(S.Control)) Place(S, Undo);
       for (const TPropStep& S : FPlan.Props) {
+        if (!Live(S.Control)) continue;
         Undo.Props.emplace_back(&S, S.Prop->Get(*S.Control));
         try {
           S.Prop->Set(*S.Control, S.Value);
@@ -436,13 +465,18 @@ class TApplier {
         }
       }
     } catch (...) {
-      for (auto It = Undo.Props.rbegin(); It != Undo.Props.rend(); ++It) It->first->Prop->Set(*It->first->Control, It->second);
+      if (RootGone()) throw;
+      for (auto It = Undo.Props.rbegin(); It != Undo.Props.rend(); ++It)
+        if (Live(It->first->Control)) It->first->Prop->Set(*It->first->Control, It->second);
       for (auto It = Undo.Bounds.rbegin(); It != Undo.Bounds.rend(); ++It)
-        It->first->SetBounds(It->second.Left, It->second.Top, It->second.Width(), It->second.Height());
-      for (auto It = Undo.Stacks.rbegin(); It != Undo.Stacks.rend(); ++It) It->first->SetStackingOrder(It->second);
-      for (auto It = Undo.Moves.rbegin(); It != Undo.Moves.rend(); ++It) It->first->SetParent(It->second);
-      for (auto& [Parent, Order] : Undo.MoveStacks) Parent->SetStackingOrder(Order);
-      if (Undo.RootSize) SetClientSize(Undo.RootSize->first, Undo.RootSize->second);
+        if (Live(It->first)) It->first->SetBounds(It->second.Left, It->second.Top, It->second.Width(), It->second.Height());
+      for (auto It = Undo.Stacks.rbegin(); It != Undo.Stacks.rend(); ++It)
+        if (Live(It->first) && AllLive(It->second)) It->first->SetStackingOrder(It->second);
+      for (auto It = Undo.Moves.rbegin(); It != Undo.Moves.rend(); ++It)
+        if (Live(It->first) && (!It->second || Live(It->second))) It->first->SetParent(It->second);
+      for (auto& [Parent, Order] : Undo.MoveStacks)
+        if (Live(Parent) && AllLive(Order)) Parent->SetStackingOrder(Order);
+      if (Undo.RootSize && !RootGone()) SetClientSize(Undo.RootSize->first, Undo.RootSize->second);
       throw;
     }
   }
@@ -462,11 +496,14 @@ class TApplier {
     SetClientSize(FPlan.ClientWidth.value_or(FRoot.ClientWidth()), FPlan.ClientHeight.value_or(FRoot.ClientHeight()));
   }
 
-  static void KeepOrder(TWinControl* Parent, TUndo& Undo) {
+  void KeepOrder(TWinControl* Parent, TUndo& Undo) {
     for (const auto& Kept : Undo.MoveStacks)
       if (Kept.first == Parent) return;
     std::vector<TControl*> Order;
-    for (int I = 0; I < Parent->ControlCount(); ++I) Order.push_back(Parent->Controls(I));
+    for (int I = 0; I < Parent->ControlCount(); ++I) {
+      Order.push_back(Parent->Controls(I));
+      KeepAlive(Order.back());
+    }
     Undo.MoveStacks.emplace_back(Parent, std::move(Order));
   }
 
@@ -478,16 +515,20 @@ class TApplier {
     for (const TControl* P = M.Parent; P; P = P->Parent())
       if (P == M.Control)
         Fail(M.Pos, "'" + M.Control->Name() + "' cannot move into " + M.Parent->Name() + ", which lies inside it");
+    KeepAlive(From);
     if (From) KeepOrder(From, Undo);
     KeepOrder(M.Parent, Undo);
     Undo.Moves.emplace_back(M.Control, From);
     M.Control->SetParent(M.Parent);
   }
 
-  static void Restack(TWinControl& Parent, const std::vector<TControl*>& Named, TUndo& Undo) {
+  void Restack(TWinControl& Parent, const std::vector<TControl*>& Named, TUndo& Undo) {
     std::vector<TControl*> Now;
     Now.reserve(static_cast<std::size_t>(Parent.ControlCount()));
-    for (int I = 0; I < Parent.ControlCount(); ++I) Now.push_back(Parent.Controls(I));
+    for (int I = 0; I < Parent.ControlCount(); ++I) {
+      Now.push_back(Parent.Controls(I));
+      KeepAlive(Now.back());
+    }
     const std::unordered_set<const TControl*> IsNamed(Named.begin(), Named.end());
     std::vector<TControl*> Order;
     Order.reserve(Now.size());
@@ -543,6 +584,8 @@ class TApplier {
   std::unordered_map<const TWinControl*, std::unordered_map<std::string_view, TControl*>> FChildren;
   std::unordered_map<std::string_view, TControl*> FEverywhere;
   bool FEverywhereBuilt = false;
+  std::weak_ptr<void> FRootAlive;
+  std::unordered_map<const TComponent*, std::weak_ptr<void>> FAlive;
 };
 
 }  // namespace
