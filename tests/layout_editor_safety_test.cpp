@@ -166,6 +166,24 @@ TEST_P(ChangeEndsTheFormTest, NothingOfTheFormIsTouchedAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeEndsTheFormTest, ::testing::Range(0, 6));
 
+// Undo and redo let the selection go and take it up again: the focus never visits a
+// field on the way, so no field's handlers run while the form is being edited.
+TEST_F(EditorSafetyTest, UndoAndRedoGiveNoFieldTheFocus) {
+  int Entered = 0;
+  for (TWinControl* W : std::initializer_list<TWinControl*>{Edit1, Notes, Button1})
+    W->OnEnter = [&Entered](TObject*) { ++Entered; };
+  Editor->SetActive(true);
+  const TPoint From = Centre(Hooked);
+  Screen.MoveTo(From.X, From.Y);
+  Screen.Drag(From, {From.X + 10, From.Y + 5});
+  ASSERT_EQ(Selected(), std::vector<TControl*>{Hooked});
+  Screen.Chord(ssCtrl, handles::VK_Z);
+  Screen.Chord(ssCtrl, handles::VK_Y);
+  EXPECT_EQ(Entered, 0);
+  const TWinControl* Focus = WindowSystem().Focus();
+  EXPECT_TRUE(Focus == nullptr || Focus == &Editor->Handle());
+}
+
 // An arrangement applied to the form, whose first control's own code ends the form when
 // it is moved: the applier touches nothing of the form after that.
 TEST_F(EditorSafetyTest, AnArrangementWhoseControlEndsTheFormStopsThere) {

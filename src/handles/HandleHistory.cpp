@@ -1,5 +1,7 @@
 #include "handles/HandleHistory.h"
 
+#include "toolkit/window/WindowSystem.h"
+
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
@@ -452,6 +454,10 @@ void THandleHistory::Apply(TStep& S, bool Forward) {
   const std::weak_ptr<void> HandleAlive = FHandle->AliveToken();
   // The selection is let go first and taken up again at the end: the handle would
   // otherwise follow each of its members as it is set, framing itself once per control.
+  // Hidden with the focus, it would pass the focus to the next tab stop, whose handlers
+  // would run in the middle of an undo (and a field would take it while a form is being
+  // edited): it goes to nobody, and the handle takes it back when it frames the step.
+  if (tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
   FHandle->DetachAll();
   if (Alive.expired()) return;  // hiding the handle moved the focus, and its handlers ran
   const auto ApplyPart = [this, Forward, &Alive](const TPart& Part) {
