@@ -2,6 +2,7 @@
 // through the glyph cache.
 #include "toolkit/gfx/Graphics.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "toolkit/gfx/TextRenderer.h"
@@ -79,6 +80,17 @@ class TPainter {
         std::uint32_t* Row = FSurface.Row(Y);
         for (int X = I.Left; X < I.Right; ++X) Op(Row[X], X, Y);
       }
+      if (Mark) FSurface.MarkChanged(I);
+    }
+  }
+
+  // Sets every visible pixel of R to one value: a row at a time, which the compiler
+  // turns into wide stores (backgrounds are most of what a paint writes).
+  void Fill(const TRect& R, std::uint32_t Value, bool Mark = true) {
+    for (const TRect& C : FClip) {
+      const TRect I = R.Intersect(C);
+      if (I.IsEmpty()) continue;
+      for (int Y = I.Top; Y < I.Bottom; ++Y) std::fill_n(FSurface.Row(Y) + I.Left, I.Right - I.Left, Value);
       if (Mark) FSurface.MarkChanged(I);
     }
   }
@@ -175,7 +187,7 @@ void TCanvas::FillRect(const TRect& R) {
   if (FBrush.Style() == TBrushStyle::bsClear) return;
   TPainter P(FDC);
   const std::uint32_t Color = ToPixel(FBrush.Color());
-  P.Each(P.ToSurface(R), [Color](std::uint32_t& Px, int, int) { Px = Color; });
+  P.Fill(P.ToSurface(R), Color);
 }
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
@@ -195,7 +207,10 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     // Without an outline the brush covers the whole figure.
     const TRect Inside = Outline ? R.Inflate(-1, -1) : R;
     const std::uint32_t Brush = ToPixel(FBrush.Color());
-    if (!Inside.IsEmpty())
+    if (Inside.IsEmpty()) return;
+    if (Mode == TPenMode::pmCopy)
+      P.Fill(Inside, Brush);
+    else
       P.Each(Inside, [Mode, Brush](std::uint32_t& Px, int, int) { Px = Combine(Mode, Brush, Px); });
   }
 }
@@ -207,7 +222,7 @@ void TCanvas::FrameRect(const TRect& R) {
   TPainter P(FDC);
   const std::uint32_t Color = ToPixel(FBrush.Color());
   for (const TRect& E : Edges(P.ToSurface(R)))
-    P.Each(E, [Color](std::uint32_t& Px, int, int) { Px = Color; });
+    P.Fill(E, Color);
 }
 
 void TCanvas::MoveTo(int X, int Y) { FPenPos = {X, Y}; }
@@ -294,7 +309,7 @@ void TCanvas::PaintText(int X, int Y, const std::string& Text, const TRect* Limi
     // An opaque background covers the cell, or all of the rectangle for TextRect.
     const TRect Back = Limit != nullptr ? P.ToSurface(*Limit) : Cell;
     const std::uint32_t Brush = ToPixel(FBrush.Color());
-    P.Each(Back, [Brush](std::uint32_t& Px, int, int) { Px = Brush; }, false);
+    P.Fill(Back, Brush, false);
     Touched = Touched.Union(Back);
   }
   const std::uint32_t Color = ToPixel(FFont.Color());
@@ -320,7 +335,7 @@ void TCanvas::PaintText(int X, int Y, const std::string& Text, const TRect* Limi
   }
   const auto Line = [&](std::int64_t Top) {
     const TRect Bar = TRect::FromBounds(Cell.Left, ClampToInt(Top), L.Width, L.LineThickness);
-    P.Each(Bar, [Color](std::uint32_t& Px, int, int) { Px = Color; }, false);
+    P.Fill(Bar, Color, false);
     Touched = Touched.Union(Bar);
   };
   if ((FFont.Style() & fsUnderline) != 0) Line(Baseline + L.UnderlineOffset);
