@@ -1,6 +1,8 @@
 #include "toolkit/controls/Menus.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,8 @@ constexpr int MenuInset = 2;
 constexpr int ItemPaddingX = 20;
 constexpr int ItemPaddingY = 3;
 constexpr int MinMenuWidth = 100;
+// The least row height, in the input's own pixels, while the pointer is a finger.
+constexpr int CoarseRowHeight = 32;
 // The submenu arrow's left column, from the row's right end.
 constexpr int ArrowInset = 12;
 // The first row of a submenu shown in its parent's place, which goes back to it.
@@ -36,6 +40,10 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false
   Measure.Font().Assign(Font);
   TMenuMetrics M;
   M.RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
+  // A row a fingertip can hit without taking its neighbour, while a finger is in use.
+  const TWindowSystem& WS = WindowSystem();
+  if (WS.CoarsePointer())
+    M.RowHeight = std::max(M.RowHeight, ClampToInt(static_cast<std::int64_t>(std::ceil(CoarseRowHeight * WS.TargetScale()))));
   int Width = MinMenuWidth;
   for (const TMenuItem* Item : Items)
     Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
@@ -127,6 +135,7 @@ class TMenuOverlay : public TOverlay {
     const std::vector<TMenuItem*>* Items = ItemList();
     if (!Items) return;
     TFont Font;
+    const int TextHeight = std::max(1, GetTextMetrics(Font).Height);
     for (int I = 0; I < Rows(); ++I) {
       const TMenuItem* Item = ItemAt(I);
       const TRect Row = RowRect(I);
@@ -143,7 +152,9 @@ class TMenuOverlay : public TOverlay {
       C.Font().Assign(Font);
       C.Font().SetColor(Ink);
       C.Brush().SetStyle(TBrushStyle::bsClear);
-      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, Row.Top + ItemPaddingY,
+      // Centred in the row, which a finger makes taller than the text needs.
+      const int TextTop = ClampToInt(std::int64_t{Row.Top} + (std::int64_t{Row.Height()} - TextHeight) / 2);
+      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, TextTop,
                  Item ? Item->Caption() : std::string(BackCaption));
     }
   }
