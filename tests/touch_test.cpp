@@ -59,6 +59,9 @@ TEST(TouchGestures, TurnFingersIntoTheMousesPressesMovesAndReleases) {
       {"travel of ten pixels presses at the origin and moves on",
        {{'d', 1, 50, 60, 0}, {'m', 1, 56, 68, 30}, {'m', 1, 90, 60, 40}, {'u', 1, 95, 60, 50}},
        "move@50,60 ldown@50,60 move@56,68 move@90,60 move@95,60 lup@95,60"},
+      {"the first move held back goes out with the press, as the mouse's first move would",
+       {{'d', 1, 50, 60, 0}, {'m', 1, 53, 62, 30}, {'m', 1, 55, 64, 35}, {'m', 1, 70, 60, 40}, {'u', 1, 70, 60, 50}},
+       "move@50,60 ldown@50,60 move@53,62 move@70,60 lup@70,60"},
       {"held still for 500 ms: a right click alone, and the rest is not posted",
        {{'d', 1, 50, 60, 1000}, {'t', 0, 0, 0, 1499}, {'t', 0, 0, 0, 1500}, {'m', 1, 90, 90, 1600},
         {'u', 1, 90, 90, 1700}},
@@ -116,7 +119,7 @@ TEST(TouchGestures, TheSlopIsMeasuredInWhatTheFingerSees) {
   G.Move(1, 19, 0, 10, Out);
   EXPECT_EQ(Describe(Out), "move@0,0");
   G.Move(1, 20, 0, 20, Out);
-  EXPECT_EQ(Describe(Out), "move@0,0 ldown@0,0 move@20,0");
+  EXPECT_EQ(Describe(Out), "move@0,0 ldown@0,0 move@19,0 move@20,0");
   ASSERT_EQ(G.Deadline(), std::nullopt) << "a finger that travelled is no long press";
 }
 
@@ -200,8 +203,9 @@ class TouchTest : public DemoTest {
 };
 
 TEST_F(TouchTest, AFingerDragOfLabel1LandsWhereTheSameMouseDragLands) {
-  const TPoint From = At(Form->Label1, 18, 8), To{From.X + 37, From.Y + 29};
-  FingerDrag(From, To);
+  // Steps of five pixels: the first is within the finger's slop.
+  const TPoint From = At(Form->Label1, 18, 8), To{From.X + 40, From.Y + 24};
+  FingerDrag(From, To, 8);
   const TRect ByFinger = Form->Label1->BoundsRect();
   EXPECT_NE(ByFinger, TRect::FromBounds(8, 128, 44, 16)) << "the finger moved it";
   EXPECT_EQ(Selection(), std::vector<TControl*>{Form->Label1});
@@ -210,7 +214,7 @@ TEST_F(TouchTest, AFingerDragOfLabel1LandsWhereTheSameMouseDragLands) {
   ClickAt({400, 250});
   ASSERT_TRUE(Selection().empty());
   Screen.PressAt(From.X, From.Y);
-  for (int I = 1; I <= 4; ++I) Screen.MoveTo(From.X + 37 * I / 4, From.Y + 29 * I / 4);
+  for (int I = 1; I <= 8; ++I) Screen.MoveTo(From.X + 40 * I / 8, From.Y + 24 * I / 8);
   Screen.Release();
   EXPECT_EQ(ByFinger, Form->Label1->BoundsRect());
 }

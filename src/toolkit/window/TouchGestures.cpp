@@ -31,6 +31,7 @@ void TTouchGestures::Down(std::int64_t Id, int X, int Y, std::uint32_t Time, std
     FState = TState::Waiting;
     FPrimary = Id;
     FOrigin = FLast = {X, Y};
+    FFirstMove.reset();
     FDownTime = Time;
     // The pointer is there now: what lies beneath shows the cursor and the zone it
     // would take, as under a hovering mouse.
@@ -60,9 +61,14 @@ void TTouchGestures::CancelPress(std::uint32_t Time, std::vector<TInputEvent>& O
 void TTouchGestures::Move(std::int64_t Id, int X, int Y, std::uint32_t Time, std::vector<TInputEvent>& Out) {
   if (Id != FPrimary || !FDown.contains(Id)) return;
   if (FState == TState::Waiting) {
+    if (!FFirstMove && TPoint{X, Y} != FOrigin) FFirstMove = TPoint{X, Y};
     if (!Travelled(X, Y)) return;
     FState = TState::Pressed;
     Out.push_back(Pointer(TInputEvent::TKind::MouseDown, FOrigin, TMouseButton::mbLeft, Time));
+    if (FFirstMove && *FFirstMove != TPoint{X, Y}) {
+      FLast = *FFirstMove;
+      Out.push_back(Pointer(TInputEvent::TKind::MouseMove, FLast, TMouseButton::mbLeft, Time));
+    }
   }
   if (FState != TState::Pressed || TPoint{X, Y} == FLast) return;
   FLast = {X, Y};

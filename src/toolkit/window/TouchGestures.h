@@ -4,11 +4,14 @@
 //
 // One finger is the left button; holding it still is the right button; a second finger
 // cancels. The press is held back until the finger travels or lifts, so that a long
-// press is a right click alone, not a left press followed by one.
+// press is a right click alone, not a left press followed by one. The first move held
+// back goes out with the press: a drag that begins at the first move after the press
+// (the press that selects a control) begins where the mouse's would.
 //
 //   state      event                          posted                          next
 //   idle       first finger down              move to it                      waiting
-//   waiting    travel >= Slop                 left down at the origin, move   pressed
+//   waiting    travel >= Slop                 left down at the origin, the    pressed
+//                                             first move held back, the move
 //   waiting    lift                           left down and up at the origin  idle
 //   waiting    LongPressTime passes           right down and up at the origin held
 //   waiting    second finger, system cancel   nothing                         ignoring
@@ -67,6 +70,7 @@ class TTouchGestures {
   std::int64_t FPrimary = 0;
   TPoint FOrigin;
   TPoint FLast;
+  std::optional<TPoint> FFirstMove;
   std::uint32_t FDownTime = 0;
   double FScale = 1;
 };
