@@ -395,6 +395,8 @@ void TSdlBackend::PushText(const char* Utf8, std::uint32_t Time) {
   }
 }
 
+std::uint32_t TSdlBackend::WindowId() const { return FWindow ? SDL_GetWindowID(FWindow) : 0; }
+
 void TSdlBackend::TakeGestures() {
   for (TInputEvent& Out : FGestureOut) {
     Out.Modifiers = FModifiers;

@@ -44,6 +44,9 @@ class TSdlBackend : public TBackend {
   void ShowCursor(TCursor Cursor) override;
   std::uint32_t DoubleClickTime() const override;
 
+  // The window's SDL identifier (0 before it is shown): what input for it carries.
+  std::uint32_t WindowId() const;
+
   // Milliseconds, as SDL stamps its events; the gestures read it to tell a long press.
   // Tests put a clock of their own here.
   std::function<std::uint32_t()> Clock;
