@@ -266,6 +266,33 @@ TEST_F(TouchTest, ALongPressOnTheSelectionOpensTheMenuWithFingerSizedRowsAndATap
   EXPECT_EQ(Form->Label1->Left(), Form->Shape1->Left()) << "Left edges applied";
 }
 
+TEST_F(TouchTest, OnAPhoneEveryRowOfATallSubmenuStaysInTheWindow) {
+  // The form shown at 358 of its 788 pixels' width: 32 CSS pixels are 71 surface pixels,
+  // and Align's ten rows of them would run far below the window.
+  WindowSystem().SetTargetScale(788.0 / 358.0);
+  Gestures.SetScale(788.0 / 358.0);
+  ClickOn(Form->Label1, 10, 8);
+  ShiftClickOn(Form->Shape1, 60, 20);
+  LongPress(At(Form->Label1, 10, 8));
+  TOverlay* Menu = WindowSystem().TopOverlay();
+  ASSERT_NE(Menu, nullptr);
+  const TRect M = Menu->Bounds();
+  const int RowHeight = (M.Height() - 6) / 6;
+  EXPECT_EQ(RowHeight, 71) << "six rows of 32 CSS pixels fit";
+  Tap({M.Left + 20, M.Top + 3 + 3 * RowHeight + RowHeight / 2});
+  TOverlay* Sub = WindowSystem().TopOverlay();
+  ASSERT_NE(Sub, Menu);
+  const TRect S = Sub->Bounds();
+  EXPECT_LE(S.Bottom, Form->ClientHeight()) << "the last row can be reached";
+  EXPECT_GE(S.Top, 0);
+  // Its eighth row of ten, "Centre down the form" (the last two need three controls).
+  const int Top = Form->Shape1->Top(), SubRow = (S.Height() - 6) / 10;
+  EXPECT_GT(SubRow, 21) << "as tall as the window lets them be";
+  Tap({S.Left + 20, S.Top + 3 + 7 * SubRow + SubRow / 2});
+  EXPECT_FALSE(WindowSystem().HasOverlay());
+  EXPECT_NE(Form->Shape1->Top(), Top) << "the last command ran";
+}
+
 TEST_F(TouchTest, MenuRowsKeepTheirHeightForTheMouse) {
   ClickOn(Form->Label1, 10, 8);
   ClickOn(Form->Label1, 10, 8, TMouseButton::mbRight);

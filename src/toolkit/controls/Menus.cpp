@@ -40,15 +40,20 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false
   Measure.Font().Assign(Font);
   TMenuMetrics M;
   M.RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
-  // A row a fingertip can hit without taking its neighbour, while a finger is in use.
-  const TWindowSystem& WS = WindowSystem();
-  if (WS.CoarsePointer())
-    M.RowHeight = std::max(M.RowHeight, ClampToInt(static_cast<std::int64_t>(std::ceil(CoarseRowHeight * WS.TargetScale()))));
+  const auto Rows = static_cast<std::int64_t>(Items.size()) + (Back ? 1 : 0);
+  // A row a fingertip can hit without taking its neighbour, while a finger is in use;
+  // but no taller than lets every row of the level show in the window, since a row
+  // below its edge could not be reached at all.
+  TWindowSystem& WS = WindowSystem();
+  if (WS.CoarsePointer() && Rows > 0) {
+    const std::int64_t Wanted = static_cast<std::int64_t>(std::ceil(CoarseRowHeight * WS.TargetScale()));
+    const std::int64_t Fits = (std::int64_t{WS.Screen().Height()} - 2 * (MenuBorder + MenuInset)) / Rows;
+    M.RowHeight = ClampToInt(std::max<std::int64_t>(M.RowHeight, std::min(Wanted, Fits)));
+  }
   int Width = MinMenuWidth;
   for (const TMenuItem* Item : Items)
     Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
   if (Back) Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(BackCaption)} + 2 * ItemPaddingX));
-  const auto Rows = static_cast<std::int64_t>(Items.size()) + (Back ? 1 : 0);
   M.Height = ClampToInt(std::int64_t{M.RowHeight} * Rows + 2 * (MenuBorder + MenuInset));
   M.Width = ClampToInt(std::int64_t{Width} + 2 * (MenuBorder + MenuInset));
   return M;
