@@ -353,5 +353,45 @@ TEST_F(TouchTest, AFingerHeldStillOnTheBareFormIsTheRightButtonThere) {
   EXPECT_EQ(tk::test::DiffCount(Shown, Screen.Snapshot()), 0) << "the screen shows what the right button showed";
 }
 
+TEST_F(TouchTest, AThousandRandomFingerEventsLeaveNothingHeldOrHalfDone) {
+  // Up to three fingers down, moving, lifting and cancelled at random, with the clock
+  // going on; once all have lifted, no gesture, drag, capture or button is left over,
+  // and the next tap picks as usual.
+  std::uint32_t Seed = 12345;
+  const auto Next = [&Seed](std::uint32_t N) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) % N;
+  };
+  bool Down[4] = {};
+  for (int I = 0; I < 1000; ++I) {
+    const int Id = 1 + static_cast<int>(Next(3));
+    const int X = static_cast<int>(Next(788)), Y = static_cast<int>(Next(437));
+    if (!Down[Id]) {
+      Finger('d', Id, X, Y);
+      Down[Id] = true;
+    } else {
+      switch (Next(6)) {
+        case 0: Finger('u', Id, X, Y); Down[Id] = false; break;
+        case 1: Finger('c', Id, X, Y); Down[Id] = false; break;
+        default: Finger('m', Id, X, Y); break;
+      }
+    }
+    if (Next(8) == 0) Wait(Next(700));
+    // A menu a long press opened is closed as a user would, so the form stays reachable.
+    if (WindowSystem().HasOverlay() && Next(4) == 0) Screen.Key(VK_ESCAPE);
+  }
+  for (int Id = 1; Id <= 3; ++Id)
+    if (Down[Id]) Finger('u', Id, 10, 10);
+  EXPECT_FALSE(Gestures.Active());
+  while (WindowSystem().HasOverlay()) Screen.Key(VK_ESCAPE);
+  EXPECT_EQ(WindowSystem().Capture(), nullptr);
+  EXPECT_GE(WindowSystem().GetKeyState(VK_LBUTTON), 0);
+  EXPECT_GE(WindowSystem().GetKeyState(VK_RBUTTON), 0);
+  EXPECT_FALSE(Form->StretchHandle1->Dragging());
+  Screen.Wait(600);
+  Tap(At(Form->Memo1, 20, 20));
+  EXPECT_EQ(Selection(), std::vector<TControl*>{Form->Memo1});
+}
+
 }  // namespace
 }  // namespace demo::test
