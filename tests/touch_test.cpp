@@ -353,6 +353,32 @@ TEST_F(TouchTest, AFingerHeldStillOnTheBareFormIsTheRightButtonThere) {
   EXPECT_EQ(tk::test::DiffCount(Shown, Screen.Snapshot()), 0) << "the screen shows what the right button showed";
 }
 
+TEST_F(TouchTest, TabPastTheLastStopLeavesTheWindowWhereTheBackendLetsIt) {
+  // The stops in tab order, from the focused memo.
+  std::vector<TWinControl*> Stops;
+  for (TWinControl* W = WindowSystem().Focus(); W && Stops.size() < 20; W = WindowSystem().NextTabStop(W, false, nullptr)) {
+    if (!Stops.empty() && W == Stops.front()) break;
+    Stops.push_back(W);
+  }
+  ASSERT_GE(Stops.size(), 3u);
+  // The desktop: round and round.
+  Stops.back()->SetFocus();
+  Screen.Key(VK_TAB);
+  EXPECT_EQ(WindowSystem().Focus(), Stops.front());
+  EXPECT_EQ(Screen.Backend().FocusExits(), "f") << "asked, and told to wrap";
+  // A page: Tab past the last and Shift+Tab before the first go to the page; Tab between
+  // them and the arrows stay inside.
+  Screen.Backend().FocusLeaves = true;
+  Screen.Key(VK_TAB);
+  EXPECT_EQ(WindowSystem().Focus(), Stops[1]);
+  Stops.back()->SetFocus();
+  Screen.Key(VK_TAB);
+  EXPECT_EQ(WindowSystem().Focus(), Stops.back()) << "the page moves its own focus";
+  Stops.front()->SetFocus();
+  Screen.Chord(TShiftState::FromBits(ssShift), VK_TAB);
+  EXPECT_EQ(Screen.Backend().FocusExits(), "ffb");
+}
+
 TEST_F(TouchTest, AThousandRandomFingerEventsLeaveNothingHeldOrHalfDone) {
   // Up to three fingers down, moving, lifting and cancelled at random, with the clock
   // going on; once all have lifted, no gesture, drag, capture or button is left over,

@@ -552,6 +552,15 @@ try {
     const moved = label1Places(byPen, embedded.start.pixels);
     check(compare(byPen, byMouse, []).all === 0 && moved.length === 1 && placesText(moved) !== '8,128',
           'a pen drag of Label1 leaves the canvas as the same mouse drag does', placesText(moved));
+    // A pen hovering over a grab square shows its sizing cursor, as the mouse does.
+    if (moved.length === 1) {
+      const [sx, sy] = grabSquares(moved[0][0], moved[0][1], LABEL1[2], LABEL1[3])[2];
+      await pen.cdp.send('Input.dispatchMouseEvent', {type: 'mouseMoved', ...pen.at(sx + 2, sy + 2), button: 'none',
+                                                      buttons: 0, pointerType: 'pen'});
+      await settle(pen.page);
+      const cursor = await pen.page.evaluate(() => document.getElementById('form1').style.cursor);
+      check(cursor === 'nwse-resize', "a pen hovering over Label1's bottom-right square shows the sizing cursor", cursor);
+    }
     await pen.page.close();
   }
 
