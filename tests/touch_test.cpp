@@ -9,6 +9,7 @@
 
 #include "DemoFixture.h"
 #include "handles/HandleGeometry.h"
+#include "handles/LayoutEditor.h"
 #include "toolkit/window/TouchGestures.h"
 
 namespace demo::test {
@@ -291,6 +292,25 @@ TEST_F(TouchTest, OnAPhoneEveryRowOfATallSubmenuStaysInTheWindow) {
   Tap({S.Left + 20, S.Top + 3 + 7 * SubRow + SubRow / 2});
   EXPECT_FALSE(WindowSystem().HasOverlay());
   EXPECT_NE(Form->Shape1->Top(), Top) << "the last command ran";
+}
+
+TEST_F(TouchTest, InDesignModeAFingerBesideASquareResizesAndTheMouseThereDoesNot) {
+  auto* Editor = new handles::TLayoutEditor(Form);
+  Editor->SetActive(true);
+  Tap(At(Form->Button1, 40, 16));
+  ASSERT_EQ(Editor->Handle().AttachedControls(), std::vector<TControl*>{Form->Button1});
+  const TRect Before = Form->Button1->BoundsRect();
+  const TPoint Beside = At(Form->Button1, Before.Width() + 1 + 8, Before.Height() + 1);
+  // The mouse there: a band on the form, nothing resized.
+  Screen.Drag(Beside, {Beside.X + 40, Beside.Y + 24});
+  EXPECT_EQ(Form->Button1->BoundsRect(), Before);
+  Tap(At(Form->Button1, 40, 16));
+  FingerDrag(Beside, {Beside.X + 40, Beside.Y + 24});
+  const TRect After = Form->Button1->BoundsRect();
+  EXPECT_EQ(After.Left, Before.Left);
+  EXPECT_EQ(After.Top, Before.Top);
+  EXPECT_GT(After.Width(), Before.Width());
+  EXPECT_GT(After.Height(), Before.Height());
 }
 
 TEST_F(TouchTest, MenuRowsKeepTheirHeightForTheMouse) {
