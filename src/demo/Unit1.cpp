@@ -364,5 +364,8 @@ void TForm1::FormCreate(TObject*) {
   FHistory = std::make_unique<handles::THandleHistory>(nullptr);
   FHistory->SetHandle(StretchHandle1);
   SetKeyPreview(true);
+  // A fingertip covers far more than a grab square: it gets the least target size that
+  // accessibility guidance asks for, the mouse keeps the squares as drawn.
+  StretchHandle1->SetCoarseTargetSize(24);
   OnKeyDown = [this](TObject* S, std::uint16_t& Key, TShiftState Sh) { FormKeyDown(S, Key, Sh); };
 }

@@ -27,6 +27,30 @@ TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
   return Zone;
 }
 
+std::optional<TCoarseZone> CoarseZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable, I64 Side) {
+  if (!Resizable || Side <= 0) return std::nullopt;
+  // Centres in half pixels, from where Paint puts the squares: corners flush with the
+  // frame, mid-edge squares from half the size less two.
+  const I64 L = 5, T = 5, R = 2 * Width - 5, B = 2 * Height - 5;
+  const I64 MX = 2 * (Width / 2) + 1, MY = 2 * (Height / 2) + 1;
+  const struct {
+    I64 CX, CY;
+    TDragZone Zone;
+  } Squares[] = {
+      {L, T, zoneTopLeft},  {R, B, zoneBottomRight}, {R, T, zoneTopRight}, {L, B, zoneBottomLeft},
+      {MX, T, zoneTop},     {MX, B, zoneBottom},     {L, MY, zoneLeft},    {R, MY, zoneRight},
+  };
+  const I64 PX = 2 * X + 1, PY = 2 * Y + 1;
+  std::optional<TCoarseZone> Best;
+  for (const auto& S : Squares) {
+    const I64 DX = PX - S.CX, DY = PY - S.CY;
+    if (std::llabs(DX) > Side || std::llabs(DY) > Side) continue;
+    const I64 D = DX * DX + DY * DY;
+    if (!Best || D < Best->Distance) Best = TCoarseZone{S.Zone, D};
+  }
+  return Best;
+}
+
 TBounds64 GroupBounds(std::span<const TEdges64> Members) {
   if (Members.empty()) return {};
   TEdges64 U = Members.front();

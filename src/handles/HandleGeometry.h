@@ -98,6 +98,19 @@ struct TSize64 {
 // row matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
 [[nodiscard]] TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
 
+// The zone a coarse pointer (a finger) takes: each grab square of a resizable handle
+// claims a square area Side + 1 pixels across, centred on it, around the same drawn
+// square; where claims overlap the square nearest the pixel's centre wins (the first in
+// the table above's order on a tie). None where no claim holds the point, and for a
+// handle that cannot be resized; the zone table then decides as for the mouse. Distance
+// is the squared distance between the pixel's and the square's centres, in half pixels.
+struct TCoarseZone {
+  TDragZone Zone = zoneMove;
+  I64 Distance = 0;
+  friend bool operator==(const TCoarseZone&, const TCoarseZone&) = default;
+};
+[[nodiscard]] std::optional<TCoarseZone> CoarseZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable, I64 Side);
+
 // Value on a grid of Step (never 0), truncating toward zero as C++ division does.
 [[nodiscard]] inline I64 SnapToGrid(I64 Value, int Step) { return Value / Step * Step; }
 

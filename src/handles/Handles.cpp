@@ -12,6 +12,7 @@
 #include "handles/Handles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -568,11 +569,37 @@ TStretchHandle::TZoneHit TStretchHandle::ZoneAt(int X, int Y) const {
       tk::crSizeNS,    // zoneBottom
       tk::crSizeWE,    // zoneRight
   };
+  if (const std::optional<geometry::TCoarseZone> Coarse = CoarseZone(X, Y))
+    return {Coarse->Zone, Cursors[static_cast<std::size_t>(Coarse->Zone)]};
   const TRect R = ClientRect();
   const TDragZone Zone =
       geometry::ZoneAt(std::int64_t{X} - R.Left, std::int64_t{Y} - R.Top, std::int64_t{R.Right} - R.Left,
                        std::int64_t{R.Bottom} - R.Top, FAttachedControls.size() == 1);
   return {Zone, Cursors[static_cast<std::size_t>(Zone)]};
+}
+
+std::optional<geometry::TCoarseZone> TStretchHandle::CoarseZone(int X, int Y) const {
+  const tk::TWindowSystem* WS = tk::CurrentWindowSystem();
+  if (FCoarseTargetSize <= 0 || FLocked || !WS || !WS->CoarsePointer() || IsDesigning()) return std::nullopt;
+  // In surface pixels: the page may show the surface scaled down.
+  const auto Side = static_cast<std::int64_t>(std::ceil(FCoarseTargetSize * WS->TargetScale()));
+  const TRect R = ClientRect();
+  return geometry::CoarseZoneAt(std::int64_t{X} - R.Left, std::int64_t{Y} - R.Top, std::int64_t{R.Right} - R.Left,
+                                std::int64_t{R.Bottom} - R.Top, FAttachedControls.size() == 1,
+                                std::max<std::int64_t>(std::int64_t{SquareSize}, Side));
+}
+
+std::optional<std::int64_t> TStretchHandle::CoarseTargetDistance(tk::TPoint Local) const {
+  if (!Visible() || !Parent()) return std::nullopt;
+  const std::optional<geometry::TCoarseZone> Hit = CoarseZone(Local.X, Local.Y);
+  if (!Hit) return std::nullopt;
+  return Hit->Distance;
+}
+
+void TStretchHandle::SetCoarseTargetSize(int Value) {
+  if (Value < 0 || Value > CoarseTargetMax)
+    throw ETargetRange("CoarseTargetSize must lie between 0 and " + std::to_string(CoarseTargetMax));
+  FCoarseTargetSize = Value;
 }
 
 void TStretchHandle::ClampPointer(int& X, int& Y) const {
@@ -589,7 +616,9 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
   if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) EndDrag();
   if (FDrag) FDrag->TargetsBuilt = false;  // the siblings may have moved meanwhile
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
-  if (IsOverAttached(P)) {
+  // A finger on a square's enlarged area holds the square, though it may lie beyond
+  // the frame.
+  if (IsOverAttached(P) || CoarseZone(X, Y)) {
     if (Button == tk::TMouseButton::mbLeft && !FLocked) BeginDrag({X, Y});
     tk::TCustomControl::MouseDown(Button, Shift, X, Y);
   } else {

@@ -46,6 +46,11 @@ class ESnapRange : public tk::Exception {
  public:
   using tk::Exception::Exception;
 };
+// Raised when a coarse target size outside 0..TStretchHandle::CoarseTargetMax is written.
+class ETargetRange : public tk::Exception {
+ public:
+  using tk::Exception::Exception;
+};
 constexpr int SnapDistanceMin = 1;
 constexpr int SnapDistanceMax = 32;
 constexpr int DefaultSnapDistance = 5;
@@ -187,6 +192,16 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   tk::TWinControl* DropTarget() const;
   bool SetDropTarget(tk::TWinControl* Value);
 
+  // The side, in the input's own pixels, of the area around each grab square that a
+  // finger hits while the last pointer was one (24 is the least target size that
+  // accessibility guidance asks for). The squares are drawn as before, and the mouse
+  // and the pen hit only what they hit without it. 0, the default, gives a finger the
+  // mouse's targets. Throws ETargetRange below 0 or above CoarseTargetMax.
+  static constexpr int CoarseTargetMax = 256;
+  int CoarseTargetSize() const { return FCoarseTargetSize; }
+  void SetCoarseTargetSize(int Value);
+  std::optional<std::int64_t> CoarseTargetDistance(tk::TPoint Local) const override;
+
   // Read-only views of the drag state and the attached set. With no drag in progress:
   // the origin of the last drag ((0, 0) before the first), the zone the next drag takes
   // (the last hover's, zoneMove after an attach), not dragging, no ghost.
@@ -236,6 +251,8 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
     tk::TCursor Cursor = tk::crDefault;
   };
   TZoneHit ZoneAt(int X, int Y) const;
+  // The zone a finger at (X, Y) takes from the enlarged areas, if any holds it.
+  std::optional<geometry::TCoarseZone> CoarseZone(int X, int Y) const;
   void ClampPointer(int& X, int& Y) const;
   // The drag's result held inside the parent when ClampToParent says so.
   TControlBounds HeldInside(const TControlBounds& B, TDragZone Zone, const tk::TWinControl* Area) const;
@@ -383,6 +400,7 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   THandleObserver* FObserver = nullptr;
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
+  int FCoarseTargetSize = 0;
   bool FShowBounds = false;
   bool FClampToParent = false;
   // Lines for a snap when no drag is in progress (ComputeDragBounds called from code).

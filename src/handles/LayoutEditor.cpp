@@ -242,6 +242,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   FHandle = new TStretchHandle(this);
   // What is dragged stays where an applied arrangement would leave it.
   FHandle->SetClampToParent(true);
+  // A fingertip's target around each square; the mouse keeps the squares as drawn.
+  FHandle->SetCoarseTargetSize(24);
   FHistory = new THandleHistory(this);
   FHistory->SetHandle(FHandle);
   // The history records what the handle reports; we stand between them to hear of
@@ -589,6 +591,10 @@ bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) con
   return true;
 }
 
+bool TLayoutEditor::OnCoarseSquare(TPoint SurfacePoint) const {
+  return FHandle->Parent() && FHandle->Visible() && FHandle->CoarseTargetDistance(Local(SurfacePoint, *FHandle));
+}
+
 bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
   if (Picked == FForm) return true;
   const auto* W = dynamic_cast<const TWinControl*>(Picked);
@@ -610,7 +616,7 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
   const bool Add = Shift.Contains(tk::ssShift);
   switch (Event.Button) {
     case tk::TMouseButton::mbLeft:
-      if (OnSelection(P, Picked) && !Ctrl) {
+      if ((OnSelection(P, Picked) || OnCoarseSquare(P)) && !Ctrl) {
         SendToHandle(tk::WM_LBUTTONDOWN, Shift, P);
       } else if (IsContainerArea(Picked) && (Picked == FForm || Ctrl)) {
         StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, Add);
@@ -652,7 +658,8 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event) {
     TrackBand(P);
     return;
   }
-  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)))) {
+  if (FHandle->Parent() &&
+      (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)) || OnCoarseSquare(P))) {
     TrackDrop(P);
     SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
   }

@@ -42,7 +42,8 @@ class TLayoutEditor : public tk::TComponent,
   //   left press on a control     selects the deepest control under the pointer, as a
   //                               new selection (Shift adds it; a control of another
   //                               parent starts anew); moving on drags it at once
-  //   left press on the selection starts a drag of it (the handle's squares size it),
+  //   left press on the selection starts a drag of it (the handle's squares size it;
+  //                               a finger takes a square within 24 pixels around it),
   //                               held inside its parent; a move released over the
   //                               bare area of another container drops into it (see
   //                               DropIntoContainers)
@@ -180,6 +181,8 @@ class TLayoutEditor : public tk::TComponent,
   // Sends a mouse message to the handle as if the routing had, at a surface point.
   void SendToHandle(tk::UINT Msg, tk::TShiftState Shift, tk::TPoint SurfacePoint);
   bool OnSelection(tk::TPoint SurfacePoint, const tk::TControl* Picked) const;
+  // A finger at SurfacePoint within the enlarged area of one of the handle's squares.
+  bool OnCoarseSquare(tk::TPoint SurfacePoint) const;
   bool IsContainerArea(const tk::TControl* Picked) const;
   void ClearSelection();
   void Select(tk::TControl* Control, bool Add);

@@ -187,7 +187,7 @@ try {
   });
 
   const title = await page.title();
-  check(title === 'Form1', 'the page title is the form caption', JSON.stringify(title));
+  check(title === 'Run-time layout editing', "the page title says what the page is for", JSON.stringify(title));
   const box = await page.evaluate(() => {
     const c = document.getElementById('form1'), r = c.getBoundingClientRect();
     return [c.width, c.height, r.width, r.height, getComputedStyle(c).imageRendering];
@@ -454,6 +454,248 @@ try {
   await refusing.close();
   await kept.close();
   keptServer.close();
+
+  // ---------------------------------------------------------------- touch, pen, keyboard
+  // A phone-sized page (390 x 844 CSS pixels, three device pixels each, a touch screen),
+  // driven by fingers through the DevTools protocol, as Chromium's touch emulation
+  // delivers them to the page.
+  const sleep = ms => new Promise(r => setTimeout(r, ms));
+  const touchServer = await serve(args.bundle);
+  const openPhone = async () => {
+    const p = await browser.newPage();
+    await p.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    // Afresh each time: the arrangement kept at pagehide would carry one step into the next.
+    await p.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await p.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(p);
+    const rect = await p.evaluate(() => {
+      const r = document.getElementById('form1').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    });
+    const cdp = await p.createCDPSession();
+    // Surface point to page point: the middle of the CSS area showing that surface pixel.
+    const at = (x, y) => ({x: rect[0] + (x + 0.5) * rect[2] / W, y: rect[1] + (y + 0.5) * rect[3] / H});
+    const touch = async (type, points) => {
+      await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points.map(([x, y, id]) => ({...at(x, y), id}))});
+    };
+    const css = rect[2] / W;  // CSS pixels per surface pixel
+    return {page: p, rect, cdp, at, touch, css};
+  };
+  const fingerDrag = async (phone, from, to, steps = 4) => {
+    await phone.touch('touchStart', [[from[0], from[1], 0]]);
+    for (let i = 1; i <= steps; ++i)
+      await phone.touch('touchMove', [[from[0] + Math.round((to[0] - from[0]) * i / steps),
+                                       from[1] + Math.round((to[1] - from[1]) * i / steps), 0]]);
+    await phone.touch('touchEnd', []);
+    await settle(phone.page);
+  };
+  const tap = async (phone, x, y) => {
+    await phone.touch('touchStart', [[x, y, 0]]);
+    await phone.touch('touchEnd', []);
+    await settle(phone.page);
+    await sleep(550);  // no double tap with what follows
+  };
+  const mouseDrag = async (phone, from, to, steps = 4, pointerType = 'mouse') => {
+    const send = (type, x, y, buttons) => phone.cdp.send('Input.dispatchMouseEvent', {
+      type, ...phone.at(x, y), button: type === 'mouseMoved' ? 'none' : 'left', buttons, clickCount: 1, pointerType});
+    await send('mouseMoved', from[0], from[1], 0);
+    await send('mousePressed', from[0], from[1], 1);
+    for (let i = 1; i <= steps; ++i)
+      await send('mouseMoved', from[0] + Math.round((to[0] - from[0]) * i / steps),
+                 from[1] + Math.round((to[1] - from[1]) * i / steps), 1);
+    await send('mouseReleased', to[0], to[1], 0);
+    await settle(phone.page);
+  };
+
+  {
+    const phone = await openPhone();
+    const fit = await phone.page.evaluate(() => {
+      const c = document.getElementById('form1'), r = c.getBoundingClientRect();
+      const meta = document.querySelector('meta[name=viewport]');
+      const link = document.querySelector('#hint a').getBoundingClientRect();
+      return [r.left, r.right, document.documentElement.scrollWidth, window.innerWidth, c.width, c.height,
+              r.width / r.height, meta && meta.content, parseFloat(getComputedStyle(document.getElementById('hint')).fontSize),
+              link.right, getComputedStyle(c).touchAction, document.title];
+    });
+    check(fit[0] >= 0 && fit[1] <= fit[3] && fit[2] <= fit[3] && fit[4] === W && fit[5] === H &&
+          Math.abs(fit[6] - W / H) < 0.01 && /width=device-width/.test(fit[7]),
+          'on a 390-pixel phone the form scales down to the page width; the page does not scroll sideways', JSON.stringify(fit));
+    check(fit[8] >= 14 && fit[9] <= fit[3] && fit[10] === 'none' && fit[11] === 'Run-time layout editing',
+          'on the phone the hint and its link are readable and on the page, the canvas takes touches itself',
+          JSON.stringify(fit.slice(8)));
+
+    // A finger drags Label1 (nothing selected before) and it lands where the mouse's drag lands.
+    const from = [26, 136], to = [26 + 60, 136 + 40];
+    await fingerDrag(phone, from, to);
+    const byFinger = label1Places(await readCanvas(phone.page), embedded.start.pixels);
+    await phone.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(phone.page);
+    await mouseDrag(phone, from, to);
+    const byMouse = label1Places(await readCanvas(phone.page), embedded.start.pixels);
+    check(byFinger.length === 1 && placesText(byFinger) === placesText(byMouse) && placesText(byFinger) !== '8,128',
+          'a finger drags Label1 to where the same drag with the mouse puts it',
+          placesText(byFinger) + ' by finger, ' + placesText(byMouse) + ' by mouse');
+    await phone.page.close();
+  }
+
+  {
+    // A pen drag is a mouse drag: the same pixels.
+    const pen = await openPhone();
+    await mouseDrag(pen, [26, 136], [86, 176], 4, 'pen');
+    const byPen = await readCanvas(pen.page);
+    await pen.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await pen.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(pen.page);
+    await mouseDrag(pen, [26, 136], [86, 176], 4, 'mouse');
+    const byMouse = await readCanvas(pen.page);
+    const moved = label1Places(byPen, embedded.start.pixels);
+    check(compare(byPen, byMouse, []).all === 0 && moved.length === 1 && placesText(moved) !== '8,128',
+          'a pen drag of Label1 leaves the canvas as the same mouse drag does', placesText(moved));
+    // A pen hovering over a grab square shows its sizing cursor, as the mouse does.
+    if (moved.length === 1) {
+      const [sx, sy] = grabSquares(moved[0][0], moved[0][1], LABEL1[2], LABEL1[3])[2];
+      await pen.cdp.send('Input.dispatchMouseEvent', {type: 'mouseMoved', ...pen.at(sx + 2, sy + 2), button: 'none',
+                                                      buttons: 0, pointerType: 'pen'});
+      await settle(pen.page);
+      const cursor = await pen.page.evaluate(() => document.getElementById('form1').style.cursor);
+      check(cursor === 'nwse-resize', "a pen hovering over Label1's bottom-right square shows the sizing cursor", cursor);
+    }
+    await pen.page.close();
+  }
+
+  {
+    // Button1 selected by a tap; a finger 8 CSS pixels right of its bottom-right square
+    // resizes it as the mouse does from the square itself.
+    const phone = await openPhone();
+    await tap(phone, 260, 40);
+    const picked = await readCanvas(phone.page);
+    const square = [306, 58];  // the bottom-right square's last pixel (216 + 89 + 1, 24 + 33 + 1)
+    const beside = [square[0] + Math.ceil(8 / phone.css), square[1]];
+    await fingerDrag(phone, beside, [beside[0] + 48, beside[1] + 32]);
+    const byFinger = await readCanvas(phone.page);
+    await phone.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(phone.page);
+    await tap(phone, 260, 40);
+    const onSquare = [square[0] - 2, square[1] - 2];
+    await mouseDrag(phone, onSquare, [onSquare[0] + 48, onSquare[1] + 32]);
+    const byMouse = await readCanvas(phone.page);
+    check(blackSquares(picked, grabSquares(216, 24, 89, 33)) === 8 && compare(byFinger, picked, []).all > 0 &&
+          compare(byFinger, byMouse, []).all === 0,
+          'a finger 8 CSS pixels beside Button1\'s bottom-right square resizes it as the mouse does from the square',
+          compare(byFinger, byMouse, []).all + ' pixels differ from the mouse\'s resize');
+    // The mouse there is on the bare form: a band, and Button1 keeps its size.
+    await phone.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(phone.page);
+    await tap(phone, 260, 40);
+    const before = await readCanvas(phone.page);
+    const send = (type, x, y, buttons) => phone.cdp.send('Input.dispatchMouseEvent', {
+      type, ...phone.at(x, y), button: type === 'mouseMoved' ? 'none' : 'left', buttons, clickCount: 1});
+    await send('mouseMoved', beside[0], beside[1], 0);
+    await settle(phone.page);
+    const cursor = await phone.page.evaluate(() => document.getElementById('form1').style.cursor);
+    check(cursor === 'default', 'the mouse at the same place shows no sizing cursor: its squares are as drawn', cursor);
+    await phone.page.close();
+    void before;
+  }
+
+  {
+    // Label1 and Shape1 in a band drawn by a finger on the bare form; a long press on
+    // Label1 opens the handle's menu with rows a finger can hit, and taps on "Align" and
+    // "Left edges" line Shape1 up with Label1.
+    const phone = await openPhone();
+    await fingerDrag(phone, [4, 120], [262, 272], 6);
+    const banded = await readCanvas(phone.page);
+    await sleep(550);
+    await phone.touch('touchStart', [[26, 136, 0]]);
+    await sleep(700);
+    await phone.touch('touchEnd', []);
+    await settle(phone.page);
+    const menuShown = await readCanvas(phone.page);
+    // The menu: the box of the pixels the long press changed.
+    let box = [W, H, -1, -1];
+    for (let y = 0; y < H; ++y)
+      for (let x = 0; x < W; ++x) {
+        const i = (y * W + x) * 4;
+        if (banded[i] !== menuShown[i] || banded[i + 1] !== menuShown[i + 1] || banded[i + 2] !== menuShown[i + 2])
+          box = [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x + 1), Math.max(box[3], y + 1)];
+      }
+    const rows = 6, rowHeight = (box[3] - box[1] - 6) / rows;
+    check(box[2] > box[0] && rowHeight * phone.css >= 32,
+          'a long press on the selection opens its menu, with rows at least 32 CSS pixels high for a finger',
+          `menu ${box.join(',')}, rows of ${(rowHeight * phone.css).toFixed(1)} CSS pixels`);
+    await tap(phone, box[0] + 20, box[1] + 3 + 3 * rowHeight + (rowHeight >> 1));
+    const subShown = await readCanvas(phone.page);
+    // The submenu: what changed right of the menu's first three quarters, in its top row.
+    let subLeft = W, subTop = H;
+    for (let y = 0; y < H; ++y)
+      for (let x = box[0] + ((box[2] - box[0]) * 3 >> 2); x < W; ++x) {
+        const i = (y * W + x) * 4;
+        if (subShown[i] !== menuShown[i] || subShown[i + 1] !== menuShown[i + 1]) {
+          subLeft = Math.min(subLeft, x);
+          subTop = Math.min(subTop, y);
+        }
+      }
+    await tap(phone, Math.max(subLeft, box[2]) + 20, subTop + 3 + (rowHeight >> 1));
+    const aligned = await readCanvas(phone.page);
+    check(isDark(pixel(banded, 80, 244)) && isDark(pixel(aligned, 8, 244)) && near(pixel(aligned, 80, 244), FACE),
+          'a tap on Align > Left edges lines Shape1 up with Label1',
+          pixel(aligned, 8, 244).join(',') + ' at 8, ' + pixel(aligned, 80, 244).join(',') + ' at 80');
+    await phone.page.close();
+  }
+
+  {
+    // A second finger in the middle of a drag: nothing moves, no outline is left.
+    const phone = await openPhone();
+    await tap(phone, 26, 136);
+    const before = await readCanvas(phone.page);
+    await phone.touch('touchStart', [[26, 136, 0]]);
+    await phone.touch('touchMove', [[56, 166, 0]]);
+    await phone.touch('touchMove', [[76, 186, 0]]);
+    await phone.touch('touchStart', [[76, 186, 0], [300, 300, 1]]);
+    await phone.touch('touchMove', [[96, 196, 0], [300, 300, 1]]);
+    await phone.touch('touchEnd', []);
+    await settle(phone.page);
+    const after = await readCanvas(phone.page);
+    const places = label1Places(after, embedded.start.pixels);
+    check(compare(before, after, []).all === 0 && placesText(places) === '8,128',
+          'a second finger mid-drag leaves Label1 where it was and nothing drawn on the form',
+          compare(before, after, []).all + ' pixels differ; Label1 at ' + placesText(places));
+    await phone.page.close();
+  }
+
+  {
+    // The keyboard leaves the canvas: Tab from the form's last control reaches the page's
+    // link, Shift+Tab from there comes back with a visible focus ring.
+    const keys = await browser.newPage();
+    await keys.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
+    await keys.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await keys.focus('#form1');
+    let presses = 0, where = 'form1';
+    while (where === 'form1' && presses < 20) {
+      await keys.keyboard.press('Tab');
+      await settle(keys);
+      ++presses;
+      where = await keys.evaluate(() => document.activeElement && (document.activeElement.id ||
+                                                                   document.activeElement.getAttribute('href')));
+    }
+    check(where === '?reset-layout' && presses > 2,
+          'Tab through the form\'s controls and past the last one reaches the page\'s link', `${where} after ${presses} presses`);
+    await keys.keyboard.down('Shift');
+    await keys.keyboard.press('Tab');
+    await keys.keyboard.up('Shift');
+    await settle(keys);
+    const ring = await keys.evaluate(() => {
+      const c = document.getElementById('form1'), s = getComputedStyle(c);
+      return [document.activeElement === c, c.matches(':focus-visible'), s.outlineStyle, s.outlineWidth];
+    });
+    check(ring[0] && ring[1] && ring[2] === 'solid' && parseFloat(ring[3]) >= 2,
+          'Shift+Tab from the link gives the canvas back the focus, with a visible focus ring', JSON.stringify(ring));
+    await keys.close();
+  }
+  touchServer.close();
 } finally {
   await browser.close();
   server.close();

@@ -31,6 +31,15 @@ class THeadlessBackend : public TBackend {
   bool PollEvent(TInputEvent& Event) override { return WaitEvent(Event); }
   void Present(const TSurface& Surface, const std::vector<TRect>& Changed) override;
   void ShowCursor(TCursor Cursor) override { FCursor = Cursor; }
+  // As a page does when FocusLeaves is set (its next element takes the focus), else as
+  // the desktop does (the tab order wraps). Records each time Tab went past an end:
+  // 'f' forward, 'b' backward.
+  bool FocusLeavesWindow(bool Backward) override {
+    FFocusExits += Backward ? 'b' : 'f';
+    return FocusLeaves;
+  }
+  bool FocusLeaves = false;
+  const std::string& FocusExits() const { return FFocusExits; }
 
   const std::string& Caption() const { return FCaption; }
   bool Shown() const { return FShown; }
@@ -48,6 +57,7 @@ class THeadlessBackend : public TBackend {
   int FClientWidth = 0;
   int FClientHeight = 0;
   std::uint32_t FClock = 0;
+  std::string FFocusExits;
 };
 
 }  // namespace tk

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +131,11 @@ TSdlBackend::TSdlBackend() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Fingers are ours to read (a long press, a second finger), not a mouse SDL makes of
+  // them; nor is a mouse made into touch.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  Clock = [] { return static_cast<std::uint32_t>(SDL_GetTicks()); };
   // SDL falls back to drivers that show nothing (offscreen, dummy) or take over the
   // console; a user who did not ask for one of those by SDL_VIDEODRIVER wants a window
   // on a desktop, and otherwise should hear that there is none.
@@ -322,8 +328,15 @@ void TSdlBackend::Show(const std::vector<TRect>& Rects) {
 bool TSdlBackend::WaitEvent(TInputEvent& Event) {
   while (FPending.empty()) {
     SDL_Event E;
+    TickGestures();
+    if (!FPending.empty()) break;
     if (SDL_PollEvent(&E) != 0) {
       Translate(E);
+    } else if (const std::optional<std::uint32_t> Due = FGestures.Deadline()) {
+      // A finger held still: wake when it becomes a long press, or at the next event.
+      const std::uint32_t Left = *Due - Clock();
+      const int Wait = Left > TTouchGestures::LongPressTime ? 0 : static_cast<int>(Left);
+      if (SDL_WaitEventTimeout(&E, Wait) != 0) Translate(E);
     } else if (!WaitForX11Input(FWindow)) {
       if (SDL_WaitEvent(&E) == 0) return false;
       Translate(E);
@@ -336,6 +349,7 @@ bool TSdlBackend::WaitEvent(TInputEvent& Event) {
 
 bool TSdlBackend::PollEvent(TInputEvent& Event) {
   SDL_Event E;
+  TickGestures();
   while (FPending.empty() && SDL_PollEvent(&E) != 0) Translate(E);
   if (FPending.empty()) return false;
   Event = FPending.front();
@@ -381,11 +395,61 @@ void TSdlBackend::PushText(const char* Utf8, std::uint32_t Time) {
   }
 }
 
+std::uint32_t TSdlBackend::WindowId() const { return FWindow ? SDL_GetWindowID(FWindow) : 0; }
+
+void TSdlBackend::TakeGestures() {
+  for (TInputEvent& Out : FGestureOut) {
+    Out.Modifiers = FModifiers;
+    FPending.push_back(Out);
+  }
+  FGestureOut.clear();
+}
+
+void TSdlBackend::TickGestures() {
+  if (!FGestures.Deadline()) return;
+  FGestures.Tick(Clock(), FGestureOut);
+  TakeGestures();
+}
+
+void TSdlBackend::PushFinger(const SDL_Event& E) {
+  // Only fingers on our window; the touch device's own coordinates are fractions of
+  // the window's size.
+  if (!FWindow || E.tfinger.windowID != SDL_GetWindowID(FWindow)) return;
+  int W = 0, H = 0;
+  SDL_GetWindowSize(FWindow, &W, &H);
+  const auto Pixel = [](float Fraction, int Size) {
+    const double V = std::floor(static_cast<double>(Fraction) * Size);
+    return static_cast<int>(std::clamp(V, -1e6, 1e6));
+  };
+  const int X = Pixel(E.tfinger.x, W), Y = Pixel(E.tfinger.y, H);
+  // Fingers of two devices are two fingers.
+  const std::int64_t Id = static_cast<std::int64_t>(E.tfinger.fingerId) * 31 + E.tfinger.touchId;
+  // On the clock the long press is timed on, which the event's own stamp need not be.
+  const std::uint32_t Time = Clock();
+  switch (E.type) {
+    case SDL_FINGERDOWN: FGestures.Down(Id, X, Y, Time, FGestureOut); break;
+    case SDL_FINGERMOTION: FGestures.Move(Id, X, Y, Time, FGestureOut); break;
+    case SDL_FINGERUP: FGestures.Up(Id, X, Y, Time, FGestureOut); break;
+    default: break;
+  }
+  TakeGestures();
+}
+
 void TSdlBackend::Translate(const SDL_Event& E) {
   TInputEvent Out;
   Out.Modifiers = FModifiers;
   Out.Time = E.common.timestamp;
+  // What SDL made of a finger, should it make one regardless: the finger itself comes
+  // as its own events.
+  if ((E.type == SDL_MOUSEMOTION && E.motion.which == SDL_TOUCH_MOUSEID) ||
+      ((E.type == SDL_MOUSEBUTTONDOWN || E.type == SDL_MOUSEBUTTONUP) && E.button.which == SDL_TOUCH_MOUSEID))
+    return;
   switch (E.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      PushFinger(E);
+      return;
     case SDL_MOUSEMOTION:
       Out.Kind = TInputEvent::TKind::MouseMove;
       Out.X = E.motion.x;

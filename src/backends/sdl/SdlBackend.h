@@ -4,12 +4,15 @@
 // so a frame is shown without a copy; otherwise the changed parts are copied there.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "toolkit/window/Backend.h"
+#include "toolkit/window/TouchGestures.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -41,11 +44,24 @@ class TSdlBackend : public TBackend {
   void ShowCursor(TCursor Cursor) override;
   std::uint32_t DoubleClickTime() const override;
 
+  // The window's SDL identifier (0 before it is shown): what input for it carries.
+  std::uint32_t WindowId() const;
+
+  // Milliseconds, as SDL stamps its events; the gestures read it to tell a long press.
+  // Tests put a clock of their own here.
+  std::function<std::uint32_t()> Clock;
+
  private:
   // Turns one SDL event into zero or more input events at the back of FPending.
   void Translate(const SDL_Event& E);
   void PushKey(TInputEvent::TKind Kind, const SDL_Event& E);
   void PushText(const char* Utf8, std::uint32_t Time);
+  // A finger on the window, made into the mouse's gestures.
+  void PushFinger(const SDL_Event& E);
+  // Posts what the gestures made of the fingers.
+  void TakeGestures();
+  // Lets the gestures see the time: a long press comes due with no event.
+  void TickGestures();
   // Copies the changed parts of a surface that has pixels of its own into the window's.
   void CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
                     std::vector<TRect>& Shown);
@@ -67,6 +83,8 @@ class TSdlBackend : public TBackend {
   // no modifiers of their own, and SDL's live state may already be ahead of them.
   TShiftState FModifiers;
   std::deque<TInputEvent> FPending;
+  TTouchGestures FGestures;
+  std::vector<TInputEvent> FGestureOut;
   // The shapes made so far; null where the display refused one or the identifier has
   // no shape of its own (the arrow stands in).
   std::vector<std::pair<TCursor, SDL_Cursor*>> FCursors;

@@ -8,6 +8,7 @@
 
 #include "toolkit/gfx/DragCursor.h"
 #include "toolkit/window/Forms.h"
+#include "toolkit/window/WindowSystem.h"
 
 // The page's side, in WebCanvas.js.
 extern "C" {
@@ -23,6 +24,7 @@ int tk_storage_set(const char* Key, const char* Value);
 int tk_storage_remove(const char* Key);
 int tk_page_has_option(const char* Name);
 void tk_page_on_hide();
+void tk_page_focus_leave(int Backward);
 }
 
 namespace tk {
@@ -32,7 +34,7 @@ namespace {
 TWebBackend* Instance = nullptr;
 
 // Input kinds as the page numbers them (WebCanvas.js).
-enum TWebInput : int { wiMove, wiDown, wiUp, wiKeyDown, wiKeyUp, wiChar, wiFocusLost };
+enum TWebInput : int { wiMove, wiDown, wiUp, wiKeyDown, wiKeyUp, wiChar, wiFocusLost, wiPointerCancel };
 
 // The page's key codes are the platform's virtual keys; these are the ones the
 // controls know, and 0 drops the rest.
@@ -90,6 +92,53 @@ bool TWebBackend::PollEvent(TInputEvent& Event) {
   if (FQueue.empty()) return false;
   Event = FQueue.front();
   FQueue.pop_front();
+  if (FQueue.empty()) FMovesAtBack = 0;
+  return true;
+}
+
+void TWebBackend::Post(const TInputEvent& Event) {
+  if (Event.Kind != TInputEvent::TKind::MouseMove) {
+    FMovesAtBack = 0;
+  } else if (FMovesAtBack >= 2 && !FQueue.empty()) {
+    FQueue.back() = Event;
+    return;
+  } else {
+    ++FMovesAtBack;
+  }
+  FQueue.push_back(Event);
+}
+
+void TWebBackend::PostFinger(TFinger Kind, std::int64_t Id, int X, int Y, std::uint32_t Time) {
+  std::vector<TInputEvent> Out;
+  switch (Kind) {
+    case TFinger::Down: FGestures.Down(Id, X, Y, Time, Out); break;
+    case TFinger::Move: FGestures.Move(Id, X, Y, Time, Out); break;
+    case TFinger::Up: FGestures.Up(Id, X, Y, Time, Out); break;
+    case TFinger::Cancel: FGestures.Cancel(Id, Time, Out); break;
+  }
+  for (const TInputEvent& E : Out) Post(E);
+}
+
+void TWebBackend::TickFingers(std::uint32_t Time) {
+  std::vector<TInputEvent> Out;
+  FGestures.Tick(Time, Out);
+  for (const TInputEvent& E : Out) Post(E);
+}
+
+int TWebBackend::FingerWait(std::uint32_t Time) const {
+  const std::optional<std::uint32_t> Due = FGestures.Deadline();
+  if (!Due) return -1;
+  const std::uint32_t Left = *Due - Time;
+  return Left > TTouchGestures::LongPressTime ? 0 : static_cast<int>(Left);
+}
+
+void TWebBackend::SetInputScale(double Scale) {
+  FGestures.SetScale(Scale);
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->SetTargetScale(Scale);
+}
+
+bool TWebBackend::FocusLeavesWindow(bool Backward) {
+  tk_page_focus_leave(Backward ? 1 : 0);
   return true;
 }
 
@@ -167,7 +216,8 @@ void TWebBackend::Pump() {
 // Entry points for the page's event handlers.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int Code, int Char, int Modifiers) {
+EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int Code, int Char, int Modifiers,
+                                       int Pointer) {
   using TKind = tk::TInputEvent::TKind;
   if (tk::Instance == nullptr) return;
   tk::TInputEvent E;
@@ -175,6 +225,8 @@ EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int C
   E.Y = Y;
   const int Held = Modifiers & (int{tk::ssShift} | int{tk::ssCtrl} | int{tk::ssAlt});
   E.Modifiers = tk::TShiftState::FromBits(static_cast<std::uint8_t>(Held));
+  // The page reports a finger's own events to tk_web_touch; here a pen is a mouse.
+  E.Pointer = Pointer == 2 ? tk::TPointerKind::pkPen : tk::TPointerKind::pkMouse;
   switch (Kind) {
     case tk::wiMove: E.Kind = TKind::MouseMove; break;
     case tk::wiDown:
@@ -196,9 +248,34 @@ EMSCRIPTEN_KEEPALIVE void tk_web_input(int Kind, int X, int Y, int Button, int C
       E.Char = static_cast<std::uint32_t>(Char);
       break;
     case tk::wiFocusLost: E.Kind = TKind::FocusLost; break;
+    case tk::wiPointerCancel: E.Kind = TKind::PointerCancel; break;
     default: return;
   }
   tk::Instance->Post(E);
+}
+
+// A finger: Kind 0 down, 1 move, 2 up, 3 cancelled by the page.
+EMSCRIPTEN_KEEPALIVE void tk_web_touch(int Kind, int Id, int X, int Y) {
+  using TFinger = tk::TWebBackend::TFinger;
+  if (tk::Instance == nullptr || Kind < 0 || Kind > 3) return;
+  const auto Time = static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+  tk::Instance->PostFinger(static_cast<TFinger>(Kind), Id, X, Y, Time);
+}
+
+// Milliseconds until tk_web_touch_tick is wanted, or -1.
+EMSCRIPTEN_KEEPALIVE int tk_web_touch_wait() {
+  if (tk::Instance == nullptr) return -1;
+  return tk::Instance->FingerWait(static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now())));
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_touch_tick() {
+  if (tk::Instance == nullptr) return;
+  tk::Instance->TickFingers(static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now())));
+}
+
+// Surface pixels per CSS pixel, in thousandths.
+EMSCRIPTEN_KEEPALIVE void tk_web_scale(int Thousandths) {
+  if (tk::Instance != nullptr) tk::Instance->SetInputScale(Thousandths / 1000.0);
 }
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pagehide() {

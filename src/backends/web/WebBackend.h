@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/window/Backend.h"
+#include "toolkit/window/TouchGestures.h"
 
 namespace tk {
 
@@ -39,8 +40,25 @@ class TWebBackend : public TBackend {
   static void ShowFailure(const std::string& Message);
 
   // Input from the page, and its pump: the application takes the queue and paints.
-  void Post(const TInputEvent& Event) { FQueue.push_back(Event); }
+  // A move that follows a move still waiting takes its place: only where the pointer
+  // is now matters to a drag, and a fast pen or finger sends many a frame. The first
+  // move after a press is kept, as a drag that begins without one starts there; a
+  // press or release is never dropped.
+  void Post(const TInputEvent& Event);
   void Pump();
+
+  // Fingers on the canvas (a finger's id, surface coordinates, the page's clock in
+  // milliseconds), made into the mouse's gestures and queued.
+  enum class TFinger : std::uint8_t { Down, Move, Up, Cancel };
+  void PostFinger(TFinger Kind, std::int64_t Id, int X, int Y, std::uint32_t Time);
+  // The page's clock moved on: a finger held still may now be a long press.
+  void TickFingers(std::uint32_t Time);
+  // Milliseconds until TickFingers has something to do, or -1.
+  int FingerWait(std::uint32_t Time) const;
+  // Surface pixels per CSS pixel, as the page shows the canvas now.
+  void SetInputScale(double Scale);
+  // Tab past the form's last stop goes on to the page's next element.
+  bool FocusLeavesWindow(bool Backward) override;
 
   // The page's localStorage. Get gives nothing for a missing key; Refused is set when
   // the browser refuses storage (private mode, a full quota), as Set and Remove
@@ -60,6 +78,10 @@ class TWebBackend : public TBackend {
 
  private:
   std::deque<TInputEvent> FQueue;
+  // Moves queued in a row at the back of the queue since the last press, release or
+  // key: the one at the back may be replaced when there are two.
+  int FMovesAtBack = 0;
+  TTouchGestures FGestures;
   // One changed rectangle as RGBA, for the canvas. Every pixel is written before it is
   // read, so growing it clears nothing (a vector would clear the first frame's 1.4 MB).
   std::unique_ptr<std::uint32_t[]> FUpload;

@@ -5,7 +5,13 @@
 mergeInto(LibraryManager.library, {
   $TkCanvas: {
     // Input kinds, as the program's tk_web_input numbers them.
-    MOVE: 0, DOWN: 1, UP: 2, KEY_DOWN: 3, KEY_UP: 4, CHAR: 5, FOCUS_LOST: 6,
+    MOVE: 0, DOWN: 1, UP: 2, KEY_DOWN: 3, KEY_UP: 4, CHAR: 5, FOCUS_LOST: 6, POINTER_CANCEL: 7,
+    // A finger's events, as tk_web_touch numbers them.
+    FINGER_DOWN: 0, FINGER_MOVE: 1, FINGER_UP: 2, FINGER_CANCEL: 3,
+    // Pointer kinds, as tk_web_input takes them.
+    POINTER_MOUSE: 0, POINTER_PEN: 2,
+    caption: '',
+    longPressTimer: 0,
     canvas: null,
     context: null,
     width: 0,
@@ -17,15 +23,33 @@ mergeInto(LibraryManager.library, {
     listeners: [],
     dragCursorUrl: '',
 
-    // A whole number of device pixels per surface pixel: crisp at any ratio.
+    // A whole number of device pixels per surface pixel: crisp at any ratio. A page
+    // narrower than that (a phone) shows the form scaled down to its width, never up;
+    // the program is told how many surface pixels a CSS pixel covers, so that what is
+    // sized for a finger is sized in what the finger sees.
     fit: function() {
       var c = TkCanvas.canvas;
       var ratio = window.devicePixelRatio || 1;
       var whole = Math.max(1, Math.floor(ratio));
-      c.style.width = (TkCanvas.width * whole / ratio) + 'px';
-      c.style.height = (TkCanvas.height * whole / ratio) + 'px';
-      // Watch for the next change of ratio (zoom, another screen).
-      matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', TkCanvas.fit, {once: true});
+      var width = TkCanvas.width * whole / ratio, height = TkCanvas.height * whole / ratio;
+      var margin = c.getBoundingClientRect().left + window.scrollX;
+      var room = document.documentElement.clientWidth - 2 * Math.max(0, margin);
+      if (room > 0 && width > room) {
+        height = height * room / width;
+        width = room;
+      }
+      c.style.width = width + 'px';
+      c.style.height = height + 'px';
+      Module['_tk_web_scale'](Math.round(1000 * TkCanvas.width / width));
+    },
+
+    // Watches for the next change of ratio (zoom, another screen) and of the page's width.
+    watchFit: function() {
+      var ratio = window.devicePixelRatio || 1;
+      matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function() {
+        TkCanvas.fit();
+        TkCanvas.watchFit();
+      }, {once: true});
     },
 
     schedulePump: function() {
@@ -34,9 +58,46 @@ mergeInto(LibraryManager.library, {
       TkCanvas.channel.port2.postMessage(0);
     },
 
-    post: function(kind, x, y, button, code, ch, modifiers) {
-      Module['_tk_web_input'](kind, x, y, button, code, ch, modifiers);
+    post: function(kind, x, y, button, code, ch, modifiers, pointer) {
+      Module['_tk_web_input'](kind, x, y, button, code, ch, modifiers, pointer || 0);
       TkCanvas.schedulePump();
+    },
+
+    // A finger: the program makes the gestures (a long press, a second finger) of it,
+    // and says when a finger held still becomes a long press.
+    finger: function(kind, e) {
+      var p = TkCanvas.point(e);
+      Module['_tk_web_touch'](kind, e.pointerId, p[0], p[1]);
+      TkCanvas.awaitLongPress();
+      TkCanvas.schedulePump();
+    },
+
+    awaitLongPress: function() {
+      clearTimeout(TkCanvas.longPressTimer);
+      TkCanvas.longPressTimer = 0;
+      var wait = Module['_tk_web_touch_wait']();
+      if (wait < 0) return;
+      TkCanvas.longPressTimer = setTimeout(function() {
+        TkCanvas.longPressTimer = 0;
+        Module['_tk_web_touch_tick']();
+        TkCanvas.awaitLongPress();
+        TkCanvas.schedulePump();
+      }, wait + 1);
+    },
+
+    // Tab past the form's last stop: the page's next element (Shift+Tab: its previous
+    // one) takes the focus, as the keyboard expects of any element of a page.
+    focusLeave: function(backward) {
+      var c = TkCanvas.canvas;
+      var all = Array.prototype.filter.call(
+        document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]'),
+        function(el) {
+          return el === c || (el.tabIndex >= 0 && !el.disabled && el.getClientRects().length > 0);
+        });
+      var at = all.indexOf(c);
+      var next = at < 0 ? null : all[backward ? at - 1 : at + 1];
+      if (next) next.focus();
+      else c.blur();
     },
 
     modifiers: function(e) {
@@ -53,15 +114,17 @@ mergeInto(LibraryManager.library, {
     // down or up, as the page reports only the first press and last release itself.
     pointer: function(e) {
       var p = TkCanvas.point(e), m = TkCanvas.modifiers(e);
+      // A pen is a mouse: its tip the left button, its barrel button the right.
+      var kind = e.pointerType === 'pen' ? TkCanvas.POINTER_PEN : TkCanvas.POINTER_MOUSE;
       if (!TkCanvas.last || TkCanvas.last[0] !== p[0] || TkCanvas.last[1] !== p[1]) {
-        TkCanvas.post(TkCanvas.MOVE, p[0], p[1], 0, 0, 0, m);
+        TkCanvas.post(TkCanvas.MOVE, p[0], p[1], 0, 0, 0, m, kind);
         TkCanvas.last = p;
       }
       // Page button bits (1 left, 2 right, 4 middle) to the program's buttons.
       var bits = [[1, 0], [2, 1], [4, 2]];
       for (var i = 0; i < bits.length; ++i) {
         var was = (TkCanvas.buttons & bits[i][0]) !== 0, is = (e.buttons & bits[i][0]) !== 0;
-        if (was !== is) TkCanvas.post(is ? TkCanvas.DOWN : TkCanvas.UP, p[0], p[1], bits[i][1], 0, 0, m);
+        if (was !== is) TkCanvas.post(is ? TkCanvas.DOWN : TkCanvas.UP, p[0], p[1], bits[i][1], 0, 0, m, kind);
       }
       TkCanvas.buttons = e.buttons;
     },
@@ -96,7 +159,8 @@ mergeInto(LibraryManager.library, {
       TkCanvas.listen(c, 'pointerdown', function(e) {
         e.preventDefault();
         c.focus({preventScroll: true});
-        TkCanvas.pointer(e);
+        if (e.pointerType === 'touch') TkCanvas.finger(TkCanvas.FINGER_DOWN, e);
+        else TkCanvas.pointer(e);
         // The drag goes on outside the canvas, and its release comes back here. A
         // pointer the page no longer knows (already released) cannot be captured.
         try {
@@ -105,12 +169,28 @@ mergeInto(LibraryManager.library, {
           console.warn('no pointer capture: ' + error);
         }
       });
-      TkCanvas.listen(c, 'pointermove', TkCanvas.pointer);
-      TkCanvas.listen(c, 'pointerup', TkCanvas.pointer);
+      // Only the last move of each frame comes here (the browser's coalesced ones are
+      // left unread), and the program's queue keeps only the last of those waiting.
+      TkCanvas.listen(c, 'pointermove', function(e) {
+        if (e.pointerType === 'touch') TkCanvas.finger(TkCanvas.FINGER_MOVE, e);
+        else TkCanvas.pointer(e);
+      });
+      TkCanvas.listen(c, 'pointerup', function(e) {
+        if (e.pointerType === 'touch') TkCanvas.finger(TkCanvas.FINGER_UP, e);
+        else TkCanvas.pointer(e);
+      });
       TkCanvas.listen(c, 'pointercancel', function(e) {
-        // The page took the pointer (a touch turned into a scroll): release what was held.
-        TkCanvas.pointer({clientX: e.clientX, clientY: e.clientY, buttons: 0, type: e.type,
-                          shiftKey: e.shiftKey, altKey: e.altKey, ctrlKey: e.ctrlKey});
+        // The page or the system took the pointer (a palm, a gesture of its own): what
+        // was held is cancelled as Escape cancels it, never dropped where it is.
+        if (e.pointerType === 'touch') {
+          TkCanvas.finger(TkCanvas.FINGER_CANCEL, e);
+          return;
+        }
+        if (TkCanvas.buttons === 0) return;
+        TkCanvas.buttons = 0;
+        TkCanvas.post(TkCanvas.KEY_DOWN, 0, 0, 0, 27, 0, 0);
+        TkCanvas.post(TkCanvas.KEY_UP, 0, 0, 0, 27, 0, 0);
+        TkCanvas.post(TkCanvas.POINTER_CANCEL, 0, 0, 0, 0, 0, 0);
       });
       // The form's own popup menu answers the right button, not the browser's.
       TkCanvas.listen(c, 'contextmenu', function(e) { e.preventDefault(); });
@@ -127,6 +207,8 @@ mergeInto(LibraryManager.library, {
         TkCanvas.post(TkCanvas.KEY_UP, 0, 0, 0, e.keyCode, 0, TkCanvas.modifiers(e));
       });
       TkCanvas.listen(c, 'blur', function() { TkCanvas.post(TkCanvas.FOCUS_LOST, 0, 0, 0, 0, 0, 0); });
+      TkCanvas.listen(window, 'resize', TkCanvas.fit);
+      TkCanvas.watchFit();
     },
   },
 
@@ -135,7 +217,8 @@ mergeInto(LibraryManager.library, {
   tk_canvas_open__deps: ['$TkCanvas'],
   tk_canvas_open: function(caption, width, height) {
     var c = document.getElementById('form1');
-    document.title = UTF8ToString(caption);
+    // The page's title says what the page is for; the caption names the form.
+    TkCanvas.caption = UTF8ToString(caption);
     var first = !TkCanvas.canvas;
     TkCanvas.canvas = c;
     TkCanvas.width = width;
@@ -154,7 +237,12 @@ mergeInto(LibraryManager.library, {
 
   tk_canvas_caption__deps: ['$TkCanvas'],
   tk_canvas_caption: function(caption) {
-    document.title = UTF8ToString(caption);
+    TkCanvas.caption = UTF8ToString(caption);
+  },
+
+  tk_page_focus_leave__deps: ['$TkCanvas'],
+  tk_page_focus_leave: function(backward) {
+    TkCanvas.focusLeave(backward !== 0);
   },
 
   tk_canvas_put__deps: ['$TkCanvas'],
@@ -239,6 +327,7 @@ mergeInto(LibraryManager.library, {
 
   tk_canvas_ended__deps: ['$TkCanvas'],
   tk_canvas_ended: function() {
+    clearTimeout(TkCanvas.longPressTimer);
     TkCanvas.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
     TkCanvas.listeners = [];
     var c = TkCanvas.canvas;
@@ -247,7 +336,7 @@ mergeInto(LibraryManager.library, {
       c.hidden = true;
     }
     var status = document.getElementById('status');
-    if (status) status.textContent = document.title + ' has ended. Reload the page to start it again.';
+    if (status) status.textContent = (TkCanvas.caption || 'The program') + ' has ended. Reload the page to start it again.';
     document.body.dataset.ended = 'true';
   },
 });

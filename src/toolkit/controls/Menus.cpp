@@ -1,6 +1,8 @@
 #include "toolkit/controls/Menus.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,8 @@ constexpr int MenuInset = 2;
 constexpr int ItemPaddingX = 20;
 constexpr int ItemPaddingY = 3;
 constexpr int MinMenuWidth = 100;
+// The least row height, in the input's own pixels, while the pointer is a finger.
+constexpr int CoarseRowHeight = 32;
 // The submenu arrow's left column, from the row's right end.
 constexpr int ArrowInset = 12;
 // The first row of a submenu shown in its parent's place, which goes back to it.
@@ -36,11 +40,20 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false
   Measure.Font().Assign(Font);
   TMenuMetrics M;
   M.RowHeight = std::max(1, GetTextMetrics(Font).Height) + 2 * ItemPaddingY;
+  const auto Rows = static_cast<std::int64_t>(Items.size()) + (Back ? 1 : 0);
+  // A row a fingertip can hit without taking its neighbour, while a finger is in use;
+  // but no taller than lets every row of the level show in the window, since a row
+  // below its edge could not be reached at all.
+  TWindowSystem& WS = WindowSystem();
+  if (WS.CoarsePointer() && Rows > 0) {
+    const std::int64_t Wanted = static_cast<std::int64_t>(std::ceil(CoarseRowHeight * WS.TargetScale()));
+    const std::int64_t Fits = (std::int64_t{WS.Screen().Height()} - 2 * (MenuBorder + MenuInset)) / Rows;
+    M.RowHeight = ClampToInt(std::max<std::int64_t>(M.RowHeight, std::min(Wanted, Fits)));
+  }
   int Width = MinMenuWidth;
   for (const TMenuItem* Item : Items)
     Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(Item->Caption())} + 2 * ItemPaddingX));
   if (Back) Width = std::max(Width, ClampToInt(std::int64_t{Measure.TextWidth(BackCaption)} + 2 * ItemPaddingX));
-  const auto Rows = static_cast<std::int64_t>(Items.size()) + (Back ? 1 : 0);
   M.Height = ClampToInt(std::int64_t{M.RowHeight} * Rows + 2 * (MenuBorder + MenuInset));
   M.Width = ClampToInt(std::int64_t{Width} + 2 * (MenuBorder + MenuInset));
   return M;
@@ -127,6 +140,7 @@ class TMenuOverlay : public TOverlay {
     const std::vector<TMenuItem*>* Items = ItemList();
     if (!Items) return;
     TFont Font;
+    const int TextHeight = std::max(1, GetTextMetrics(Font).Height);
     for (int I = 0; I < Rows(); ++I) {
       const TMenuItem* Item = ItemAt(I);
       const TRect Row = RowRect(I);
@@ -143,7 +157,9 @@ class TMenuOverlay : public TOverlay {
       C.Font().Assign(Font);
       C.Font().SetColor(Ink);
       C.Brush().SetStyle(TBrushStyle::bsClear);
-      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, Row.Top + ItemPaddingY,
+      // Centred in the row, which a finger makes taller than the text needs.
+      const int TextTop = ClampToInt(std::int64_t{Row.Top} + (std::int64_t{Row.Height()} - TextHeight) / 2);
+      C.TextRect(Row.Intersect(Inside), Row.Left + ItemPaddingX - MenuInset, TextTop,
                  Item ? Item->Caption() : std::string(BackCaption));
     }
   }

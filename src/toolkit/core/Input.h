@@ -20,6 +20,10 @@ constexpr TCursor crNoDrop = -13;
 
 enum class TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
+// What produced a pointer event. A finger is coarse: it covers more than the pixels it
+// means, so targets grow for it; a pen is as precise as a mouse and acts as one.
+enum class TPointerKind : std::uint8_t { pkMouse = 0, pkTouch = 1, pkPen = 2 };
+
 // Modifier keys and mouse buttons held, as a small bit set.
 enum TShiftFlag : std::uint8_t {
   ssShift = 1 << 0,

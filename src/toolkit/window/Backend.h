@@ -32,6 +32,10 @@ struct TInputEvent {
     CloseRequest,  // the window's close box
     WindowMoved,   // X, Y: the new screen position of the client area's origin
     Resize,        // X, Y: the new width and height of the client area
+    // A press ends without a release (a second finger came, the system took the
+    // touch): the buttons are up and the capture is let go, and nothing is clicked
+    // or dropped. The gestures send Escape before it, which cancels a drag.
+    PointerCancel,
   };
   TKind Kind = TKind::MouseMove;
   int X = 0;
@@ -41,6 +45,9 @@ struct TInputEvent {
   std::uint32_t Char = 0;
   TShiftState Modifiers{};
   std::uint32_t Time = 0;
+  // For pointer events: the mouse, a finger (after the backend's gestures have made it
+  // a press, move or release) or a pen.
+  TPointerKind Pointer = TPointerKind::pkMouse;
 };
 
 class TBackend {
@@ -74,6 +81,13 @@ class TBackend {
   virtual void ShowCursor(TCursor Cursor) = 0;
   // The longest gap, in milliseconds, between two presses that make a double-click.
   virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }
+  // Tab went past the window's last tab stop (Shift+Tab before its first). True when
+  // the keyboard focus leaves the window for what surrounds it (a page's next element);
+  // false keeps it inside, and the tab order wraps around as on the desktop.
+  virtual bool FocusLeavesWindow(bool Backward) {
+    (void)Backward;
+    return false;
+  }
 };
 
 }  // namespace tk

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,14 @@ class TControl : public TComponent {
   void RemoveBoundsListener(TBoundsListener* Listener);
 
   virtual TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+  // A coarse pointer (a finger) at Local, client coordinates that may lie outside the
+  // control, is meant for this control when this gives a distance: targets drawn
+  // smaller than a fingertip claim a larger area around them. The nearest claim wins
+  // over the window under the point. None by default; the mouse never asks.
+  virtual std::optional<std::int64_t> CoarseTargetDistance(TPoint Local) const {
+    (void)Local;
+    return std::nullopt;
+  }
   int ClientWidth() const { return ClientRect().Width(); }
   int ClientHeight() const { return ClientRect().Height(); }
   // The client area's top-left corner in the main form's client coordinates (the

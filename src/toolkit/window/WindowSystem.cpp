@@ -6,6 +6,7 @@
 #include "toolkit/window/WindowSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -412,6 +413,9 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
     case K::MouseUp: FKeys[static_cast<std::size_t>(ButtonKey)] = false; break;
     case K::KeyDown: FKeys[Event.Key & 0xFF] = true; break;
     case K::KeyUp: FKeys[Event.Key & 0xFF] = false; break;
+    case K::PointerCancel:
+      FKeys[VK_LBUTTON] = FKeys[VK_RBUTTON] = FKeys[VK_MBUTTON] = false;
+      break;
     case K::FocusLost:
       // Another application has the keyboard and the pointer now: nothing stays
       // pressed here.
@@ -434,6 +438,7 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
       DispatchKey(Event);
       break;
     case K::FocusLost:
+    case K::PointerCancel:
       // Nothing stays captured here either.
       ReleaseCapture();
       break;
@@ -455,6 +460,7 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
 void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
   FPointer = {Event.X, Event.Y};
+  FLastPointer = Event.Pointer;
 
   if (!FOverlays.empty()) {
     TOverlay* Top = FOverlays.back().get();
@@ -518,7 +524,37 @@ void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
 }
 
 TControl* TWindowSystem::MouseTarget() const {
-  return FCapture ? FCapture : WindowAt(FDesktop, FPointer);
+  if (FCapture) return FCapture;
+  if (CoarsePointer() && FDesktop)
+    if (TControl* Claimed = CoarseTargetAt(FDesktop, FPointer)) return Claimed;
+  return WindowAt(FDesktop, FPointer);
+}
+
+TControl* TWindowSystem::CoarseTargetAt(TWinControl* Root, TPoint P) const {
+  // Front to back, as WindowAt looks; an equal claim further back loses.
+  TControl* Best = nullptr;
+  std::int64_t BestDistance = 0;
+  const auto Consider = [&](TControl* C) {
+    const TPoint O = C->SurfaceOrigin();
+    const TPoint Local{static_cast<int>(std::clamp<std::int64_t>(std::int64_t{P.X} - O.X, INT32_MIN, INT32_MAX)),
+                       static_cast<int>(std::clamp<std::int64_t>(std::int64_t{P.Y} - O.Y, INT32_MIN, INT32_MAX))};
+    const std::optional<std::int64_t> D = C->CoarseTargetDistance(Local);
+    if (D && (!Best || *D < BestDistance)) {
+      Best = C;
+      BestDistance = *D;
+    }
+  };
+  std::vector<TWinControl*> Stack{Root};
+  // A pre-order walk with the front-most child first.
+  while (!Stack.empty()) {
+    TWinControl* W = Stack.back();
+    Stack.pop_back();
+    if (!W->Visible() || !W->Enabled()) continue;
+    if (W != Root) Consider(W);
+    const std::vector<TWinControl*>& Children = TWindowSystemAccess::WinControls(*W);
+    for (TWinControl* Child : Children) Stack.push_back(Child);
+  }
+  return Best;
 }
 
 TControl* TWindowSystem::MouseReceiver(TControl* Target, TPoint Local) const {
@@ -572,6 +608,10 @@ void TWindowSystem::DispatchKey(const TInputEvent& Event) {
         if (!Wanted) {
           const bool Backward = Key == VK_TAB ? FShift.Contains(ssShift)
                                               : (Key == VK_LEFT || Key == VK_UP);
+          // Past the last stop (before the first) Tab may leave the window for what
+          // surrounds it; the arrows keep cycling inside.
+          if (Key == VK_TAB && FBackend && TabWraps(Target, Backward) && FBackend->FocusLeavesWindow(Backward))
+            return;
           NavigateFocus(Target, Backward);
           return;
         }
@@ -674,6 +714,16 @@ TWinControl* TWindowSystem::NextTabStop(TWinControl* From, bool Backward, const 
     if (IsStop(Order[I])) return Order[I];
   }
   return nullptr;
+}
+
+bool TWindowSystem::TabWraps(TWinControl* From, bool Backward) const {
+  TWinControl* Next = NextTabStop(From, Backward, nullptr);
+  if (!Next || !FDesktop) return false;
+  std::vector<TWinControl*> Order;
+  CollectTabOrder(FDesktop, Order);
+  const auto At = [&](TWinControl* W) { return std::find(Order.begin(), Order.end(), W) - Order.begin(); };
+  // A lone stop that has the focus wraps onto itself.
+  return Backward ? At(Next) >= At(From) : At(Next) <= At(From);
 }
 
 bool TWindowSystem::NavigateFocus(TWinControl* From, bool Backward) {

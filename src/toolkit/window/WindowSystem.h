@@ -193,6 +193,16 @@ class TWindowSystem {
   // SetCursor calls it: the one override of the decision below.
   void ShowCursor(TCursor Cursor);
   TPoint PointerPos() const { return FPointer; }  // surface coordinates
+  // What produced the last pointer event. While it was a finger (coarse), targets
+  // smaller than a fingertip claim a larger area (CoarseTargetDistance) and menus
+  // have taller rows.
+  TPointerKind LastPointer() const { return FLastPointer; }
+  bool CoarsePointer() const { return FLastPointer == TPointerKind::pkTouch; }
+  // Surface pixels per pixel of the input's own measure: above 1 where the surface is
+  // shown scaled down (a page narrower than the form), so that a target sized for a
+  // finger is sized in what the finger sees. Set by the backend; 1 by default.
+  double TargetScale() const { return FTargetScale; }
+  void SetTargetScale(double Value) { FTargetScale = Value >= 1 && Value <= 64 ? Value : 1; }
   // The one place that decides the shown cursor: that of the control holding the
   // capture, else that of the control under the pointer. Asked at each pointer move,
   // when the capture is released and when a control's cursor changes.
@@ -226,12 +236,18 @@ class TWindowSystem {
   TInputFilter* ActiveFilter() const { return FTopLevel ? FTopLevel->InputFilter() : nullptr; }
   // Where mouse input goes now: the capture, else the window under the pointer.
   TControl* MouseTarget() const;
+  // The control whose enlarged target the coarse pointer at SurfacePoint lies in, the
+  // nearest of them; none when no control claims the point.
+  TControl* CoarseTargetAt(TWinControl* Root, TPoint SurfacePoint) const;
   // The control that a mouse message to Target at Local ends up with.
   TControl* MouseReceiver(TControl* Target, TPoint Local) const;
   bool IsSecondClick(const TInputEvent& Event, const TControl* Receiver) const;
   void DispatchKey(const TInputEvent& Event);
   bool PreviewKey(const TInputEvent& Event);
   bool NavigateFocus(TWinControl* From, bool Backward);
+  // Whether Tab (Shift+Tab) from From goes round from the last stop to the first (the
+  // first to the last).
+  bool TabWraps(TWinControl* From, bool Backward) const;
   // Whether the control or one of its parents is being destroyed: it takes no focus.
   static bool Leaving(const TControl* Control);
 
@@ -252,6 +268,8 @@ class TWindowSystem {
   TShiftState FShift;
   TCursor FCursor = crDefault;
   TPoint FPointer{-1, -1};
+  TPointerKind FLastPointer = TPointerKind::pkMouse;
+  double FTargetScale = 1;
   // The last left press that could begin a double-click.
   struct TLastPress {
     const TControl* Receiver = nullptr;
