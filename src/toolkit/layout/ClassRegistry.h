@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -247,13 +248,24 @@ inline TPropertyInfo Make(std::string Name, TValueKind Kind) {
   P.Kind = Kind;
   return P;
 }
-template <class T>
-T& As(TComponent& C) {
-  return dynamic_cast<T&>(C);
-}
+// The component as T, checked (std::bad_cast when it is no T). dynamic_cast compares
+// type names at each step up the class tree, and properties are read and set by the
+// thousand while a layout is read or applied, so each T remembers the dynamic types it
+// has checked; for those, single non-virtual inheritance from TComponent makes the
+// static_cast exact.
 template <class T>
 const T& As(const TComponent& C) {
-  return dynamic_cast<const T&>(C);
+  thread_local std::vector<const std::type_info*> Known;
+  const std::type_info* Type = &typeid(C);
+  for (const std::type_info* K : Known)
+    if (K == Type) return static_cast<const T&>(C);
+  const T& Checked = dynamic_cast<const T&>(C);
+  Known.push_back(Type);
+  return Checked;
+}
+template <class T>
+T& As(TComponent& C) {
+  return const_cast<T&>(As<T>(static_cast<const TComponent&>(C)));
 }
 template <class V, class T, class G>
 TPropValue Got(const TComponent& C, const G& Getter) {
