@@ -62,13 +62,6 @@ class DragTimelineTest : public DemoTest {
   TPoint OnLabel() const { return At(Form->Label1, 20, 8); }
   TPoint OnProbe() const { return At(Probe, 10, 10); }
 
-  void ExpectScreenIsAFreshRepaint() {
-    const std::vector<std::uint32_t> Now = Screen.Snapshot();
-    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
-    WindowSystem().PaintDamage();
-    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
-  }
-
   TPanel* Probe = nullptr;
   TEar Ear;
 };

@@ -73,14 +73,6 @@ class KeepTest : public DemoTest {
       if (C != Form->StretchHandle1) S.Order.push_back(C);
     return S;
   }
-  void DragControl(const TControl* C, int DX, int DY) {
-    const TPoint From = At(C, 4, 4);
-    Screen.PressAt(From.X, From.Y);
-    Screen.MoveTo(From.X + DX / 2, From.Y + DY / 2);
-    Screen.MoveTo(From.X + DX, From.Y + DY);
-    Screen.Release();
-    Screen.MoveTo(From.X + DX + 1, From.Y + DY);
-  }
   // The handle's menu opened over the selection with the right button, and its last
   // row chosen with the left.
   void ChooseResetLayout(const TControl* Over) {

@@ -75,6 +75,17 @@ void TTestScreen::Key(std::uint16_t Key) {
   KeyUp(Key);
 }
 
+void TTestScreen::Tab(bool Backward) {
+  if (Backward) Hold(ssShift, true);
+  Key(VK_TAB);
+  if (Backward) Hold(ssShift, false);
+}
+
+TColor TTestScreen::Pixel(const TControl* C, int X, int Y) {
+  const TPoint O = C->SurfaceOrigin();
+  return Pixel(O.X + X, O.Y + Y);
+}
+
 void TTestScreen::Type(const std::string& Text) {
   // One event per character, as an input method delivers them.
   for (std::size_t Pos = 0; Pos < Text.size();) {
