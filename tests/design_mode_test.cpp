@@ -3,6 +3,8 @@
 // without a trace when editing ends; Escape climbing from a control to its container;
 // the menu's "Bring to front" and "Send to back", undone like any step; and the menu's
 // submenus on so small a window.
+//
+// Sections: the design surface, Escape, the menu.
 #include <gtest/gtest.h>
 
 #include <cstdint>

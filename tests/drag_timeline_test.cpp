@@ -5,6 +5,8 @@
 // event and that the screen is what a fresh paint draws (with the ghost over it while
 // one is shown). Then the drag re-framed under the pointer, and the ghost ended every
 // way over a screen that was repainted beneath it.
+//
+// Sections: the table, the release of a cancel, re-framed mid-drag, repainted beneath.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -2,6 +2,9 @@
 // Control+Z / Control+Y / Control+Shift+Z undo and redo what the handle changed,
 // Control+A selects every control of the form; all of them whichever control has the
 // keyboard focus.
+//
+// Sections: Escape, undo and redo, restack and reparent, long histories, select all,
+// focus, the handle's menu.
 #include <algorithm>
 #include <string>
 #include <utility>

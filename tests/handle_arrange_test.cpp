@@ -1,6 +1,8 @@
 // The arrange commands: their geometry as tables of worked cases, then the handle
 // applying them (one step of the history, the selection kept and framed again, the grid
 // left out, refused when locked or short of controls, safe against hostile members).
+//
+// Sections: geometry, the handle.
 #include <iterator>
 #include <limits>
 #include <memory>

@@ -1,5 +1,8 @@
 // Pointer zones, cursors, dragging and resizing with the ghost frame on the screen,
 // driven by injected mouse input.
+//
+// Sections: the worked examples, grid 8, zones and cursors, what does not drag,
+// controls far out in the coordinate range.
 #include <array>
 #include <string>
 #include <vector>

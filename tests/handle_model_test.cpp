@@ -1,6 +1,9 @@
 // The handle's model: construction, the attached set, group bounds, carrying bounds
 // over to the attached controls, stacking, the grid, the layout description, and the
 // handle's answers to the window system.
+//
+// Sections: construction and window, attaching, a control destroyed while attached,
+// carrying bounds over, stacking, grid, design mode, layout description.
 #include <limits>
 #include <string>
 

@@ -2,6 +2,8 @@
 // cannot be applied set aside with one line that says why, the command line that
 // starts afresh, a save that fails at the end shown and the old file kept, and the
 // menu's "Reset layout" undone as one step.
+//
+// Sections: the command line, the file at start, the end.
 #include <sys/stat.h>
 
 #include <cerrno>

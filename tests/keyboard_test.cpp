@@ -2,6 +2,9 @@
 // opens, Tab and Shift+Tab through the stops, where the focus goes when its control
 // leaves, the signs of focus (a button's dotted rectangle, a field's caret), Space and
 // Enter on a button, and typing any Unicode character into the text fields.
+//
+// Sections: focus on show, Tab and Shift+Tab, a leaving focus, signs of focus, Space
+// and Enter, any character.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,6 +1,8 @@
 // Where the layout editor's drags leave controls: held inside their parent, so what is
 // saved comes back; dropped on another container, made its children at the place the
 // ghost showed, undone and redone as one step and kept by the arrangement.
+//
+// Sections: held inside, dropping, hostile callers.
 #include <gtest/gtest.h>
 
 #include <functional>

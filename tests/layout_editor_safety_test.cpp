@@ -2,6 +2,9 @@
 // handlers that destroy the handle, the editor or the whole form in the middle of a
 // selection or a change, and keys typed into a field the host keeps working. Also the
 // editor's Reset as one undoable step of bounds and stacking order alike.
+//
+// Sections: parts destroyed, a change that ends the form, focus handlers, an exempt
+// field's keys, reset.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,6 +1,9 @@
 // The layout editor through the user's input: what controls hear while it is on (and
 // after it is off), what a press, a band, a key selects, the events, and switching off
 // in the middle of a gesture.
+//
+// Sections: the filter, selecting, keys, the menu, events, switching off, hostile
+// callers, keeping it.
 #include <gtest/gtest.h>
 
 #include <cstdio>

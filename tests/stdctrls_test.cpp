@@ -1,6 +1,8 @@
 // The standard controls and the popup menu driven through injected input on the
 // headless screen: focus, editing keys, the button's pressed look and click rules,
 // and opening, choosing from and dismissing a context menu.
+//
+// Sections: text fields, button, look, popup menu.
 #include <gtest/gtest.h>
 
 #include <functional>
