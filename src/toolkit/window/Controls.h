@@ -2,6 +2,9 @@
 // and the mouse events; TGraphicControl paints on its parent and has no window;
 // TWinControl has a window of its own, children, focus and keys; TCustomControl adds a
 // canvas and an overridable Paint.
+//
+// Sections, in order: TCreateParams; TControlCanvas; TBoundsListener; TControl;
+// TGraphicControl; TWinControl; TWindowSystemAccess; TCustomControl.
 #pragma once
 
 #include <cstdint>
