@@ -292,6 +292,26 @@ TEST_F(DragTimelineTest, CancelledDragsReleaseNeverReachesTheButtonBeneath) {
   ExpectScreenIsAFreshRepaint();
 }
 
+// A right press kept on a member whose release went to another window: once the
+// pointer crosses the handle with the button up, that press is forgotten, so the
+// release of a later press on Memo1 (whose handler adds it, handing the pointer to
+// the handle) still reaches Memo1.
+TEST_F(DragTimelineTest, AKeptPressWhoseReleaseWasLostIsForgotten) {
+  int MemoReleases = 0;
+  Form->Memo1->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++MemoReleases; };
+  Screen.PressAt(OnLabel().X, OnLabel().Y, TMouseButton::mbRight);
+  Screen.FocusLost();
+  Screen.ReleaseAt(900, 600, TMouseButton::mbRight);  // on another window: never reaches us
+  Screen.MoveTo(OnProbe().X, OnProbe().Y);
+  const TPoint M = At(Form->Memo1, 60, 40);
+  Screen.Hold(ssShift, true);
+  Screen.PressAt(M.X, M.Y, TMouseButton::mbRight);
+  Screen.Hold(ssShift, false);
+  ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1, Form->Memo1}));
+  Screen.Release(TMouseButton::mbRight);
+  EXPECT_EQ(MemoReleases, 1);
+}
+
 // The release moves the members (damaging their old and new places) and paints the
 // parent at once; what that paint covered is not painted again when the queue runs dry.
 TEST_F(DragTimelineTest, ReleasePaintsOnce) {

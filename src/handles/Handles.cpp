@@ -606,6 +606,11 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
 
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
+  // A kept press whose release went elsewhere (the focus was lost) is over once its
+  // button is seen up: a later release of it, pressed elsewhere, is not ours to keep.
+  if (!LeftHeld) FKeptPresses &= static_cast<std::uint8_t>(~1u);
+  if (!Shift.Contains(tk::ssRight)) FKeptPresses &= static_cast<std::uint8_t>(~2u);
+  if (!Shift.Contains(tk::ssMiddle)) FKeptPresses &= static_cast<std::uint8_t>(~4u);
   if (!LeftHeld && FDrag && FDrag->Cancelled) EndDrag();
   if (LeftHeld && !FDrag && !FLocked) {
     // The button came down elsewhere (the press that attached us): the drag starts

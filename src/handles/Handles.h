@@ -344,8 +344,9 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   //                                                           focus, capture let go
   //   left release                  cancelled   none          swallowed: nothing moves or
   //                                                           hears of it; capture let go
-  //   release of a kept press       none or     unchanged     kept: OnMouseUp only
-  //     (not ending a drag)         drag
+  //   release of a kept press       none or     unchanged     kept: OnMouseUp only (a
+  //     (not ending a drag)         drag                      move with its button up
+  //                                                           forgets a kept press)
   //   any other release             none or     unchanged     passed on beneath
   //     (its press passed on, or    drag
   //     it came elsewhere)
