@@ -1,5 +1,7 @@
 #include "TestScreen.h"
 
+#include "Placing.h"
+
 #include <filesystem>
 #include <iterator>
 
@@ -79,6 +81,12 @@ void TTestScreen::Tab(bool Backward) {
   if (Backward) Hold(ssShift, true);
   Key(VK_TAB);
   if (Backward) Hold(ssShift, false);
+}
+
+void TTestScreen::ClickCentre(const TControl* C, TMouseButton Button) {
+  const TPoint P = Centre(C);
+  MoveTo(P.X, P.Y);
+  Click(P.X, P.Y, Button);
 }
 
 TColor TTestScreen::Pixel(const TControl* C, int X, int Y) {

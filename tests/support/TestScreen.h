@@ -48,6 +48,8 @@ class TTestScreen {
   void Key(std::uint16_t Key);
   // Tab, or Shift+Tab: the focus to the next (previous) tab stop.
   void Tab(bool Backward = false);
+  // The pointer moved to the middle of C, then a click there.
+  void ClickCentre(const TControl* C, TMouseButton Button = TMouseButton::mbLeft);
   // UTF-8 text, typed one character (code point) at a time.
   void Type(const std::string& Text);
   void FocusLost();
