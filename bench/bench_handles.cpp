@@ -4,6 +4,10 @@
 // after many nudges. Forms of N
 // labels (N = 1, 100, 1,000, 10,000) on the demo form, selected by a rubber band; the
 // arrange commands on 10,000 of them.
+//
+// Sections, in order: the form of N labels (TBenchForm); drags (pointer moves,
+// release); the band; nudges; repainting (labels, client area, the ghost's area);
+// snapping drags; undo; the history's memory; the arrange commands.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -1,5 +1,8 @@
 // The arrangement of Form1: saved with only what a user arranges, applied back by name,
 // all or nothing, with the names a newer or older form lacks skipped and listed.
+//
+// Sections: saving and applying Form1's arrangement (ArrangementTest), then where the
+// demo keeps it (ArrangementPathTest).
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -149,13 +149,16 @@ TEST_F(DemoArrangeTest, ItemsAreEnabledAsTheSelectionAllowsEachTimeTheMenuOpens)
     const char* Name;
     std::vector<TControl*> Select;
     bool Lock;
+    // The items enabled, in the menu's order: six alignments, two centrings, two
+    // spacings, three sizes.
+    const char* Enabled;
   };
   const std::vector<TCase> Cases{
-      {"One", {Form->Label1}, false},
-      {"Two", {Form->Label1, Form->Shape1}, false},
-      {"Three", {Form->Label1, Form->Shape1, Form->Memo1}, false},
-      {"ThreeLocked", {Form->Label1, Form->Shape1, Form->Memo1}, true},
-      {"OneAgain", {Form->Memo1}, false},
+      {"One", {Form->Label1}, false, "0000001100000"},
+      {"Two", {Form->Label1, Form->Shape1}, false, "1111111100111"},
+      {"Three", {Form->Label1, Form->Shape1, Form->Memo1}, false, "1111111111111"},
+      {"ThreeLocked", {Form->Label1, Form->Shape1, Form->Memo1}, true, "0000000000000"},
+      {"OneAgain", {Form->Memo1}, false, "0000001100000"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -166,10 +169,9 @@ TEST_F(DemoArrangeTest, ItemsAreEnabledAsTheSelectionAllowsEachTimeTheMenuOpens)
     ASSERT_EQ(Locked(), C.Lock);
     ClickOn(C.Select.front(), 20, 8, TMouseButton::mbRight);
     ASSERT_TRUE(Form->PopupMenu1->IsOpen());
-    const int N = static_cast<int>(C.Select.size());
     for (int I = 0; I < handles::ArrangeCommandCount; ++I) {
       const auto Command = static_cast<TArrangeCommand>(I);
-      EXPECT_EQ(Form->ArrangeItem(Command)->Enabled(), !C.Lock && N >= handles::ArrangeMinimum(Command)) << I;
+      EXPECT_EQ(Form->ArrangeItem(Command)->Enabled(), C.Enabled[I] == '1') << I;
     }
     EXPECT_TRUE(Form->Align1->Enabled());
     EXPECT_TRUE(Form->Size1->Enabled());

@@ -11,14 +11,7 @@
 namespace demo::test {
 namespace {
 
-class DemoKeyboardTest : public DemoTest {
- protected:
-  void Tab(bool Backward = false) {
-    if (Backward) Screen.Hold(ssShift, true);
-    Screen.Key(VK_TAB);
-    if (Backward) Screen.Hold(ssShift, false);
-  }
-};
+using DemoKeyboardTest = DemoTest;
 
 TEST_F(DemoKeyboardTest, Memo1HasTheFocusAndShowsItsCaretFromTheStart) {
   EXPECT_TRUE(Form->Memo1->Focused());
@@ -39,7 +32,7 @@ TEST_F(DemoKeyboardTest, TabWalksEveryControlInTheLayoutsTabOrder) {
   std::vector<TWinControl*> Seen;
   for (char Digit = '1'; Digit <= '7'; ++Digit) {
     Screen.Type(std::string(1, Digit));
-    Tab();
+    Screen.Tab();
     Seen.push_back(WindowSystem().Focus());
   }
   Screen.Type("8");
@@ -48,12 +41,12 @@ TEST_F(DemoKeyboardTest, TabWalksEveryControlInTheLayoutsTabOrder) {
   EXPECT_EQ(Form->Edit1->Text(), "Edit16");
   EXPECT_TRUE(Selection().empty());
 
-  Tab(true);
+  Screen.Tab(true);
   EXPECT_EQ(WindowSystem().Focus(), Form->Button1);
 }
 
 TEST_F(DemoKeyboardTest, SpaceAndEnterPressTheFocusedCommandButton) {
-  for (int I = 0; I < 3; ++I) Tab();
+  for (int I = 0; I < 3; ++I) Screen.Tab();
   ASSERT_EQ(WindowSystem().Focus(), Form->Button4);
   Screen.KeyDown(VK_SPACE);
   EXPECT_FALSE(Locked());  // the click comes on the release

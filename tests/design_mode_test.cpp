@@ -3,6 +3,8 @@
 // without a trace when editing ends; Escape climbing from a control to its container;
 // the menu's "Bring to front" and "Send to back", undone like any step; and the menu's
 // submenus on so small a window.
+//
+// Sections: the design surface, Escape, the menu.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Placing.h"
 #include "TestScreen.h"
 #include "handles/EditorKeys.h"
 #include "handles/LayoutEditor.h"
@@ -22,6 +25,8 @@ namespace {
 
 using namespace tk;
 using handles::TLayoutEditor;
+using tk::test::Centre;
+using tk::test::Place;
 using tk::test::TTestScreen;
 
 // A label, a field and a button on the form; a white panel holding a field and a
@@ -37,12 +42,6 @@ struct TDialog {
   TButton* Button2 = nullptr;
   TButton* Done = nullptr;
   TLayoutEditor* Editor = nullptr;
-
-  static void Place(TControl* C, TWinControl* Parent, const char* Name, int L, int T, int W, int H) {
-    C->SetName(Name);
-    C->SetParent(Parent);
-    C->SetBounds(L, T, W, H);
-  }
 
   void Build(TTestScreen& Screen, bool WithEditor) {
     Form = &Screen.CreateForm<TForm>();
@@ -82,15 +81,6 @@ class DesignModeTest : public ::testing::Test {
   void SetUp() override { D.Build(Screen, true); }
 
   std::vector<TControl*> Selected() const { return D.Editor->Handle().AttachedControls(); }
-  static TPoint Centre(const TControl* C) {
-    const TPoint O = C->Parent()->SurfaceOrigin();
-    return {O.X + C->Left() + C->Width() / 2, O.Y + C->Top() + C->Height() / 2};
-  }
-  void ClickOn(const TControl* C, TMouseButton B = TMouseButton::mbLeft) {
-    const TPoint P = Centre(C);
-    Screen.MoveTo(P.X, P.Y);
-    Screen.Click(P.X, P.Y, B);
-  }
   void SetGrid(int X, int Y) {
     D.Editor->Handle().SetGridX(X);
     D.Editor->Handle().SetGridY(Y);
@@ -169,7 +159,7 @@ TEST_F(DesignModeTest, TheGridShowsOnTheBareAreaOfTheFormAndOfEveryContainer) {
   Screen.SavePng("design-mode-grid");
 
   // A selection: the handle's frame is not a control, the dots show through it.
-  ClickOn(D.Edit2);
+  Screen.ClickCentre(D.Edit2);
   EXPECT_EQ(Selected(), std::vector<TControl*>{D.Edit2});
   const TPoint O = D.Panel1->SurfaceOrigin();
   EXPECT_EQ(Screen.Pixel(O.X + 112, O.Y + 40) & 0xFFFFFF, Screen.Pixel(O.X + 8, O.Y + 120) & 0xFFFFFF)
@@ -371,7 +361,7 @@ TEST_F(DesignModeTest, EscapeAtRestClimbsToTheContainerThenClears) {
     SCOPED_TRACE(C.Name);
     for (std::size_t I = 0; I < C.Picked.size(); ++I) {
       if (I > 0) Screen.Hold(ssShift, true);
-      ClickOn(C.Picked[I]);
+      Screen.ClickCentre(C.Picked[I]);
       Screen.Hold(ssShift, false);
     }
     ASSERT_EQ(Selected(), C.Picked);
@@ -388,7 +378,7 @@ TEST_F(DesignModeTest, EscapeAtRestClimbsToTheContainerThenClears) {
 
 TEST_F(DesignModeTest, EscapeDuringADragOrABandOnlyEndsIt) {
   D.Editor->SetActive(true);
-  ClickOn(D.Edit2);
+  Screen.ClickCentre(D.Edit2);
   // A drag: cancelled, the selection kept, even with a second Escape while held.
   const TPoint P = Centre(D.Edit2);
   Screen.MoveTo(P.X, P.Y);
@@ -417,7 +407,7 @@ class DesignMenuTest : public DesignModeTest {
  protected:
   // Opens the editor's menu on the selection and clicks the row of Item.
   void ChooseFromMenu(const TMenuItem& Item) {
-    ClickOn(Selected().front(), TMouseButton::mbRight);
+    Screen.ClickCentre(Selected().front(), TMouseButton::mbRight);
     ASSERT_TRUE(D.Editor->Menu().IsOpen());
     const TRect M = WindowSystem().TopOverlay()->Bounds();
     const auto& Items = D.Editor->Menu().Items();
@@ -459,7 +449,7 @@ TEST_F(DesignMenuTest, BringToFrontAndSendToBackAreOneUndoableStepEach) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    ClickOn(C.Picked);
+    Screen.ClickCentre(C.Picked);
     int Changes = 0;
     D.Editor->OnLayoutChanged = [&Changes](TObject*) { ++Changes; };
     const std::size_t Steps = D.Editor->History().UndoCount();
@@ -487,7 +477,7 @@ TEST_F(DesignMenuTest, GreyedWithNothingSelectedOrLocked) {
   EXPECT_FALSE(D.Editor->SendToBackItem().Enabled());
   Screen.Key(VK_ESCAPE);
 
-  ClickOn(D.Edit2);
+  Screen.ClickCentre(D.Edit2);
   D.Editor->Handle().SetLocked(true);
   const std::vector<TControl*> Before = Order(D.Panel1);
   ChooseFromMenu(D.Editor->BringToFrontItem());
@@ -498,7 +488,7 @@ TEST_F(DesignMenuTest, GreyedWithNothingSelectedOrLocked) {
   Screen.Key(VK_ESCAPE);
 
   D.Editor->Handle().SetLocked(false);
-  ClickOn(D.Edit2, TMouseButton::mbRight);
+  Screen.ClickCentre(D.Edit2, TMouseButton::mbRight);
   EXPECT_TRUE(D.Editor->BringToFrontItem().Enabled());
   EXPECT_TRUE(D.Editor->SendToBackItem().Enabled());
   Screen.Key(VK_ESCAPE);
@@ -510,8 +500,8 @@ TEST_F(DesignMenuTest, ItsSubmenusLeaveTheMenuInSightOnASmallWindow) {
   D.Editor->SetActive(true);
   for (TControl* C : {static_cast<TControl*>(D.Button1), static_cast<TControl*>(D.Label1)}) {
     SCOPED_TRACE(C->Name());
-    ClickOn(C);
-    ClickOn(C, TMouseButton::mbRight);
+    Screen.ClickCentre(C);
+    Screen.ClickCentre(C, TMouseButton::mbRight);
     ASSERT_TRUE(D.Editor->Menu().IsOpen());
     const TRect M = WindowSystem().TopOverlay()->Bounds();
     const int RowHeight = (M.Height() - 6) / D.Editor->Menu().Count();

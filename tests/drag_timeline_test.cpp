@@ -1,11 +1,15 @@
 // The handle's drag, event by event, as the table beside TStretchHandle::TDrag says:
 // each row reaches its "before" state through user input on the demo form, delivers
-// its event and checks the state after, who heard the event and that the screen is
-// what a fresh paint draws (with the ghost over it while one is shown). Then the
-// drag re-framed under the pointer, and the ghost ended every way over a screen that
-// was repainted beneath it.
+// its event (through input, except the rows whose event is a call: attaching from
+// code, hiding, detaching, destroying) and checks the state after, who heard the
+// event and that the screen is what a fresh paint draws (with the ghost over it while
+// one is shown). Then the drag re-framed under the pointer, and the ghost ended every
+// way over a screen that was repainted beneath it.
+//
+// Sections: the table, the release of a cancel, re-framed mid-drag, repainted beneath.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,16 +52,17 @@ class DragTimelineTest : public DemoTest {
     ASSERT_TRUE(H()->BoundsRect().Contains(TPoint{160, 150}));
   }
 
+  // Makes the ear hear what reaches the probe and Label1 (a member beneath the
+  // handle) from now on.
+  void ListenBeneath() {
+    Ear = {};
+    Ear.Listen(*Probe);
+    Ear.Listen(*Form->Label1);
+  }
+
   TStretchHandle* H() const { return Form->StretchHandle1; }
   TPoint OnLabel() const { return At(Form->Label1, 20, 8); }
   TPoint OnProbe() const { return At(Probe, 10, 10); }
-
-  void ExpectScreenIsAFreshRepaint() {
-    const std::vector<std::uint32_t> Now = Screen.Snapshot();
-    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
-    WindowSystem().PaintDamage();
-    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
-  }
 
   TPanel* Probe = nullptr;
   TEar Ear;
@@ -69,6 +74,10 @@ enum class TState {
   None,          // button up
   NoneHeld,      // the press that picked Label1 is still down; no drag yet
   NoneLocked,    // locked, the button pressed on the probe through the handle
+  Locked,        // locked (by the Lock button), button up
+  LockedOnMember,  // locked, the left button pressed on Label1
+  RightOnMember,   // no drag, the right button pressed on Label1
+  DragRightOnMember,  // dragging, the right button pressed on Label1 as well
   Drag,          // dragging Label1 and Shape1, the ghost on the screen
   DragButtonUp,  // the same after the focus went and the release was lost
   Cancelled,     // Escape during the drag, the button still down
@@ -78,14 +87,18 @@ enum class TState {
 enum class TEvent {
   LeftPressOnMember,
   LeftPressElsewhere,
+  RightPressOnMember,
   RightPressElsewhere,
   MoveLeftHeld,
   MoveLeftUp,
   LeftRelease,
+  LeftReleaseOnMember,
   RightRelease,
+  RightReleaseOnMember,
   FocusLost,
   Cancel,
   AttachMember,
+  AttachOtherParent,
   LoseMember,
   Hide,
   Detach,
@@ -102,6 +115,7 @@ struct TRow {
   bool Ghost;     // a ghost on the screen after the event
   bool Heard;     // the probe beneath heard a press or a release
   bool Captured;  // the handle holds the pointer after the event
+  std::optional<TCursor> Shown = std::nullopt;  // the cursor shown after, where it matters
   friend void PrintTo(const TRow& R, std::ostream* Os) { *Os << R.Name; }
 };
 
@@ -114,9 +128,16 @@ class DragTimeline : public DragTimelineTest, public ::testing::WithParamInterfa
       Screen.MoveTo(L.X, L.Y);
       return;
     }
-    if (S == TState::NoneLocked) {
-      H()->SetLocked(true);
-      Screen.PressAt(OnProbe().X, OnProbe().Y);
+    if (S == TState::NoneLocked || S == TState::Locked || S == TState::LockedOnMember) {
+      ClickOn(Form->Button4);
+      ASSERT_TRUE(H()->Locked());
+      if (S == TState::NoneLocked) Screen.PressAt(OnProbe().X, OnProbe().Y);
+      if (S == TState::Locked) Screen.MoveTo(L.X, L.Y);
+      if (S == TState::LockedOnMember) Screen.PressAt(L.X, L.Y);
+      return;
+    }
+    if (S == TState::RightOnMember) {
+      Screen.PressAt(L.X, L.Y, TMouseButton::mbRight);
       return;
     }
     if (S == TState::NoneHeld) {
@@ -132,6 +153,7 @@ class DragTimeline : public DragTimelineTest, public ::testing::WithParamInterfa
     Screen.MoveTo(L.X + 30, L.Y + 20);  // the first ghost
     ASSERT_TRUE(H()->Dragging());
     ASSERT_FALSE(H()->GhostRect().IsZero());
+    if (S == TState::DragRightOnMember) Screen.PressAt(L.X, L.Y, TMouseButton::mbRight);
     if (S == TState::Cancelled || S == TState::CancelledUp) Screen.Key(VK_ESCAPE);
     if (S == TState::DragButtonUp || S == TState::CancelledUp) {
       Screen.FocusLost();
@@ -143,14 +165,25 @@ class DragTimeline : public DragTimelineTest, public ::testing::WithParamInterfa
     switch (E) {
       case TEvent::LeftPressOnMember: Screen.PressAt(OnLabel().X, OnLabel().Y); break;
       case TEvent::LeftPressElsewhere: Screen.PressAt(OnProbe().X, OnProbe().Y); break;
+      case TEvent::RightPressOnMember: Screen.PressAt(OnLabel().X, OnLabel().Y, TMouseButton::mbRight); break;
       case TEvent::RightPressElsewhere: Screen.PressAt(OnProbe().X, OnProbe().Y, TMouseButton::mbRight); break;
       case TEvent::MoveLeftHeld:
       case TEvent::MoveLeftUp: Screen.MoveTo(OnLabel().X + 8, OnLabel().Y + 8); break;
       case TEvent::LeftRelease: Screen.ReleaseAt(OnProbe().X, OnProbe().Y); break;
+      case TEvent::LeftReleaseOnMember: Screen.ReleaseAt(OnLabel().X, OnLabel().Y); break;
       case TEvent::RightRelease: Screen.ReleaseAt(OnProbe().X, OnProbe().Y, TMouseButton::mbRight); break;
+      case TEvent::RightReleaseOnMember: Screen.ReleaseAt(OnLabel().X, OnLabel().Y, TMouseButton::mbRight); break;
       case TEvent::FocusLost: Screen.FocusLost(); break;
-      case TEvent::Cancel: H()->CancelDrag(); break;
-      case TEvent::AttachMember: H()->AttachControl(Form->Memo1); break;
+      case TEvent::Cancel: Screen.Key(VK_ESCAPE); break;
+      case TEvent::AttachMember: {
+        // The demo's way: Shift+right press on Memo1, passed on to it through the handle.
+        const TPoint M = At(Form->Memo1, 60, 40);
+        Screen.Hold(ssShift, true);
+        Screen.PressAt(M.X, M.Y, TMouseButton::mbRight);
+        Screen.Hold(ssShift, false);
+        break;
+      }
+      case TEvent::AttachOtherParent: H()->AttachControl(Form->Edit1); break;
       case TEvent::LoseMember:
         delete Form->Shape1;
         Form->Shape1 = nullptr;
@@ -168,8 +201,7 @@ class DragTimeline : public DragTimelineTest, public ::testing::WithParamInterfa
 TEST_P(DragTimeline, EventLeadsWhereTheTableSays) {
   const TRow& R = GetParam();
   Reach(R.Before);
-  Ear = {};
-  Ear.Listen(*Probe);
+  ListenBeneath();
   Deliver(R.Event);
   Screen.Process();  // as the event loop does once the queue is empty
   if (R.After == TAfter::Gone) {
@@ -185,6 +217,9 @@ TEST_P(DragTimeline, EventLeadsWhereTheTableSays) {
     EXPECT_EQ(Ear.Clicks, 0);
   }
   EXPECT_EQ(WindowSystem().Capture() == H(), R.Captured);
+  if (R.Shown) {
+    EXPECT_EQ(Screen.Cursor(), *R.Shown);
+  }
   ExpectScreenIsAFreshRepaint();
 }
 
@@ -197,11 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
         //    name                              before        event                 after             ghost  heard  captured
         TRow{"PressOnMemberStartsADrag",        None,         LeftPressOnMember,    TAfter::Drag,      false, false, true},
         TRow{"PressOnMemberAfterLostRelease",   DragButtonUp, LeftPressOnMember,    TAfter::Drag,      true,  false, true},
+        TRow{"LockedPressOnMemberIsKept",       Locked,       LeftPressOnMember,    TAfter::None,      false, false, true},
+        TRow{"RightPressOnMemberIsKept",        None,         RightPressOnMember,   TAfter::None,      false, false, false},
+        TRow{"RightPressOnMemberDuringADrag",   Drag,         RightPressOnMember,   TAfter::Drag,      true,  false, true},
         TRow{"PressElsewhereIsPassedOn",        None,         LeftPressElsewhere,   TAfter::None,      false, true,  false},
         TRow{"RightPressDuringADrag",           Drag,         RightPressElsewhere,  TAfter::Drag,      true,  true,  true},
         TRow{"RightPressWhileCancelled",        Cancelled,    RightPressElsewhere,  TAfter::Cancelled, false, true,  true},
         TRow{"LeftPressEndsALostCancel",        CancelledUp,  LeftPressOnMember,    TAfter::Drag,      false, false, true},
         TRow{"MoveHeldStartsTheDrag",           NoneHeld,     MoveLeftHeld,         TAfter::Drag,      false, false, true},
+        TRow{"MoveHeldWhileLockedStartsNone",   LockedOnMember, MoveLeftHeld,       TAfter::None,      false, false, true,  crNoDrop},
         TRow{"MoveHeldMovesTheGhost",           Drag,         MoveLeftHeld,         TAfter::Drag,      true,  false, true},
         TRow{"MoveHeldWhileCancelled",          Cancelled,    MoveLeftHeld,         TAfter::Cancelled, false, false, true},
         TRow{"MoveUpLetsGo",                    None,         MoveLeftUp,           TAfter::None,      false, false, false},
@@ -209,11 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{"MoveUpAfterFocusLostGhostFollows",DragButtonUp, MoveLeftUp,           TAfter::Drag,      true,  false, false},
         TRow{"ReleaseEndsTheDrag",              Drag,         LeftRelease,          TAfter::None,      false, false, false},
         TRow{"ReleaseOfACancelIsSwallowed",     Cancelled,    LeftRelease,          TAfter::None,      false, false, false},
-        TRow{"ReleaseWithoutADragIsPassedOn",   NoneLocked,    LeftRelease,          TAfter::None,      false, true,  false},
+        TRow{"ReleaseWithoutADragIsPassedOn",   NoneLocked,   LeftRelease,          TAfter::None,      false, true,  false},
+        TRow{"LockedReleaseOfAKeptPress",       LockedOnMember, LeftReleaseOnMember, TAfter::None,     false, false, false},
         TRow{"OtherReleaseIsPassedOn",          Drag,         RightRelease,         TAfter::Drag,      true,  true,  true},
+        TRow{"RightReleaseOfAKeptPress",        RightOnMember, RightReleaseOnMember, TAfter::None,     false, false, false},
+        TRow{"RightReleaseOfAKeptPressInADrag", DragRightOnMember, RightReleaseOnMember, TAfter::Drag, true,  false, true},
         TRow{"FocusLostKeepsTheDrag",           Drag,         FocusLost,            TAfter::Drag,      true,  false, false},
-        TRow{"CancelKeepsTheCapture",           Drag,         Cancel,               TAfter::Cancelled, false, false, true},
+        TRow{"CancelKeepsTheCapture",           Drag,         Cancel,               TAfter::Cancelled, false, false, true,  crDefault},
         TRow{"AttachKeepsTheDrag",              Drag,         AttachMember,         TAfter::Drag,      true,  false, true},
+        TRow{"AttachOfAnotherParentEndsTheDrag",Drag,         AttachOtherParent,    TAfter::None,      false, false, true},
+        TRow{"AttachOfAnotherParentEndsACancel",Cancelled,    AttachOtherParent,    TAfter::None,      false, false, true},
         TRow{"MemberLostKeepsTheDrag",          Drag,         LoseMember,           TAfter::Drag,      true,  false, true},
         TRow{"HideEndsTheDrag",                 Drag,         Hide,                 TAfter::None,      false, false, false},
         TRow{"HideEndsACancel",                 Cancelled,    Hide,                 TAfter::None,      false, false, false},
@@ -246,6 +290,26 @@ TEST_F(DragTimelineTest, CancelledDragsReleaseNeverReachesTheButtonBeneath) {
   EXPECT_EQ(Form->Label1->BoundsRect(), Label);
   EXPECT_EQ(WindowSystem().Capture(), nullptr);
   ExpectScreenIsAFreshRepaint();
+}
+
+// A right press kept on a member whose release went to another window: once the
+// pointer crosses the handle with the button up, that press is forgotten, so the
+// release of a later press on Memo1 (whose handler adds it, handing the pointer to
+// the handle) still reaches Memo1.
+TEST_F(DragTimelineTest, AKeptPressWhoseReleaseWasLostIsForgotten) {
+  int MemoReleases = 0;
+  Form->Memo1->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++MemoReleases; };
+  Screen.PressAt(OnLabel().X, OnLabel().Y, TMouseButton::mbRight);
+  Screen.FocusLost();
+  Screen.ReleaseAt(900, 600, TMouseButton::mbRight);  // on another window: never reaches us
+  Screen.MoveTo(OnProbe().X, OnProbe().Y);
+  const TPoint M = At(Form->Memo1, 60, 40);
+  Screen.Hold(ssShift, true);
+  Screen.PressAt(M.X, M.Y, TMouseButton::mbRight);
+  Screen.Hold(ssShift, false);
+  ASSERT_EQ(Selection(), (Controls{Form->Label1, Form->Shape1, Form->Memo1}));
+  Screen.Release(TMouseButton::mbRight);
+  EXPECT_EQ(MemoReleases, 1);
 }
 
 // The release moves the members (damaging their old and new places) and paints the

@@ -2,6 +2,9 @@
 // Control+Z / Control+Y / Control+Shift+Z undo and redo what the handle changed,
 // Control+A selects every control of the form; all of them whichever control has the
 // keyboard focus.
+//
+// Sections: Escape, undo and redo, restack and reparent, long histories, select all,
+// focus, the handle's menu.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -25,15 +28,6 @@ class EditingTest : public DemoTest {
   void Undo() { Screen.Chord(ssCtrl, 'Z'); }
   void Redo() { Screen.Chord(ssCtrl, 'Y'); }
 
-  // Presses on C, drags by (DX, DY) in a few moves and releases, as a user moves it.
-  void DragControl(const TControl* C, int DX, int DY) {
-    const TPoint From = At(C, 4, 4);
-    Screen.PressAt(From.X, From.Y);
-    Screen.MoveTo(From.X + DX / 2, From.Y + DY / 2);
-    Screen.MoveTo(From.X + DX, From.Y + DY);
-    Screen.Release();
-    Screen.MoveTo(From.X + DX + 1, From.Y + DY);
-  }
   // With C selected alone: the handle's bottom-right square dragged by (DX, DY).
   void ResizeBottomRight(int DX, int DY) {
     const handles::TStretchHandle* H = Form->StretchHandle1;

@@ -7,7 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,9 +49,13 @@ class TReferenceFace {
     G.Top = Slot->bitmap_top;
     G.Width = static_cast<int>(B.width);
     G.Height = static_cast<int>(B.rows);
-    G.Coverage.assign(static_cast<std::size_t>(G.Width) * static_cast<std::size_t>(G.Height), 0);
-    for (int Y = 0; Y < G.Height && B.buffer != nullptr; ++Y)
-      std::memcpy(G.Coverage.data() + static_cast<std::size_t>(Y) * B.width, B.buffer + Y * B.pitch, B.width);
+    // Pixel by pixel from the bitmap's own rows (a row starts Pitch bytes after the
+    // one above it, the top row first for a positive pitch, last for a negative one).
+    G.Coverage.reserve(static_cast<std::size_t>(G.Width) * static_cast<std::size_t>(G.Height));
+    for (int Y = 0; Y < G.Height && B.buffer != nullptr; ++Y) {
+      const long Row = B.pitch >= 0 ? Y : static_cast<long>(G.Height) - 1 - Y;
+      for (int X = 0; X < G.Width; ++X) G.Coverage.push_back(B.buffer[Row * std::labs(B.pitch) + X]);
+    }
     return G;
   }
 
@@ -93,6 +97,30 @@ TEST(FontSourceTest, GlyphsAreThoseOfFreeTypeWithEveryModule) {
       }
     }
     EXPECT_GT(Inked, 0) << "nothing was drawn: the comparison proved nothing";
+  }
+}
+
+// What the font files say, worked by hand: a space inks nothing and advances by its
+// width in font units scaled to the pixel size and rounded (DejaVu Sans 651 and
+// Liberation Sans 569 units of 2048: 5.09 and 4.44 at 16 px, 12.71 and 11.11 at 40).
+TEST(FontSourceTest, ASpaceAdvancesByItsScaledWidthAndInksNothing) {
+  const struct {
+    const char* Family;
+    int Size;
+    int Advance;
+  } Cases[] = {
+      {"DejaVu Sans", 16, 5},
+      {"DejaVu Sans", 40, 13},
+      {"Liberation Sans", 16, 4},
+      {"Liberation Sans", 40, 11},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Family << " at " << C.Size << " px");
+    TFontFace* Face = tk::detail::InstalledFonts().Match(C.Family, 0);
+    ASSERT_NE(Face, nullptr);
+    const TGlyphImage G = Face->RenderGlyph(Face->GlyphIndex(U' '), C.Size, tk::detail::gsNone);
+    EXPECT_EQ(G.Advance, C.Advance);
+    EXPECT_EQ(G.Width * G.Height, 0);
   }
 }
 

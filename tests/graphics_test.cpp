@@ -1,5 +1,9 @@
 // Pixel-level checks of the drawing layer: edges, clipping, inverting figures, text and
 // the change list the backend uploads from.
+//
+// Sections, in order: the canvas (edges, clipping, pens), the rubber band's inverting
+// pen, more of the canvas, text, fonts, the surface (its change list and its size
+// cap), PNG export.
 #include <gtest/gtest.h>
 #include <png.h>
 

@@ -1,6 +1,9 @@
 // The arrange commands: their geometry as tables of worked cases, then the handle
 // applying them (one step of the history, the selection kept and framed again, the grid
 // left out, refused when locked or short of controls, safe against hostile members).
+//
+// Sections: geometry, the handle.
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -113,13 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(ArrangeMinimumTest, EachCommandNeedsItsCount) {
-  for (int I = 0; I < ArrangeCommandCount; ++I) {
-    const auto Command = static_cast<C>(I);
-    const int Expected = Command == C::acCentreHorz || Command == C::acCentreVert ? 1
-                         : Command == C::acSpaceHorz || Command == C::acSpaceVert ? 3
-                                                                                    : 2;
-    EXPECT_EQ(ArrangeMinimum(Command), Expected) << I;
-  }
+  // In the commands' order: six alignments, two centrings, two spacings, three sizes.
+  constexpr int Needs[ArrangeCommandCount] = {2, 2, 2, 2, 2, 2, 1, 1, 3, 3, 2, 2, 2};
+  for (int I = 0; I < ArrangeCommandCount; ++I) EXPECT_EQ(ArrangeMinimum(static_cast<C>(I)), Needs[I]) << I;
 }
 
 // ---------------------------------------------------------------- the handle
@@ -144,51 +143,91 @@ class HandleArrangeTest : public HandleTest {
   }
   // The handle frames its members: their union, 2 out on the left and top, 3 on the
   // right and bottom.
-  void ExpectFramed() {
-    std::vector<geometry::TEdges64> E;
-    for (const TControl* M : Handle->AttachedControls()) E.push_back(geometry::TEdges64::From(M->BoundsRect()));
-    EXPECT_EQ(BoundsOf(*Handle), geometry::GroupBounds(E).Clamped());
-  }
+  void ExpectFramed(const TControlBounds& Frame) { EXPECT_EQ(BoundsOf(*Handle), Frame); }
 
   std::unique_ptr<THandleHistory> History;
 };
 
-// Every command on four controls of the form: the geometry's result exactly (the
-// fixture's grid of 8 left out), one step, the selection kept and framed again, and
-// undo and redo putting every bound back.
+// Every command on four controls of the form, worked by hand: Label1 (8, 128, 44, 16),
+// Shape1 (80, 224, 169, 41), Button1 (216, 24, 89, 33), Panel1 (216, 88, 185, 113); the
+// box is 8..401 across (centre 204) and 24..265 down (middle 144), the client area
+// 788 x 437. The result exactly (the fixture's grid of 8 left out), one step, the
+// selection kept and framed again, and undo and redo putting every bound back.
+struct TWorkedArrange {
+  C Command;
+  TList Expected;         // Label1, Shape1, Button1, Panel1
+  TControlBounds Frame;   // the handle around them
+};
+
+const TWorkedArrange WorkedArranges[] = {
+    {C::acAlignLefts, {{8, 128, 44, 16}, {8, 224, 169, 41}, {8, 24, 89, 33}, {8, 88, 185, 113}}, {6, 22, 190, 246}},
+    // Left = 204 - Width / 2 rounded down.
+    {C::acAlignHorzCentres, {{182, 128, 44, 16}, {120, 224, 169, 41}, {160, 24, 89, 33}, {112, 88, 185, 113}},
+     {110, 22, 190, 246}},
+    {C::acAlignRights, {{357, 128, 44, 16}, {232, 224, 169, 41}, {312, 24, 89, 33}, {216, 88, 185, 113}},
+     {214, 22, 190, 246}},
+    {C::acAlignTops, {{8, 24, 44, 16}, {80, 24, 169, 41}, {216, 24, 89, 33}, {216, 24, 185, 113}}, {6, 22, 398, 118}},
+    // Top = 144 - Height / 2 rounded down.
+    {C::acAlignVertCentres, {{8, 136, 44, 16}, {80, 124, 169, 41}, {216, 128, 89, 33}, {216, 88, 185, 113}},
+     {6, 86, 398, 118}},
+    {C::acAlignBottoms, {{8, 249, 44, 16}, {80, 224, 169, 41}, {216, 232, 89, 33}, {216, 152, 185, 113}},
+     {6, 150, 398, 118}},
+    // The box's Left becomes (788 - 393) / 2 = 197: everything 189 to the right.
+    {C::acCentreHorz, {{197, 128, 44, 16}, {269, 224, 169, 41}, {405, 24, 89, 33}, {405, 88, 185, 113}},
+     {195, 22, 398, 246}},
+    // The box's Top becomes (437 - 241) / 2 = 98: everything 74 down.
+    {C::acCentreVert, {{8, 202, 44, 16}, {80, 298, 169, 41}, {216, 98, 89, 33}, {216, 162, 185, 113}},
+     {6, 96, 398, 246}},
+    // Label1 and Panel1 stay; F = 401 - 8 - 487 = -94, gaps -31, -31, -32.
+    {C::acSpaceHorz, {{8, 128, 44, 16}, {21, 224, 169, 41}, {159, 24, 89, 33}, {216, 88, 185, 113}},
+     {6, 22, 398, 246}},
+    // Top to bottom Button1, Panel1, Label1, Shape1; F = 265 - 24 - 203 = 38, gaps
+    // 13, 13, 12.
+    {C::acSpaceVert, {{8, 196, 44, 16}, {80, 224, 169, 41}, {216, 24, 89, 33}, {216, 70, 185, 113}},
+     {6, 22, 398, 246}},
+    // Label1, attached first, gives the size.
+    {C::acSameWidth, {{8, 128, 44, 16}, {80, 224, 44, 41}, {216, 24, 44, 33}, {216, 88, 44, 113}}, {6, 22, 257, 246}},
+    {C::acSameHeight, {{8, 128, 44, 16}, {80, 224, 169, 16}, {216, 24, 89, 16}, {216, 88, 185, 16}}, {6, 22, 398, 221}},
+    {C::acSameSize, {{8, 128, 44, 16}, {80, 224, 44, 16}, {216, 24, 44, 16}, {216, 88, 44, 16}}, {6, 22, 257, 221}},
+};
+static_assert(std::size(WorkedArranges) == ArrangeCommandCount);
+
 TEST_F(HandleArrangeTest, EveryCommandIsOneExactStepThatUndoRestores) {
-  for (int I = 0; I < ArrangeCommandCount; ++I) {
-    const auto Command = static_cast<C>(I);
-    SCOPED_TRACE(I);
+  for (const TWorkedArrange& W : WorkedArranges) {
+    SCOPED_TRACE(static_cast<int>(W.Command));
     Handle->DetachAll();
     AttachAll();
-    ASSERT_TRUE(Handle->CanArrange(Command));
+    ASSERT_TRUE(Handle->CanArrange(W.Command));
     const TList Before = BoundsNow();
-    const TList Expected = geometry::ArrangeBounds(Command, Before, {Form->ClientWidth(), Form->ClientHeight()});
-    ASSERT_NE(Expected, Before) << "the case must move something";
+    ASSERT_EQ(Before, (TList{{8, 128, 44, 16}, {80, 224, 169, 41}, {216, 24, 89, 33}, {216, 88, 185, 113}}));
     const std::size_t Steps = History->UndoCount();
 
-    Handle->Arrange(Command);
-    EXPECT_EQ(BoundsNow(), Expected);
+    Handle->Arrange(W.Command);
+    EXPECT_EQ(BoundsNow(), W.Expected);
     EXPECT_EQ(History->UndoCount(), Steps + 1);
     EXPECT_EQ(Handle->AttachedControls(), Members());
-    ExpectFramed();
+    ExpectFramed(W.Frame);
 
     ASSERT_TRUE(History->Undo());
     EXPECT_EQ(BoundsNow(), Before);
     ASSERT_TRUE(History->Redo());
-    EXPECT_EQ(BoundsNow(), Expected);
+    EXPECT_EQ(BoundsNow(), W.Expected);
     ASSERT_TRUE(History->Undo());
     EXPECT_EQ(BoundsNow(), Before);
   }
 }
 
 TEST_F(HandleArrangeTest, RefusedWithTooFewControlsOrWhileLocked) {
+  // Enabled marks in the commands' order: six alignments, two centrings, two
+  // spacings, three sizes.
   struct TCase {
     int Attached;
     bool Locked;
+    const char* Enabled;
   };
-  for (const TCase& T : {TCase{0, false}, TCase{1, false}, TCase{2, false}, TCase{3, false}, TCase{4, true}}) {
+  for (const TCase& T : {TCase{0, false, "0000000000000"}, TCase{1, false, "0000001100000"},
+                         TCase{2, false, "1111111100111"}, TCase{3, false, "1111111111111"},
+                         TCase{4, true, "0000000000000"}}) {
     SCOPED_TRACE(T.Attached);
     Handle->DetachAll();
     for (int I = 0; I < T.Attached; ++I) Handle->AttachControl(Members()[static_cast<std::size_t>(I)]);
@@ -196,7 +235,7 @@ TEST_F(HandleArrangeTest, RefusedWithTooFewControlsOrWhileLocked) {
     const TControlBounds HandleBefore = BoundsOf(*Handle);
     for (int I = 0; I < ArrangeCommandCount; ++I) {
       const auto Command = static_cast<C>(I);
-      const bool Enabled = !T.Locked && T.Attached >= ArrangeMinimum(Command);
+      const bool Enabled = T.Enabled[I] == '1';
       EXPECT_EQ(Handle->CanArrange(Command), Enabled) << I;
       if (Enabled) continue;
       const TList Before = BoundsNow();
@@ -256,7 +295,7 @@ TEST_F(HandleArrangeTest, AMemberDestroyingAnotherOnTheWay) {
   Handle->Arrange(C::acAlignLefts);
   EXPECT_EQ(Killer->Left(), 80);
   EXPECT_EQ(Handle->AttachedControls(), (std::vector<TControl*>{Shape1, Killer}));
-  ExpectFramed();
+  ExpectFramed({78, 222, 174, 101});  // Shape1 and Killer at (80, 300, 50, 20)
   ASSERT_TRUE(History->Undo());
   EXPECT_EQ(Killer->Left(), 300);
 }

@@ -1,5 +1,8 @@
 // Pointer zones, cursors, dragging and resizing with the ghost frame on the screen,
 // driven by injected mouse input.
+//
+// Sections: the worked examples, grid 8, zones and cursors, what does not drag,
+// controls far out in the coordinate range.
 #include <array>
 #include <string>
 #include <vector>
@@ -242,9 +245,13 @@ TEST_F(HandleDragTest, PressAndReleaseWithoutMovingChangesNothing) {
   ExpectScreenClean();
 }
 
-TEST_F(HandleDragTest, LockedPressStartsNothingAndItsReleaseIsPassedOn) {
-  bool MouseDownFired = false;
+// A press the handle keeps (on a member) takes its release with it: the control
+// beneath never hears half a click. One that misses the members is passed on whole,
+// with the buttons still held.
+TEST_F(HandleDragTest, LockedPressStartsNothingAndItsReleaseStaysWithIt) {
+  bool MouseDownFired = false, MouseUpFired = false;
   Handle->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { MouseDownFired = true; };
+  Handle->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { MouseUpFired = true; };
   Handle->AttachControl(Button1);
   Handle->SetLocked(true);
   HoverHandle(40, 20);
@@ -258,11 +265,12 @@ TEST_F(HandleDragTest, LockedPressStartsNothingAndItsReleaseIsPassedOn) {
   EXPECT_TRUE(Handle->GhostRect().IsZero());
   EXPECT_EQ(tk::test::DiffCount(Before, Screen.Snapshot()), 0);
   Screen.Release();
-  EXPECT_EQ(Button1->Log, (std::vector<TLoggedMessage>{{WM_LBUTTONUP, 0, 68, 28}}));
+  EXPECT_TRUE(MouseUpFired);
+  EXPECT_TRUE(Button1->Log.empty());  // nor is its release
   EXPECT_EQ(BoundsOf(*Button1), (TControlBounds{216, 24, 89, 33}));
 }
 
-TEST_F(HandleDragTest, RightReleaseDuringALeftDragIsPassedOnAndTheDragGoesOn) {
+TEST_F(HandleDragTest, OtherButtonDuringALeftDragStaysOnAMemberAndIsPassedOnElsewhere) {
   UseGrid(1);
   Handle->AttachControl(Button1);
   HoverHandle(40, 20);
@@ -271,10 +279,18 @@ TEST_F(HandleDragTest, RightReleaseDuringALeftDragIsPassedOnAndTheDragGoesOn) {
   ClearLogs();
   Screen.Press(TMouseButton::mbRight);
   Screen.Release(TMouseButton::mbRight);
-  // The left button is still held for the drag, and the release says so.
-  EXPECT_EQ(Button1->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONUP, MK_LBUTTON, 58, 28}}));
+  EXPECT_TRUE(Button1->Log.empty());
+  EXPECT_TRUE(Form->Log.empty());
+  // The handle's last column lies on no member: both halves go to the form, with the
+  // left button still held for the drag.
+  HoverHandle(93, 30);
+  Screen.Press(TMouseButton::mbRight);
+  Screen.Release(TMouseButton::mbRight);
+  EXPECT_EQ(Form->Log, (std::vector<TLoggedMessage>{{WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 307, 52},
+                                                    {WM_RBUTTONUP, MK_LBUTTON, 307, 52}}));
   EXPECT_TRUE(Handle->Dragging());
   EXPECT_FALSE(Handle->GhostRect().IsZero());
+  HoverHandle(60, 30);
   Screen.Release();
   EXPECT_EQ(BoundsOf(*Button1), (TControlBounds{236, 34, 89, 33}));
   ExpectScreenClean();

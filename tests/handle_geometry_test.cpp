@@ -1,6 +1,8 @@
 // The handle's geometry on its own, with plain values: the zone table, where drags put
 // the handle, group bounds and pointer clamping. Worked examples as tables, and
 // properties checked on inputs from a seeded generator.
+//
+// Sections: zones, drags, group bounds, pointer.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,5 +1,9 @@
 // Keyboard nudging and resizing on the focused handle, and presses and releases that
 // miss the selection being passed on to the control beneath or to the parent.
+//
+// Sections: the keys (a table of key and effect, then the focused handle's cases and
+// members of negative size), pass-through (what is passed on, with which state, at the
+// edges).
 #include <algorithm>
 #include <limits>
 #include <string>

@@ -1,6 +1,9 @@
 // The handle's model: construction, the attached set, group bounds, carrying bounds
 // over to the attached controls, stacking, the grid, the layout description, and the
 // handle's answers to the window system.
+//
+// Sections: construction and window, attaching, a control destroyed while attached,
+// carrying bounds over, stacking, grid, design mode, layout description.
 #include <limits>
 #include <string>
 
@@ -453,12 +456,46 @@ TEST_F(HandleLayoutTest, PublishedPropertiesReachTheHandle) {
   EXPECT_FALSE(H->ParentShowHint());
 }
 
+// The handle's own published properties as a description names them: kind, range
+// where it is not the default, whether the arrangement keeps them; then the ones it
+// takes from the control classes.
 TEST_F(HandleLayoutTest, EveryPublishedNameIsKnown) {
   const tk::TClassInfo* Info = TClassRegistry::Instance().Find("TStretchHandle");
   ASSERT_NE(Info, nullptr);
-  for (const char* Name : {"Color", "SecondaryColor", "Locked", "GridX", "GridY", "SnapToGrid", "DragCursor",
-                           "SnapToControls", "SnapDistance", "ShowBounds",
-                           "Enabled", "Visible", "Hint", "ParentShowHint", "ShowHint", "PopupMenu", "OnClick",
+  using K = tk::TValueKind;
+  constexpr std::int64_t I32Min = -2147483648LL, I32Max = 2147483647LL;
+  const struct {
+    const char* Name;
+    K Kind;
+    std::int64_t Min, Max;
+    bool Hex, Arranged;
+  } Own[] = {
+      // A colour is written as 32 bits, with or without a sign.
+      {"Color", K::Integer, I32Min, 0xFFFFFFFFLL, true, false},
+      {"SecondaryColor", K::Integer, I32Min, 0xFFFFFFFFLL, true, false},
+      {"Locked", K::Boolean, I32Min, I32Max, false, false},
+      {"GridX", K::Integer, I32Min, I32Max, false, false},
+      {"GridY", K::Integer, I32Min, I32Max, false, false},
+      {"SnapToGrid", K::Boolean, I32Min, I32Max, false, false},
+      {"SnapToControls", K::Boolean, I32Min, I32Max, false, true},
+      {"SnapDistance", K::Integer, I32Min, I32Max, false, false},
+      {"ShowBounds", K::Boolean, I32Min, I32Max, false, true},
+      {"ClampToParent", K::Boolean, I32Min, I32Max, false, false},
+      {"DragCursor", K::Integer, -32768, 32767, false, false},
+  };
+  for (const auto& E : Own) {
+    SCOPED_TRACE(E.Name);
+    const tk::TPropertyInfo* P = Info->FindProperty(E.Name);
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->Kind, E.Kind);
+    if (E.Kind == K::Integer) {
+      EXPECT_EQ(P->Min, E.Min);
+      EXPECT_EQ(P->Max, E.Max);
+    }
+    EXPECT_EQ(P->Hex, E.Hex);
+    EXPECT_EQ(P->Arranged, E.Arranged);
+  }
+  for (const char* Name : {"Enabled", "Visible", "Hint", "ParentShowHint", "ShowHint", "PopupMenu", "OnClick",
                            "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnKeyDown", "OnKeyUp",
                            "OnKeyPress", "Left", "Top", "Width", "Height", "Cursor", "Tag", "HelpType",
                            "HelpKeyword", "HelpContext"})

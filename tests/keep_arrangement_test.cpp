@@ -2,6 +2,8 @@
 // cannot be applied set aside with one line that says why, the command line that
 // starts afresh, a save that fails at the end shown and the old file kept, and the
 // menu's "Reset layout" undone as one step.
+//
+// Sections: the command line, the file at start, the end.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -72,14 +74,6 @@ class KeepTest : public DemoTest {
     for (TControl* C : ChildrenOf(Form))
       if (C != Form->StretchHandle1) S.Order.push_back(C);
     return S;
-  }
-  void DragControl(const TControl* C, int DX, int DY) {
-    const TPoint From = At(C, 4, 4);
-    Screen.PressAt(From.X, From.Y);
-    Screen.MoveTo(From.X + DX / 2, From.Y + DY / 2);
-    Screen.MoveTo(From.X + DX, From.Y + DY);
-    Screen.Release();
-    Screen.MoveTo(From.X + DX + 1, From.Y + DY);
   }
   // The handle's menu opened over the selection with the right button, and its last
   // row chosen with the left.

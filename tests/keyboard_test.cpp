@@ -2,6 +2,9 @@
 // opens, Tab and Shift+Tab through the stops, where the focus goes when its control
 // leaves, the signs of focus (a button's dotted rectangle, a field's caret), Space and
 // Enter on a button, and typing any Unicode character into the text fields.
+//
+// Sections: focus on show, Tab and Shift+Tab, a leaving focus, signs of focus, Space
+// and Enter, any character.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,16 +71,6 @@ class KeyboardTest : public ::testing::Test {
     return F ? F->Name() : std::string();
   }
 
-  void Tab(bool Backward = false) {
-    if (Backward) Screen.Hold(ssShift, true);
-    Screen.Key(VK_TAB);
-    if (Backward) Screen.Hold(ssShift, false);
-  }
-
-  TColor Pixel(const TControl* C, int X, int Y) {
-    const TPoint O = C->SurfaceOrigin();
-    return Screen.Pixel(O.X + X, O.Y + Y);
-  }
 
   test::TTestScreen Screen;
   TForm* Form = nullptr;
@@ -196,7 +189,7 @@ TEST_P(TabTable, MovesThroughTheStopsAndWraps) {
   WindowSystem().SetFocus(Find(C.Start));
   std::vector<std::string> Seen;
   for (std::size_t I = 0; I < C.Expected.size(); ++I) {
-    Tab(C.Backward);
+    Screen.Tab(C.Backward);
     Seen.push_back(FocusName());
   }
   EXPECT_EQ(Seen, std::vector<std::string>(C.Expected.begin(), C.Expected.end()));
@@ -322,11 +315,11 @@ TEST_F(KeyboardTest, FocusedButtonDrawsADottedRectangleInsideItsFaceThatFollowsT
     int Wrong = 0;
     for (int X = 4; X <= B->Width() - 5; ++X) {
       const bool Inverted = ((O.X + X) ^ (O.Y + 4)) % 2 == 0;
-      Wrong += Pixel(B, X, 4) != (Inverted ? Dot : Face);
-      Wrong += Pixel(B, X, B->Height() - 5) != (((O.X + X) ^ (O.Y + B->Height() - 5)) % 2 == 0 ? Dot : Face);
+      Wrong += Screen.Pixel(B, X, 4) != (Inverted ? Dot : Face);
+      Wrong += Screen.Pixel(B, X, B->Height() - 5) != (((O.X + X) ^ (O.Y + B->Height() - 5)) % 2 == 0 ? Dot : Face);
     }
     for (int Y = 4; Y <= B->Height() - 5; ++Y)
-      Wrong += Pixel(B, 4, Y) != (((O.X + 4) ^ (O.Y + Y)) % 2 == 0 ? Dot : Face);
+      Wrong += Screen.Pixel(B, 4, Y) != (((O.X + 4) ^ (O.Y + Y)) % 2 == 0 ? Dot : Face);
     return Wrong;
   };
   const auto DotCount = [&](const TButton* B) {
@@ -340,7 +333,7 @@ TEST_F(KeyboardTest, FocusedButtonDrawsADottedRectangleInsideItsFaceThatFollowsT
   EXPECT_EQ(OutlineIsDotted(Button), 0);
   EXPECT_EQ(DotCount(Last), 0);
 
-  Tab();
+  Screen.Tab();
   ASSERT_TRUE(Last->Focused());
   EXPECT_EQ(DotCount(Button), 0);
   EXPECT_EQ(OutlineIsDotted(Last), 0);
@@ -367,7 +360,7 @@ TEST_F(KeyboardTest, FocusedFieldShowsASteadyCaretAndTheOthersNone) {
   EXPECT_EQ(test::DiffCount(Before, Screen.Snapshot()), 0);
   EXPECT_FALSE(Screen.Backend().HasPending());
 
-  Tab();
+  Screen.Tab();
   EXPECT_EQ(CaretPixels(Memo, 3), 0);
   EXPECT_EQ(CaretPixels(Edit, EditTop), LineHeight);
 }
@@ -379,11 +372,11 @@ TEST_F(KeyboardTest, SpacePressesTheFocusedButtonWhileHeldAndClicksOnRelease) {
   Button->SetFocus();
   const TColor Raised = ColorToRGB(clBtnHighlight);
   const TColor Sunk = ColorToRGB(cl3DDkShadow);
-  ASSERT_EQ(Pixel(Button, 0, 0), Raised);
+  ASSERT_EQ(Screen.Pixel(Button, 0, 0), Raised);
 
   Screen.KeyDown(VK_SPACE);
   EXPECT_TRUE(Button->Pressed());
-  EXPECT_EQ(Pixel(Button, 0, 0), Sunk);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Sunk);
   EXPECT_EQ(Clicks, 0);
   Screen.KeyDown(VK_SPACE);  // auto-repeat
   EXPECT_EQ(Clicks, 0);
@@ -391,7 +384,7 @@ TEST_F(KeyboardTest, SpacePressesTheFocusedButtonWhileHeldAndClicksOnRelease) {
   Screen.KeyUp(VK_SPACE);
   EXPECT_EQ(Clicks, 1);
   EXPECT_FALSE(Button->Pressed());
-  EXPECT_EQ(Pixel(Button, 0, 0), Raised);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Raised);
 }
 
 TEST_F(KeyboardTest, SpaceAbandonedWhenTheFocusLeavesClicksNothing) {
@@ -402,7 +395,7 @@ TEST_F(KeyboardTest, SpaceAbandonedWhenTheFocusLeavesClicksNothing) {
   Last->SetFocus();
   Screen.Process();
   EXPECT_FALSE(Button->Pressed());
-  EXPECT_EQ(Pixel(Button, 0, 0), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), ColorToRGB(clBtnHighlight));
   // The release reaches a button that never saw the press.
   Screen.KeyUp(VK_SPACE);
   EXPECT_EQ(Clicks, 0);
@@ -518,8 +511,8 @@ TEST_F(KeyboardTest, CharacterTheFontLacksIsDrawnAsItsMissingGlyphBox) {
   int Ink = 0, Differ = 0;
   for (int Y = Area.Top; Y < Area.Bottom; ++Y)
     for (int X = Area.Left; X < Area.Right; ++X) {
-      Ink += Pixel(Edit, X, Y) == ColorToRGB(clWindowText);
-      Differ += Pixel(Edit, X, Y) != Pixel(Inner, X, Y);
+      Ink += Screen.Pixel(Edit, X, Y) == ColorToRGB(clWindowText);
+      Differ += Screen.Pixel(Edit, X, Y) != Screen.Pixel(Inner, X, Y);
     }
   EXPECT_GT(Ink, 8);
   EXPECT_EQ(Differ, 0);
@@ -528,7 +521,7 @@ TEST_F(KeyboardTest, CharacterTheFontLacksIsDrawnAsItsMissingGlyphBox) {
   Screen.Process();
   Differ = 0;
   for (int Y = Area.Top; Y < Area.Bottom; ++Y)
-    for (int X = Area.Left; X < Area.Right; ++X) Differ += Pixel(Edit, X, Y) != Pixel(Inner, X, Y);
+    for (int X = Area.Left; X < Area.Right; ++X) Differ += Screen.Pixel(Edit, X, Y) != Screen.Pixel(Inner, X, Y);
   EXPECT_GT(Differ, 0);
 }
 

@@ -1,12 +1,15 @@
 // Where the layout editor's drags leave controls: held inside their parent, so what is
 // saved comes back; dropped on another container, made its children at the place the
 // ghost showed, undone and redone as one step and kept by the arrangement.
+//
+// Sections: held inside, dropping, hostile callers.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Placing.h"
 #include "TestScreen.h"
 #include "handles/EditorKeys.h"
 #include "handles/LayoutEditor.h"
@@ -19,6 +22,7 @@ namespace {
 
 using namespace tk;
 using handles::TLayoutEditor;
+using tk::test::Place;
 using tk::test::TTestScreen;
 
 // A 360 x 240 dialog: a wide field, a panel holding a field and a smaller panel, a
@@ -37,11 +41,6 @@ struct TDialog {
     C.SetName(Name);
     C.SetParent(Parent);
     C.SetBounds(L, T_, W, H);
-  }
-  template <class T>
-  static T* Place(T* C, TWinControl* Parent, const char* Name, int L, int T_, int W, int H) {
-    Put(*C, Parent, Name, L, T_, W, H);
-    return C;
   }
 
   void Build(TForm* F) {
@@ -506,7 +505,7 @@ const std::vector<TRudeCase>& RudeCases() {
 TEST_P(RudeTest, TheDropTouchesNothingDead) {
   const TRudeCase& C = RudeCases()[static_cast<std::size_t>(GetParam())];
   SCOPED_TRACE(C.Name);
-  auto* Rude = TDialog::Place(new TRudeButton(D.Form), D.Form, "Rude1", 300, 70, 50, 25);
+  auto* Rude = Place(new TRudeButton(D.Form), D.Form, "Rude1", 300, 70, 50, 25);
   D.Label1->SetBounds(300, 100, 40, 16);
   Rude->Watch = D.Panel1;
   Rude->OnArrived = [this, &C] { C.Act(*this); };

@@ -2,6 +2,9 @@
 // handlers that destroy the handle, the editor or the whole form in the middle of a
 // selection or a change, and keys typed into a field the host keeps working. Also the
 // editor's Reset as one undoable step of bounds and stacking order alike.
+//
+// Sections: parts destroyed, a change that ends the form, focus handlers, an exempt
+// field's keys, reset.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Placing.h"
 #include "TestScreen.h"
 #include "handles/EditorKeys.h"
 #include "handles/HandleHistory.h"
@@ -24,6 +28,8 @@ namespace {
 
 using namespace tk;
 using handles::TLayoutEditor;
+using tk::test::Centre;
+using tk::test::Place;
 using tk::test::TTestScreen;
 
 // A panel whose own SetBounds runs a hook once the change is made: a control class
@@ -60,23 +66,6 @@ class EditorSafetyTest : public ::testing::Test {
     Screen.Process();
   }
 
-  template <class T>
-  static T* Place(T* C, TWinControl* Parent, const char* Name, int L, int T_, int W, int H) {
-    C->SetName(Name);
-    C->SetParent(Parent);
-    C->SetBounds(L, T_, W, H);
-    return C;
-  }
-
-  static TPoint Centre(const TControl* C) {
-    const TPoint O = C->Parent()->SurfaceOrigin();
-    return {O.X + C->Left() + C->Width() / 2, O.Y + C->Top() + C->Height() / 2};
-  }
-  void ClickOn(const TControl* C) {
-    const TPoint P = Centre(C);
-    Screen.MoveTo(P.X, P.Y);
-    Screen.Click(P.X, P.Y);
-  }
   std::vector<TControl*> Selected() const { return Editor->Handle().AttachedControls(); }
   // The form goes as a program closes it: its pointers with it.
   void Forget() {
@@ -102,7 +91,7 @@ class EditorSafetyTest : public ::testing::Test {
 
 TEST_F(EditorSafetyTest, ItsHistoryDestroyedFromOutsideLeavesEditingWithoutUndo) {
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   delete &Editor->History();
   Screen.Chord(ssCtrl, VK_RIGHT);
   EXPECT_EQ(Button1->Left(), 11);
@@ -151,7 +140,7 @@ TEST_P(ChangeEndsTheFormTest, NothingOfTheFormIsTouchedAfterwards) {
   const TChangeCase& Case = ChangeCases()[static_cast<std::size_t>(GetParam())];
   SCOPED_TRACE(Case.Name);
   Editor->SetActive(true);
-  ClickOn(Hooked);
+  Screen.ClickCentre(Hooked);
   ASSERT_EQ(Selected(), std::vector<TControl*>{Hooked});
   if (Case.HistoryAlone) (new handles::THandleHistory(Form))->SetHandle(&Editor->Handle());
   Hooked->OnMoved = [this] { delete Form; };
@@ -220,7 +209,7 @@ class FocusHandlerTest : public EditorSafetyTest, public ::testing::WithParamInt
 TEST_P(FocusHandlerTest, DestroyingFromAFocusHandlerMidSelectionIsSurvived) {
   const TFocusCase& Case = GetParam();
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
   ASSERT_EQ(WindowSystem().Focus(), &Editor->Handle());
   const std::function<void()> Destroy = [this, Victim = Case.Victim] {
@@ -233,7 +222,7 @@ TEST_P(FocusHandlerTest, DestroyingFromAFocusHandlerMidSelectionIsSurvived) {
   TNotifyEvent& Hook = Case.Hook == THook::HandleExit ? Editor->Handle().OnExit : Editor->Handle().OnEnter;
   Hook = [Destroy](TObject*) { Destroy(); };
   switch (Case.Gesture) {
-    case TGesture::ClickAnother: ClickOn(Label1); break;
+    case TGesture::ClickAnother: Screen.ClickCentre(Label1); break;
     case TGesture::Band: Screen.Drag({5, 5}, {100, 40}); break;
     case TGesture::SelectAll: Screen.Chord(ssCtrl, handles::VK_A); break;
     case TGesture::Tab: Screen.Key(VK_TAB); break;
@@ -286,7 +275,7 @@ TEST_F(EditorSafetyTest, LoadingSurvivesAFocusHandlerEndingTheEditor) {
   Editor->SaveTo(Path);
   Hooked->SetLeft(120);
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   Editor->Handle().OnExit = [this](TObject*) { delete Editor; };
   Editor->LoadFrom(Path);
   Forget();
@@ -305,8 +294,8 @@ TEST_F(EditorSafetyTest, LoadingSurvivesAFocusHandlerEndingTheEditor) {
 // for are its own, the selection's editing keys among them.
 TEST_F(EditorSafetyTest, KeysForAFocusedExemptFieldReachItAndChangeNothing) {
   Editor->SetActive(true);
-  ClickOn(Button1);
-  ClickOn(Notes);
+  Screen.ClickCentre(Button1);
+  Screen.ClickCentre(Notes);
   ASSERT_EQ(WindowSystem().Focus(), Notes);
   ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
   const TRect Bounds = Button1->BoundsRect();
@@ -335,7 +324,7 @@ TEST_F(EditorSafetyTest, KeysForAFocusedExemptFieldReachItAndChangeNothing) {
   EXPECT_EQ(Editor->History().UndoCount(), Steps);
   EXPECT_EQ(LayoutChanges, 0);
   // Back on the form, the same keys edit again.
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   Screen.Chord(ssCtrl, VK_RIGHT);
   EXPECT_EQ(Button1->Left(), Bounds.Left + 1);
 }

@@ -1,6 +1,9 @@
 // The layout editor through the user's input: what controls hear while it is on (and
 // after it is off), what a press, a band, a key selects, the events, and switching off
 // in the middle of a gesture.
+//
+// Sections: the filter, selecting, keys, the menu, events, switching off, hostile
+// callers, keeping it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Placing.h"
 #include "TestScreen.h"
 #include "handles/EditorKeys.h"
 #include "handles/LayoutEditor.h"
@@ -24,6 +28,8 @@ namespace {
 
 using namespace tk;
 using handles::TLayoutEditor;
+using tk::test::Centre;
+using tk::test::Place;
 using tk::test::TTestScreen;
 
 // Counts every button, key and character message a control receives.
@@ -71,24 +77,7 @@ class LayoutEditorTest : public ::testing::Test {
     Screen.Process();
   }
 
-  template <class T>
-  static T* Place(T* C, TWinControl* Parent, const char* Name, int L, int T_, int W, int H) {
-    C->SetName(Name);
-    C->SetParent(Parent);
-    C->SetBounds(L, T_, W, H);
-    return C;
-  }
-
   std::vector<TControl*> Selected() const { return Editor->Handle().AttachedControls(); }
-  static TPoint Centre(const TControl* C) {
-    const TPoint O = C->Parent()->SurfaceOrigin();
-    return {O.X + C->Left() + C->Width() / 2, O.Y + C->Top() + C->Height() / 2};
-  }
-  void ClickOn(const TControl* C, TMouseButton B = TMouseButton::mbLeft) {
-    const TPoint P = Centre(C);
-    Screen.MoveTo(P.X, P.Y);
-    Screen.Click(P.X, P.Y, B);
-  }
   bool MenuOpen() const { return WindowSystem().HasOverlay(); }
 
   TTestScreen Screen;
@@ -121,17 +110,17 @@ class FilterTest : public LayoutEditorTest, public ::testing::WithParamInterface
 
 const std::vector<TUse>& Uses() {
   static const std::vector<TUse> List = {
-      {"click the button", [](LayoutEditorTest& T, TTestScreen&) { T.ClickOn(T.Button1); },
+      {"click the button", [](LayoutEditorTest& T, TTestScreen&) { T.Screen.ClickCentre(T.Button1); },
        [](LayoutEditorTest& T) { return T.Clicks == 1; }},
       {"double-click the button",
        [](LayoutEditorTest& T, TTestScreen&) {
-         T.ClickOn(T.Button1);
-         T.ClickOn(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
        },
        [](LayoutEditorTest& T) { return T.Clicks == 2; }},
       {"click a field and type",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit3);
+         T.Screen.ClickCentre(T.Edit3);
          S.Type("hi");
        },
        [](LayoutEditorTest& T) { return T.Edit3->Text() == "hi"; }},
@@ -145,7 +134,7 @@ const std::vector<TUse>& Uses() {
        },
        [](LayoutEditorTest& T) { return T.Clicks == 1; }},
       {"right-click a field with a menu",
-       [](LayoutEditorTest& T, TTestScreen&) { T.ClickOn(T.Edit3, TMouseButton::mbRight); },
+       [](LayoutEditorTest& T, TTestScreen&) { T.Screen.ClickCentre(T.Edit3, TMouseButton::mbRight); },
        [](LayoutEditorTest& T) { return T.ControlMenu->IsOpen(); }},
   };
   return List;
@@ -182,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Uses, FilterTest, ::testing::Range(0, 6));
 TEST_F(LayoutEditorTest, AControlsMenuOpenWhenEditingBeginsClosesChoosingNothing) {
   int Chosen = 0;
   ControlMenu->Items().front()->OnClick = [&](TObject*) { ++Chosen; };
-  ClickOn(Edit3, TMouseButton::mbRight);
+  Screen.ClickCentre(Edit3, TMouseButton::mbRight);
   ASSERT_TRUE(ControlMenu->IsOpen());
   Editor->SetActive(true);
   EXPECT_FALSE(ControlMenu->IsOpen());
@@ -195,7 +184,7 @@ TEST_F(LayoutEditorTest, AControlsMenuOpenWhenEditingBeginsClosesChoosingNothing
 
 TEST_F(LayoutEditorTest, ExemptControlsKeepWorkingAndAreNotSelected) {
   Editor->SetActive(true);
-  ClickOn(Done);
+  Screen.ClickCentre(Done);
   EXPECT_EQ(DoneClicks, 1);
   EXPECT_TRUE(Selected().empty());
   // A band over it leaves it out.
@@ -211,7 +200,7 @@ TEST_F(LayoutEditorTest, CursorIsTheEditorsWhileActive) {
   Screen.MoveTo(P.X + 1, P.Y);
   EXPECT_EQ(Screen.Cursor(), crDefault);
   // A single selection's right-hand square sizes across.
-  ClickOn(Edit3);
+  Screen.ClickCentre(Edit3);
   Screen.MoveTo(Edit3->Left() + Edit3->Width() + 1, P.Y);
   EXPECT_EQ(Screen.Cursor(), crSizeWE);
   Editor->SetActive(false);
@@ -233,40 +222,40 @@ const std::vector<TSelectCase>& SelectCases() {
   using B = TMouseButton;
   static const std::vector<TSelectCase> List = {
       {"press on a field in the panel picks the field",
-       [](LayoutEditorTest& T, TTestScreen&) { T.ClickOn(T.Edit1); }, {"Edit1"}},
+       [](LayoutEditorTest& T, TTestScreen&) { T.Screen.ClickCentre(T.Edit1); }, {"Edit1"}},
       {"press on the panel's bare area picks the panel",
        [](LayoutEditorTest&, TTestScreen& S) { S.Click(380, 170); }, {"Panel1"}},
       {"a press replaces the selection",
        [](LayoutEditorTest& T, TTestScreen&) {
-         T.ClickOn(T.Button1);
-         T.ClickOn(T.Label1);
+         T.Screen.ClickCentre(T.Button1);
+         T.Screen.ClickCentre(T.Label1);
        },
        {"Label1"}},
       {"Shift adds",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
          S.Hold(ssShift, true);
-         T.ClickOn(T.Label1);
+         T.Screen.ClickCentre(T.Label1);
          S.Hold(ssShift, false);
        },
        {"Button1", "Label1"}},
       {"Shift on another parent starts anew",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
          S.Hold(ssShift, true);
-         T.ClickOn(T.Edit1);
+         T.Screen.ClickCentre(T.Edit1);
          S.Hold(ssShift, false);
        },
        {"Edit1"}},
       {"a left band in the form replaces",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit3);
+         T.Screen.ClickCentre(T.Edit3);
          S.Drag({5, 5}, {100, 100});
        },
        {"Label1", "Button1"}},
       {"a left band with Shift adds",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit3);
+         T.Screen.ClickCentre(T.Edit3);
          S.Hold(ssShift, true);
          S.Drag({5, 5}, {100, 100});
          S.Hold(ssShift, false);
@@ -274,7 +263,7 @@ const std::vector<TSelectCase>& SelectCases() {
        {"Edit3", "Label1", "Button1"}},
       {"a right band in the form adds",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit3);
+         T.Screen.ClickCentre(T.Edit3);
          S.Drag({5, 5}, {100, 100}, 4, B::mbRight);
        },
        {"Edit3", "Label1", "Button1"}},
@@ -282,7 +271,7 @@ const std::vector<TSelectCase>& SelectCases() {
        [](LayoutEditorTest&, TTestScreen& S) { S.Drag({5, 5}, {80, 100}); }, {"Label1"}},
       {"a Control band in the panel replaces",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
          S.Hold(ssCtrl, true);
          S.Drag({210, 50}, {390, 180});
          S.Hold(ssCtrl, false);
@@ -290,7 +279,7 @@ const std::vector<TSelectCase>& SelectCases() {
        {"Edit1", "Edit2"}},
       {"a Control+Shift band in the panel adds",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit1);
+         T.Screen.ClickCentre(T.Edit1);
          S.Hold(ssCtrl, true);
          S.Hold(ssShift, true);
          S.Drag({210, 110}, {390, 180});
@@ -300,13 +289,13 @@ const std::vector<TSelectCase>& SelectCases() {
        {"Edit1", "Edit2"}},
       {"a right band in the panel adds",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Edit2);
+         T.Screen.ClickCentre(T.Edit2);
          S.Drag({210, 50}, {390, 100}, 4, B::mbRight);
        },
        {"Edit2", "Edit1"}},
       {"a click on the form's bare area clears",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         T.ClickOn(T.Button1);
+         T.Screen.ClickCentre(T.Button1);
          S.Click(150, 250);
        },
        {}},
@@ -365,7 +354,7 @@ TEST_F(LayoutEditorTest, TabWalksTheParentInTabOrderThenCreationOrderAndWraps) {
   Panel1->SetTabOrder(2);
   Done->SetTabOrder(3);
   Editor->SetActive(true);
-  ClickOn(Edit3);
+  Screen.ClickCentre(Edit3);
   std::vector<std::string> Forward, Backward;
   for (int I = 0; I < 5; ++I) {
     Screen.Key(VK_TAB);
@@ -384,7 +373,7 @@ TEST_F(LayoutEditorTest, TabWalksTheParentInTabOrderThenCreationOrderAndWraps) {
 
 TEST_F(LayoutEditorTest, TabInsideAContainerStaysThere) {
   Editor->SetActive(true);
-  ClickOn(Edit2);
+  Screen.ClickCentre(Edit2);
   Screen.Key(VK_TAB);
   EXPECT_EQ(Selected(), std::vector<TControl*>{Edit1});
   Screen.Key(VK_TAB);
@@ -394,7 +383,7 @@ TEST_F(LayoutEditorTest, TabInsideAContainerStaysThere) {
 TEST_F(LayoutEditorTest, EditorKeysWorkWhicheverControlHasTheFocus) {
   Edit3->SetFocus();
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   Edit3->SetFocus();  // the host moved the focus
   Screen.Chord(ssCtrl, VK_RIGHT);
   EXPECT_EQ(Button1->Left(), 11);
@@ -430,8 +419,8 @@ TEST_F(LayoutEditorTest, EscapeCancelsADragAndNothingMoves) {
 
 TEST_F(LayoutEditorTest, RightClickOnTheSelectionOpensTheEditorsMenu) {
   Editor->SetActive(true);
-  ClickOn(Edit1);
-  ClickOn(Edit1, TMouseButton::mbRight);
+  Screen.ClickCentre(Edit1);
+  Screen.ClickCentre(Edit1, TMouseButton::mbRight);
   EXPECT_TRUE(Editor->Menu().IsOpen());
   EXPECT_FALSE(ControlMenu->IsOpen());
   std::vector<std::string> Captions;
@@ -456,8 +445,8 @@ TEST_F(LayoutEditorTest, AHostAddsItsOwnItemsToTheMenu) {
   Item->OnClick = [&Chosen](TObject*) { ++Chosen; };
   Editor->Menu().Add(Item);
   Editor->SetActive(true);
-  ClickOn(Button1);
-  ClickOn(Button1, TMouseButton::mbRight);
+  Screen.ClickCentre(Button1);
+  Screen.ClickCentre(Button1, TMouseButton::mbRight);
   ASSERT_TRUE(Editor->Menu().IsOpen());
   // The host's item is the last: Up from nothing highlighted picks it.
   Screen.Key(VK_UP);
@@ -469,7 +458,7 @@ TEST_F(LayoutEditorTest, AHostAddsItsOwnItemsToTheMenu) {
 
 TEST_F(LayoutEditorTest, ArrangeFromTheMenuIsOneUndoableChange) {
   Editor->SetActive(true);
-  ClickOn(Edit1);
+  Screen.ClickCentre(Edit1);
   LayoutChanges = 0;
   Editor->ArrangeItem(handles::TArrangeCommand::acCentreHorz).Click();
   EXPECT_EQ(Edit1->Left(), (Panel1->ClientWidth() - 100) / 2);
@@ -499,10 +488,10 @@ TEST_F(LayoutEditorTest, ResetLayoutGoesBackAsOneUndoableStep) {
 
 TEST_F(LayoutEditorTest, EventsFollowChangesOnly) {
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(SelectionChanges, 1);
   EXPECT_EQ(LayoutChanges, 0);
-  ClickOn(Button1);  // the same selection, and no travel
+  Screen.ClickCentre(Button1);  // the same selection, and no travel
   EXPECT_EQ(SelectionChanges, 1);
   EXPECT_EQ(LayoutChanges, 0);
   Screen.Drag(Centre(Button1), {Centre(Button1).X + 8, Centre(Button1).Y});
@@ -523,10 +512,10 @@ TEST_F(LayoutEditorTest, AHandlerMayDestroyTheEditor) {
     delete Editor;
     Editor = nullptr;
   };
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(Editor, nullptr);
   EXPECT_EQ(Form->InputFilter(), nullptr);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(Clicks, 1);
 }
 
@@ -535,7 +524,7 @@ TEST_F(LayoutEditorTest, AHandlerMayDestroyTheEditor) {
 TEST_F(LayoutEditorTest, FocusIsGivenBack) {
   Edit3->SetFocus();
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_NE(WindowSystem().Focus(), Edit3);
   Editor->SetActive(false);
   EXPECT_EQ(WindowSystem().Focus(), Edit3);
@@ -548,7 +537,7 @@ TEST_F(LayoutEditorTest, FocusIsGivenBack) {
 // selection left Edit3 focused).
 TEST_F(LayoutEditorTest, ClearingTheSelectionGivesNoFieldTheFocus) {
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
   const TPoint Bare{Form->SurfaceOrigin().X + 300, Form->SurfaceOrigin().Y + 250};
   Screen.MoveTo(Bare.X, Bare.Y);
@@ -558,7 +547,7 @@ TEST_F(LayoutEditorTest, ClearingTheSelectionGivesNoFieldTheFocus) {
   Screen.Type("x");
   EXPECT_EQ(Edit1->Text() + Edit2->Text() + Edit3->Text(), "");
   // The same when Reset layout clears it.
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   ASSERT_EQ(Selected(), std::vector<TControl*>{Button1});
   ASSERT_TRUE(Editor->ResetLayout());
   EXPECT_EQ(dynamic_cast<TEdit*>(WindowSystem().Focus()), nullptr);
@@ -583,7 +572,7 @@ TEST_F(LayoutEditorTest, SwitchingOffMidDragMovesNothingAndTheReleaseReachesNoCo
   EXPECT_EQ(Clicks, 0);
   EXPECT_FALSE(Editor->Handle().Ghost());
   EXPECT_EQ(Form->InputFilter(), nullptr);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(Clicks, 1);
 }
 
@@ -629,7 +618,7 @@ const std::vector<THostileCase>& HostileCases() {
        }},
       {"the dragged control destroyed mid-drag",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         S.PressAt(LayoutEditorTest::Centre(T.Button1).X, LayoutEditorTest::Centre(T.Button1).Y);
+         S.PressAt(Centre(T.Button1).X, Centre(T.Button1).Y);
          S.MoveTo(100, 150);
          delete T.Button1;
          T.Button1 = nullptr;
@@ -648,7 +637,7 @@ const std::vector<THostileCase>& HostileCases() {
        }},
       {"the form repainted mid-drag",
        [](LayoutEditorTest& T, TTestScreen& S) {
-         const TPoint P = LayoutEditorTest::Centre(T.Button1);
+         const TPoint P = Centre(T.Button1);
          S.PressAt(P.X, P.Y);
          S.MoveTo(P.X + 5, P.Y + 100);
          T.Form->Invalidate();
@@ -691,7 +680,7 @@ TEST_P(HostileTest, NothingBreaksAndNothingIsLeftOnTheScreen) {
   EXPECT_EQ(tk::test::DiffCount(Shown, Screen.Snapshot()), 0);
   // And the form works again once editing is over.
   Editor->SetActive(false);
-  ClickOn(Done);
+  Screen.ClickCentre(Done);
   EXPECT_EQ(DoneClicks, 1);
 }
 
@@ -699,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileTest, ::testing::Range(0, 6));
 
 TEST_F(LayoutEditorTest, ItsHandleDestroyedFromOutsideLeavesTheFormWorking) {
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   delete &Editor->Handle();
   EXPECT_FALSE(Editor->Active());
   EXPECT_EQ(Form->InputFilter(), nullptr);
@@ -711,7 +700,7 @@ TEST_F(LayoutEditorTest, ItsHandleDestroyedFromOutsideLeavesTheFormWorking) {
     EXPECT_NE(std::string(E.what()).find("stretch handle was destroyed"), std::string::npos) << E.what();
   }
   EXPECT_FALSE(Editor->Active());
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(Clicks, 1);
   EXPECT_FALSE(Editor->ResetLayout());
   delete &Editor->Menu();
@@ -723,7 +712,7 @@ TEST_F(LayoutEditorTest, ItsHandleDestroyedFromOutsideLeavesTheFormWorking) {
 
 TEST_F(LayoutEditorTest, AThousandDragsKeepTheHistoryBounded) {
   Editor->SetActive(true);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   for (int I = 0; I < 1000; ++I) Screen.Chord(ssCtrl, I % 2 ? VK_LEFT : VK_RIGHT);
   EXPECT_EQ(Button1->Left(), 10);
   EXPECT_LE(Editor->History().UndoCount(), Editor->History().MaxSteps());
@@ -742,7 +731,7 @@ TEST_F(LayoutEditorTest, ASecondEditorOnAFormIsRefusedWhenCreated) {
     EXPECT_NE(std::string(E.what()).find("the form '" + Form->Name() + "'"), std::string::npos) << E.what();
   }
   EXPECT_EQ(Form->ComponentCount(), Components);
-  ClickOn(Button1);
+  Screen.ClickCentre(Button1);
   EXPECT_EQ(Clicks, 0);  // the first one still edits
 }
 

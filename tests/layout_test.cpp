@@ -1,6 +1,9 @@
 // The layout reader: building a form from its description (classes, owners, parents,
 // values in the order written, event bindings), the class registry seen from another
 // module, and malformed descriptions that must fail cleanly, naming the place.
+//
+// Sections: building the sample, order, the registry from another module, malformed
+// descriptions.
 #include <gtest/gtest.h>
 
 #include <string>

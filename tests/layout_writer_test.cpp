@@ -1,6 +1,8 @@
 // The layout writer: what it writes reads back into an equal form, and writing that
 // form again gives the same bytes; for Form1, for every registered property of every
 // registered class, for hostile strings, for reals, references and events.
+//
+// Sections: every registered property, strings, reals, references, events.
 #include <gtest/gtest.h>
 
 #include <bit>

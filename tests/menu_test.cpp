@@ -2,6 +2,9 @@
 // submenu opens (right, flipped left, moved up, over the parent's last quarter, in the
 // parent's place in a small window), what pointing and the keys open and close,
 // disabled items refused both ways, and items or menus destroyed while open.
+//
+// Sections: where it opens, the pointer, the keys, disabled items, lifetimes, small
+// windows.
 #include <gtest/gtest.h>
 
 #include <string>

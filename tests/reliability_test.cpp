@@ -55,15 +55,6 @@ class ReliabilityTest : public DemoTest {
     }
   }
 
-  // What is on the screen is what a full repaint draws: no ghost, band or pressed look
-  // left behind.
-  void ExpectScreenIsAFreshRepaint() {
-    const std::vector<std::uint32_t> Now = Screen.Snapshot();
-    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
-    WindowSystem().PaintDamage();
-    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
-  }
-
   // The user carries on: a click on Memo1 selects it and leaves it where the layout
   // put it (nothing here ever drags Memo1).
   void ExpectLaterClickSelects() {

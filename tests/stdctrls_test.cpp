@@ -1,6 +1,8 @@
 // The standard controls and the popup menu driven through injected input on the
 // headless screen: focus, editing keys, the button's pressed look and click rules,
 // and opening, choosing from and dismissing a context menu.
+//
+// Sections: text fields, button, look, popup menu.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,10 +64,6 @@ class StdCtrlsTest : public ::testing::Test {
   void Up(int X, int Y) { Screen.ReleaseAt(X, Y); }
   void Move(int X, int Y) { Screen.MoveTo(X, Y); }
 
-  TColor Pixel(const TControl* C, int X, int Y) {
-    const TPoint O = C->SurfaceOrigin();
-    return Screen.Pixel(O.X + X, O.Y + Y);
-  }
   // Centre of a control in surface coordinates.
   static TPoint Centre(const TControl* C) {
     const TPoint O = C->SurfaceOrigin();
@@ -182,21 +180,21 @@ TEST_F(StdCtrlsTest, MemoEnterSplitsLineBackspaceJoinsAndTabLeaves) {
 TEST_F(StdCtrlsTest, ButtonLooksPressedOnlyWhileHeldOverItAndClicksOnReleaseInside) {
   const TColor Raised = ColorToRGB(clBtnHighlight);
   const TColor Sunk = ColorToRGB(cl3DDkShadow);
-  ASSERT_EQ(Pixel(Button, 0, 0), Raised);
+  ASSERT_EQ(Screen.Pixel(Button, 0, 0), Raised);
 
   const TPoint C = Centre(Button);
   Down(C.X, C.Y);
   EXPECT_TRUE(Button->Focused());
-  EXPECT_EQ(Pixel(Button, 0, 0), Sunk);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Sunk);
 
   Move(C.X + 200, C.Y);  // dragged off: pops up while still held
-  EXPECT_EQ(Pixel(Button, 0, 0), Raised);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Raised);
   Move(C.X, C.Y);
-  EXPECT_EQ(Pixel(Button, 0, 0), Sunk);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Sunk);
 
   Up(C.X, C.Y);
   EXPECT_EQ(Clicks, 1);
-  EXPECT_EQ(Pixel(Button, 0, 0), Raised);
+  EXPECT_EQ(Screen.Pixel(Button, 0, 0), Raised);
 }
 
 TEST_F(StdCtrlsTest, ButtonReleasedOutsideDoesNotClick) {
@@ -226,10 +224,10 @@ TEST_F(StdCtrlsTest, FocusedButtonShowsFocusRectangle) {
   Button->SetFocus();
   Screen.Process();
   // The dotted rectangle inverts every other pixel of a frame four pixels in.
-  EXPECT_NE(Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
+  EXPECT_NE(Screen.Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
   Edit->SetFocus();
   Screen.Process();
-  EXPECT_EQ(Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
+  EXPECT_EQ(Screen.Pixel(Button, 4, 4), ColorToRGB(clBtnFace));
 }
 
 // ------------------------------------------------------------------- look
@@ -251,7 +249,7 @@ TEST_F(StdCtrlsTest, RaisedPanelAndSunkenEditEdges) {
   };
   for (const Probe& P : Probes) {
     SCOPED_TRACE(std::to_string(P.X) + "," + std::to_string(P.Y));
-    EXPECT_EQ(Pixel(P.Control, P.X, P.Y), ColorToRGB(P.Expected));
+    EXPECT_EQ(Screen.Pixel(P.Control, P.X, P.Y), ColorToRGB(P.Expected));
   }
 }
 
@@ -263,13 +261,13 @@ TEST_F(StdCtrlsTest, LabelFillsWithParentColourUnlessTransparent) {
   Shape->SendToBack();  // under the label, which must show it only when transparent
   Shape->Brush().SetColor(clRed);
   Screen.Process();
-  EXPECT_EQ(Pixel(Label, Label->Width() - 1, Label->Height() - 1), clWhite);
-  EXPECT_EQ(Pixel(Shape, 1, 1), clRed);
-  EXPECT_EQ(Pixel(Shape, 0, 0), clBlack);  // the default pen outlines the rectangle
+  EXPECT_EQ(Screen.Pixel(Label, Label->Width() - 1, Label->Height() - 1), clWhite);
+  EXPECT_EQ(Screen.Pixel(Shape, 1, 1), clRed);
+  EXPECT_EQ(Screen.Pixel(Shape, 0, 0), clBlack);  // the default pen outlines the rectangle
 
   Label->SetTransparent(true);
   Screen.Process();
-  EXPECT_EQ(Pixel(Label, Label->Width() - 1, Label->Height() - 1), clRed);
+  EXPECT_EQ(Screen.Pixel(Label, Label->Width() - 1, Label->Height() - 1), clRed);
 }
 
 // ------------------------------------------------------------------- popup menu

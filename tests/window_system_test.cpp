@@ -1,5 +1,8 @@
 // The window system belongs to the application: none without one, a fresh one for
 // each; the shown cursor and the modifier state each have one source.
+//
+// Sections: the window system owned by the application, paint generations, the one
+// authority for the cursor, the modifier state.
 #include <gtest/gtest.h>
 
 #include <memory>

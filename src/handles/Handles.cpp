@@ -153,8 +153,10 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   const geometry::TEdges64 Newcomer{CL, CT, CL + AControl->Width(), CT + AControl->Height()};
   geometry::TBounds64 Group;
   if (FAttachedControls.empty()) {
-    // A new selection: nothing of a drag of the old one carries over.
+    // A new selection: nothing of a drag of the old one carries over, nor a press it
+    // kept (the release of the press that picks this one belongs to its receiver).
     AbandonDrag();
+    FKeptPresses = 0;
     SetParent(AControl->Parent());
     SetEnabled(true);
     SetVisible(true);
@@ -616,12 +618,15 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
   if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) EndDrag();
   if (FDrag) FDrag->TargetsBuilt = false;  // the siblings may have moved meanwhile
   const TPoint P{ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top())};
+  const auto Bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(Button) & 7u));
   // A finger on a square's enlarged area holds the square, though it may lie beyond
   // the frame.
   if (IsOverAttached(P) || CoarseZone(X, Y)) {
+    FKeptPresses |= Bit;
     if (Button == tk::TMouseButton::mbLeft && !FLocked) BeginDrag({X, Y});
     tk::TCustomControl::MouseDown(Button, Shift, X, Y);
   } else {
+    FKeptPresses &= static_cast<std::uint8_t>(~Bit);
     tk::TControl::SetCursor(tk::crDefault);
     // The receiver may re-attach this very handle; nothing here reads state afterwards.
     ForwardMouseEvent(TForwardKind::fkPress, Button, Shift, P.X, P.Y);
@@ -630,6 +635,11 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
 
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
+  // A kept press whose release went elsewhere (the focus was lost) is over once its
+  // button is seen up: a later release of it, pressed elsewhere, is not ours to keep.
+  if (!LeftHeld) FKeptPresses &= static_cast<std::uint8_t>(~1u);
+  if (!Shift.Contains(tk::ssRight)) FKeptPresses &= static_cast<std::uint8_t>(~2u);
+  if (!Shift.Contains(tk::ssMiddle)) FKeptPresses &= static_cast<std::uint8_t>(~4u);
   if (!LeftHeld && FDrag && FDrag->Cancelled) EndDrag();
   if (LeftHeld && !FDrag && !FLocked) {
     // The button came down elsewhere (the press that attached us): the drag starts
@@ -657,6 +667,9 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
+  const auto Bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(Button) & 7u));
+  const bool Kept = (FKeptPresses & Bit) != 0;
+  FKeptPresses &= static_cast<std::uint8_t>(~Bit);
   if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) {
     // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
     EndDrag();
@@ -664,8 +677,11 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
     return;
   }
   if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
-    ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
-                      ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
+    // A release whose press stayed here (on a member) stays here as well: passing on
+    // only the release would hand whatever lies beneath half a click.
+    if (!Kept)
+      ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift, ClampToInt(std::int64_t{X} + Left()),
+                        ClampToInt(std::int64_t{Y} + Top()));
   } else if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
     const std::weak_ptr<void> Alive = AliveToken();
     DropInto(*Target, X, Y);

@@ -111,9 +111,10 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   // first those that AParent's form owns, in creation order, then any others in
   // stacking order. Like DetachAll followed by AttachControl of each.
   void SelectAll(tk::TWinControl* AParent);
-  // Ends a drag in progress as if it had never started: the ghost goes, nothing moves,
-  // the pointer is let go and the release that follows changes nothing. False when no
-  // drag was in progress.
+  // Ends a drag in progress as if it had never started: the ghost goes and nothing
+  // moves. The handle keeps the pointer captured until the left release, which it
+  // swallows, so nothing beneath hears a release without its press. False when no drag
+  // was in progress.
   bool CancelDrag();
 
   // Arranging the attached controls (HandleArrange.h gives each command's rule). A
@@ -331,14 +332,21 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   //
   //   event                         before      after         what else happens
   //   left press on a member,       none or     drag: origin  zone from the last hover;
-  //     not Locked                  drag        = the point   a drag's ghost stays
-  //   press elsewhere, or not the   none or     unchanged     passed on beneath (which
-  //     left button                 drag                      may attach anew or detach)
-  //   press, not the left button    cancelled   cancelled     as the row above
+  //     not Locked                  drag        = the point   a drag's ghost stays; the
+  //                                                           press is kept (not passed on)
+  //   left press on a member,       none        none          kept: OnMouseDown only; the
+  //     Locked                                                capture the press took stays
+  //   press of another button on    any         unchanged     kept: OnMouseDown only
+  //     a member
+  //   press elsewhere (any button)  none or     unchanged     passed on beneath (which
+  //                                 drag                      may attach anew or detach)
+  //   press, not the left button,   cancelled   cancelled     as the row above
+  //     elsewhere
   //   left press                    cancelled   none          its release was lost; then
   //                                                           as the rows above
   //   move, left held, not Locked   none        drag: origin  no ghost yet, no zone test
   //     (the press came elsewhere)              = the point
+  //   move, left held, Locked       none        none          zone test, cursor crNoDrop
   //   move, left held               drag        drag          pointer held in the parent,
   //                                                           cursor, ghost = new bounds
   //   move, left held               cancelled   cancelled     zone test, cursor
@@ -353,18 +361,25 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   //                                                           focus, capture let go
   //   left release                  cancelled   none          swallowed: nothing moves or
   //                                                           hears of it; capture let go
-  //   left release                  none        none          passed on beneath
-  //   other button's release        any         unchanged     passed on beneath
+  //   release of a kept press       none or     unchanged     kept: OnMouseUp only (a
+  //     (not ending a drag)         drag                      move with its button up
+  //                                                           forgets a kept press)
+  //   any other release             none or     unchanged     passed on beneath
+  //     (its press passed on, or    drag
+  //     it came elsewhere)
   //   focus lost (the window's)     drag        drag          the capture goes; the next
   //                                                           left release on us ends it
   //   cancel (CancelDrag, Escape)   drag        cancelled     ghost off, cursor default;
   //                                                           the capture is kept, so the
   //                                                           release comes here
-  //   attach, or a member lost      drag        drag          re-framed: the origin moves
-  //                                                           with the frame, the other
-  //                                                           controls' lines gathered
+  //   attach of a control of the    drag        drag          re-framed: the origin moves
+  //     same parent, or a member                              with the frame, the other
+  //     lost                                                  controls' lines gathered
   //                                                           again; attaching makes it
   //                                                           a move
+  //   attach of a control of        drag or     none          a new selection: ghost off,
+  //     another parent              cancelled                 nothing moves; the handle
+  //                                                           takes the capture
   //   hide                          drag or     none          ghost off, nothing moves
   //                                 cancelled
   //   detach (DetachAll, the last   drag or     none          as hide
@@ -391,6 +406,9 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   std::optional<TDrag> FDrag;
   TDragZone FHoverZone = zoneMove;
   tk::TPoint FLastDragOrigin;
+  // The buttons (bit 1 << button) whose press landed on a member and stayed here: their
+  // release stays here too, so nothing beneath hears a release without its press.
+  std::uint8_t FKeptPresses = 0;
   static constexpr TControlBounds NoGhost{};
   // Starts a drag at Origin in the zone the last hover picked, or sets the origin of the
   // drag in progress afresh.

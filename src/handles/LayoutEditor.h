@@ -63,7 +63,8 @@ class TLayoutEditor : public tk::TComponent,
   //                               control's parent: tab order, then creation order
   // Switched off, a drag or band in progress is cancelled, the selection cleared, the
   // menu closed and the keyboard focus given back to the control that had it when
-  // editing began. A button still held then is swallowed until its release.
+  // editing began, if that one can still take it (nobody has it otherwise, if the
+  // handle had it). A button still held then is swallowed until its release.
   //
   // While on, the form shows that it is being edited: the grid as dots, one every
   // GridX by GridY pixels of the handle's grid from each container's client origin, on
@@ -72,7 +73,8 @@ class TLayoutEditor : public tk::TComponent,
   // control; with ShowGrid off, or a grid of 1 across or down, a thin tinted border
   // inside the form's client edge instead. Switched off, the form is painted again as if the
   // editor had never been there.
-  // Switching on an editor whose handle was destroyed throws tk::Exception.
+  // Switching on an editor whose handle was destroyed, or on a form that carries
+  // another input filter, throws tk::Exception.
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   // The grid's dots (true by default); off, the border alone shows design mode.

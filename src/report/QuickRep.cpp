@@ -1,3 +1,5 @@
+// Sections: TQuickRep, TQRBand, TQRCustomLabel, registration.
+
 #include "report/QuickRep.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/window/Platform.h"
@@ -48,6 +49,25 @@ class DemoTest : public ::testing::Test {
   // A band on the bare form: press at From, a few moves, release at To.
   void Band(TPoint From, TPoint To, TMouseButton Button = TMouseButton::mbLeft) {
     Screen.Drag(From, To, 3, Button);
+  }
+
+  // Presses on C, drags by (DX, DY) in a few moves and releases, as a user moves it.
+  void DragControl(const TControl* C, int DX, int DY) {
+    const TPoint From = At(C, 4, 4);
+    Screen.PressAt(From.X, From.Y);
+    Screen.MoveTo(From.X + DX / 2, From.Y + DY / 2);
+    Screen.MoveTo(From.X + DX, From.Y + DY);
+    Screen.Release();
+    Screen.MoveTo(From.X + DX + 1, From.Y + DY);
+  }
+
+  // What is on the screen is what a full repaint draws: no ghost, band or pressed look
+  // left behind.
+  void ExpectScreenIsAFreshRepaint() {
+    const std::vector<std::uint32_t> Now = Screen.Snapshot();
+    WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+    WindowSystem().PaintDamage();
+    EXPECT_EQ(tk::test::DiffCount(Now, Screen.Snapshot()), 0);
   }
 
   std::vector<TControl*> Selection() const { return Form->StretchHandle1->AttachedControls(); }

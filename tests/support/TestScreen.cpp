@@ -1,5 +1,7 @@
 #include "TestScreen.h"
 
+#include "Placing.h"
+
 #include <filesystem>
 #include <iterator>
 
@@ -73,6 +75,23 @@ void TTestScreen::KeyUp(std::uint16_t Key) {
 void TTestScreen::Key(std::uint16_t Key) {
   KeyDown(Key);
   KeyUp(Key);
+}
+
+void TTestScreen::Tab(bool Backward) {
+  if (Backward) Hold(ssShift, true);
+  Key(VK_TAB);
+  if (Backward) Hold(ssShift, false);
+}
+
+void TTestScreen::ClickCentre(const TControl* C, TMouseButton Button) {
+  const TPoint P = Centre(C);
+  MoveTo(P.X, P.Y);
+  Click(P.X, P.Y, Button);
+}
+
+TColor TTestScreen::Pixel(const TControl* C, int X, int Y) {
+  const TPoint O = C->SurfaceOrigin();
+  return Pixel(O.X + X, O.Y + Y);
 }
 
 void TTestScreen::Type(const std::string& Text) {

@@ -46,6 +46,10 @@ class TTestScreen {
   void KeyUp(std::uint16_t Key);
   // Down and up; modifiers as currently held.
   void Key(std::uint16_t Key);
+  // Tab, or Shift+Tab: the focus to the next (previous) tab stop.
+  void Tab(bool Backward = false);
+  // The pointer moved to the middle of C, then a click there.
+  void ClickCentre(const TControl* C, TMouseButton Button = TMouseButton::mbLeft);
   // UTF-8 text, typed one character (code point) at a time.
   void Type(const std::string& Text);
   void FocusLost();
@@ -65,6 +69,8 @@ class TTestScreen {
   // Reading back.
   TSurface& Surface() { return WindowSystem().Screen(); }
   TColor Pixel(int X, int Y) { return Surface().PixelColor(X, Y); }
+  // The pixel at client point (X, Y) of C.
+  TColor Pixel(const TControl* C, int X, int Y);
   std::vector<std::uint32_t> Snapshot() { return Surface().Snapshot(); }
   TCursor Cursor() const { return WindowSystem().CurrentCursor(); }
   TPoint Pointer() const { return FPointer; }

@@ -1,3 +1,7 @@
+// The desktop backend over SDL2. Sections, in order: file-local helpers (the display
+// check, SDL modifiers and keys to ours, the cursors we draw); construction; cursors;
+// the window (caption, hiding); pixels (lending the surface, Present, Show); events
+// (waiting, polling, double-click time, keys, text, Translate).
 #include "backends/sdl/SdlBackend.h"
 
 #include <SDL.h>

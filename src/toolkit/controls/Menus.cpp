@@ -1,3 +1,6 @@
+// Popup menus and their items. Sections, in order: file-local helpers (measuring a
+// menu, keeping it on the surface, where a submenu opens, the item lists); the menu
+// overlay (TMenuOverlay: painting, pointer, keys, submenus); TMenuItem; TPopupMenu.
 #include "toolkit/controls/Menus.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Sections: TLabel, TCustomEdit, TButton.
+
 #include "toolkit/controls/StdCtrls.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 // The desktop's font source: faces found by fontconfig and rasterised by FreeType,
 // hinted as the desktop hints. A static owner frees the library and faces at exit.
+//
+// Sections, in order: TFontFile (a face's file read through our own stream);
+// HintsItself; TFreeTypeFace (rendering one glyph); TFreeTypeFonts (fontconfig
+// matching and the face cache); InstalledFonts.
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,5 +1,8 @@
 // Fonts and the canvas: clipped raster operations on the screen surface and text
 // through the glyph cache.
+//
+// Sections: file-local helpers (pen-mode combining, blending, TPainter, edges),
+// TFont, TCanvas.
 #include "toolkit/gfx/Graphics.h"
 
 #include <algorithm>

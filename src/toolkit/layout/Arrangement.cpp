@@ -1,3 +1,5 @@
+// Sections: saving, applying.
+
 #include "toolkit/layout/Arrangement.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Sections: TClassInfo, TClassRegistry, symbols, the core classes.
+
 #include "toolkit/layout/ClassRegistry.h"
 
 #include <algorithm>

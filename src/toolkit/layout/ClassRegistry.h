@@ -1,6 +1,11 @@
 // The class registry behind the layout reader and writer: class names mapped to
 // factories and to typed property tables (name -> value kind + setter + getter),
 // inherited along the class chain.
+//
+// Sections, in order: values (kinds, symbols, handler references, TPropValue);
+// TPropertyInfo; TClassInfo; TClassRegistry; the standard registrations and symbol
+// tables; prop:: (the typed property makers: Int, Color, Real, Bool, String, Enum,
+// Set, Strings, Reals, Event, Reference, Arranged).
 #pragma once
 
 #include <cstdint>

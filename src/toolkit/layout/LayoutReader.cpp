@@ -1,3 +1,5 @@
+// Sections: values, reader.
+
 #include "toolkit/layout/LayoutReader.h"
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // and the mouse events; TGraphicControl paints on its parent and has no window;
 // TWinControl has a window of its own, children, focus and keys; TCustomControl adds a
 // canvas and an overridable Paint.
+//
+// Sections, in order: TCreateParams; TControlCanvas; TBoundsListener; TControl;
+// TGraphicControl; TWinControl; TWindowSystemAccess; TCustomControl.
 #pragma once
 
 #include <cstdint>
@@ -354,7 +357,8 @@ class TWinControl : public TControl {
 // The few parts of the controls that the window system reaches and nobody else: the
 // child lists it walks to hit and paint, each control's area on the surface, the two
 // paint steps, and the key steps of a form's key preview. The window system is the
-// only friend of this class, and this class the only one of the controls'.
+// only friend of this class, and this class the controls' only friend from outside
+// the control classes themselves.
 class TWindowSystemAccess {
   friend class TWindowSystem;
 
