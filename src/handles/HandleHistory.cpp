@@ -38,13 +38,13 @@ THandleHistory::~THandleHistory() {
 void THandleHistory::SetHandle(TStretchHandle* Value) {
   if (Value == FHandle) return;
   if (FHandle) {
-    if (FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+    FHandle->RemoveObserver(this);
     FHandle->RemoveFreeNotification(this);
   }
   Clear();
   FHandle = Value;
   if (FHandle) {
-    FHandle->SetObserver(this);
+    FHandle->AddObserver(this);
     FHandle->FreeNotification(this);
   }
 }

@@ -352,9 +352,48 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
     if (!Alive.expired()) AttachControl(C);
 }
 
+void TStretchHandle::AddObserver(THandleObserver* Value) {
+  if (Value && !HasObserver(Value)) FObservers.push_back(Value);
+}
+
+void TStretchHandle::RemoveObserver(THandleObserver* Value) { std::erase(FObservers, Value); }
+
+bool TStretchHandle::HasObserver(const THandleObserver* Value) const {
+  return std::find(FObservers.begin(), FObservers.end(), Value) != FObservers.end();
+}
+
+template <class F>
+void TStretchHandle::NotifyObservers(F&& Tell) {
+  if (FObservers.empty()) return;
+  // A copy is walked: an observer's code may add or remove observers, or end us.
+  const std::vector<THandleObserver*> Now = FObservers;
+  const std::weak_ptr<void> Alive = AliveToken();
+  for (THandleObserver* O : Now) {
+    if (Alive.expired()) return;
+    if (HasObserver(O)) Tell(*O);
+  }
+}
+
+TStretchHandle::TStepScope::TStepScope(TStretchHandle& H) : FHandle(H), FAlive(H.AliveToken()) {
+  const std::vector<THandleObserver*> Now = H.FObservers;
+  for (THandleObserver* O : Now) {
+    if (FAlive.expired()) return;
+    if (!H.HasObserver(O)) continue;
+    FBegun.push_back(O);
+    O->BeginStep();
+  }
+}
+
+TStretchHandle::TStepScope::~TStepScope() {
+  for (THandleObserver* O : FBegun) {
+    if (FAlive.expired()) return;
+    if (FHandle.HasObserver(O)) O->EndStep();
+  }
+}
+
 std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
   std::vector<TBoundsChange> Changes;
-  if (!FObserver) return Changes;
+  if (FObservers.empty()) return Changes;
   Changes.reserve(FAttachedControls.size());
   for (TControl* C : FAttachedControls)
     Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
@@ -362,7 +401,7 @@ std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
 }
 
 void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
-  if (!FObserver || Changes.empty()) return;
+  if (FObservers.empty() || Changes.empty()) return;
   // A member destroyed on the way has left the index; it is not reported.
   std::erase_if(Changes, [this](TBoundsChange& Change) {
     if (!FAttachedIndex.contains(Change.Control)) return true;
@@ -370,13 +409,13 @@ void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
     Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
     return Change.After == Change.Before;
   });
-  if (!Changes.empty()) FObserver->BoundsChanged(*this, Changes);
+  if (!Changes.empty()) NotifyObservers([&](THandleObserver& O) { O.BoundsChanged(*this, Changes); });
 }
 
 std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
   std::vector<TControl*> Order;
   const tk::TWinControl* P = Parent();
-  if (!FObserver || !P) return Order;
+  if (FObservers.empty() || !P) return Order;
   Order.reserve(static_cast<std::size_t>(P->ControlCount()));
   for (int I = 0; I < P->ControlCount(); ++I) Order.push_back(P->Controls(I));
   return Order;
@@ -384,7 +423,7 @@ std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
 
 void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
   tk::TWinControl* P = Parent();
-  if (!FObserver || !P || Before.empty()) return;
+  if (FObservers.empty() || !P || Before.empty()) return;
   std::vector<TControl*> After;
   After.reserve(static_cast<std::size_t>(P->ControlCount()));
   for (int I = 0; I < P->ControlCount(); ++I) After.push_back(P->Controls(I));
@@ -392,7 +431,10 @@ void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
   // reported, so the observer never reaches it.
   const std::unordered_set<const TControl*> Present(After.begin(), After.end());
   std::erase_if(Before, [&Present](const TControl* C) { return !Present.contains(C); });
-  if (After != Before) FObserver->OrderChanged(*this, *P, FAttachedControls, Before, After);
+  if (After == Before) return;
+  // Held by value: an observer's code may change the attached set under the others.
+  const std::vector<TControl*> Moved = FAttachedControls;
+  NotifyObservers([&](THandleObserver& O) { O.OrderChanged(*this, *P, Moved, Before, After); });
 }
 
 bool TStretchHandle::CancelDrag() {
@@ -495,7 +537,7 @@ void TStretchHandle::SetGrid(GridValues X, GridValues Y) {
   if (X == FGridX && Y == FGridY) return;
   FGridX = X;
   FGridY = Y;
-  if (FObserver) FObserver->GridChanged(*this);
+  NotifyObservers([this](THandleObserver& O) { O.GridChanged(*this); });
 }
 
 void TStretchHandle::SetColor(tk::TColor Value) {
@@ -599,56 +641,94 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
   }
 }
 
+bool TStretchHandle::BeginDragAt(TPoint P, std::optional<TDragZone> Zone) {
+  if (FLocked || !Parent() || FAttachedControls.empty()) return false;
+  // As a left press on a member: a cancelled drag's release was lost; a drag in
+  // progress takes the point as its origin afresh.
+  if (FDrag && FDrag->Cancelled) EndDrag();
+  if (FDrag) FDrag->TargetsBuilt = false;
+  if (Zone && !FDrag) FHoverZone = *Zone;
+  BeginDrag({ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top())});
+  // The pointer is ours until the release, as the window system gives it on a press.
+  tk::SetCapture(Handle());
+  return true;
+}
+
+void TStretchHandle::PointerMovedTo(TPoint P, tk::TShiftState Shift) {
+  TrackPointer(Shift, ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top()));
+}
+
+void TStretchHandle::PointerReleasedAt(TPoint P, tk::TShiftState Shift) {
+  ReleasePointer(Shift, ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top()));
+}
+
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
+  const std::weak_ptr<void> Alive = AliveToken();
+  TrackPointer(Shift, X, Y);
+  if (Alive.expired()) return;
+  tk::TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TStretchHandle::TrackPointer(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
   if (!LeftHeld && FDrag && FDrag->Cancelled) EndDrag();
   if (LeftHeld && !FDrag && !FLocked) {
     // The button came down elsewhere (the press that attached us): the drag starts
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
     BeginDrag({X, Y});
-  } else {
-    if (!LeftHeld) tk::ReleaseCapture();
-    const TZoneHit Hit = ZoneAt(X, Y);
-    // The cursor is decided first and set once, so no default arrow flickers between
-    // two sizing cursors.
-    tk::TCursor Shown = Hit.Cursor;
-    if (FLocked) Shown = tk::crNoDrop;
-    if (Dragging()) {
-      // Over a drop target the pointer may leave the parent: the target holds the ghost.
-      if (!DropTarget()) ClampPointer(X, Y);
-      if (FDrag->Zone == zoneMove) Shown = DragCursor();
-      tk::TControl::SetCursor(Shown);
-      DrawGhostFrame(X, Y);
-    } else {
-      tk::TControl::SetCursor(Shown);
-      FHoverZone = Hit.Zone;
-    }
+    return;
   }
-  tk::TCustomControl::MouseMove(Shift, X, Y);
+  if (!LeftHeld) tk::ReleaseCapture();
+  const TZoneHit Hit = ZoneAt(X, Y);
+  // The cursor is decided first and set once, so no default arrow flickers between
+  // two sizing cursors.
+  tk::TCursor Shown = Hit.Cursor;
+  if (FLocked) Shown = tk::crNoDrop;
+  if (Dragging()) {
+    // Over a drop target the pointer may leave the parent: the target holds the ghost.
+    if (!DropTarget()) ClampPointer(X, Y);
+    if (FDrag->Zone == zoneMove) Shown = DragCursor();
+    tk::TControl::SetCursor(Shown);
+    DrawGhostFrame(X, Y);
+  } else {
+    tk::TControl::SetCursor(Shown);
+    FHoverZone = Hit.Zone;
+  }
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
-  if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) {
+  if (Button != tk::TMouseButton::mbLeft) {
+    ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift, ClampToInt(std::int64_t{X} + Left()),
+                      ClampToInt(std::int64_t{Y} + Top()));
+    tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  // The release of a cancelled drag is heard by nobody, our own handlers included.
+  const bool Swallowed = FDrag && FDrag->Cancelled;
+  const std::weak_ptr<void> Alive = AliveToken();
+  ReleasePointer(Shift, X, Y);
+  if (Swallowed || Alive.expired()) return;
+  tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TStretchHandle::ReleasePointer(tk::TShiftState Shift, int X, int Y) {
+  if (FDrag && FDrag->Cancelled) {
     // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
     EndDrag();
     tk::ReleaseCapture();
     return;
   }
-  if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
-    ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift,
-                      ClampToInt(std::int64_t{X} + Left()), ClampToInt(std::int64_t{Y} + Top()));
-  } else if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
-    const std::weak_ptr<void> Alive = AliveToken();
+  if (!Dragging()) {
+    ForwardMouseEvent(TForwardKind::fkRelease, tk::TMouseButton::mbLeft, Shift, ClampToInt(std::int64_t{X} + Left()),
+                      ClampToInt(std::int64_t{Y} + Top()));
+    return;
+  }
+  const std::weak_ptr<void> Alive = AliveToken();
+  if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
     DropInto(*Target, X, Y);
     if (Alive.expired()) return;  // the controls' code destroyed us
-    if (tk::TWinControl* P = Parent()) P->Repaint();
-    if (Alive.expired()) return;
-    if (Visible() && Enabled()) SetFocus();
-    tk::TControl::SetCursor(tk::crDefault);
-    tk::ReleaseCapture();
   } else {
     ClampPointer(X, Y);
-    const std::weak_ptr<void> Alive = AliveToken();
     if (X != DragOrigin().X || Y != DragOrigin().Y) {
       Invalidate();
       const TControlBounds R = ComputeDragBounds(X, Y);
@@ -658,13 +738,12 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
     // The ghost goes first, from the screen it was drawn on; then the parent, the
     // handle within it, is painted once, which also settles what the move damaged.
     EndDrag();
-    if (tk::TWinControl* P = Parent()) P->Repaint();
-    if (Alive.expired()) return;  // painting runs other code
-    if (Visible() && Enabled()) SetFocus();
-    tk::TControl::SetCursor(tk::crDefault);
-    tk::ReleaseCapture();
   }
-  tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (tk::TWinControl* P = Parent()) P->Repaint();
+  if (Alive.expired()) return;  // painting runs other code
+  if (Visible() && Enabled()) SetFocus();
+  tk::TControl::SetCursor(tk::crDefault);
+  tk::ReleaseCapture();
 }
 
 // The table of what a drag does is geometry::DragBounds'.
@@ -768,15 +847,14 @@ void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
     Made.push_back(Change);
     Selection.push_back(Moved[I].Control);
   }
-  if (FObserver && !Made.empty() && !OldAlive.expired()) {
+  if (!FObservers.empty() && !Made.empty() && !OldAlive.expired()) {
     std::vector<TControl*> Before;
     for (const auto& [C, CAlive] : OldOrder)
       if (!CAlive.expired()) Before.push_back(C);
     std::vector<TControl*> After;
     for (int I = 0; I < Target.ControlCount(); ++I) After.push_back(Target.Controls(I));
-    FObserver->BeginStep();
-    FObserver->ParentChanged(*this, *Old, Target, Made, Before, After);
-    FObserver->EndStep();
+    const TStepScope Step(*this);
+    NotifyObservers([&](THandleObserver& O) { O.ParentChanged(*this, *Old, Target, Made, Before, After); });
   }
   if (Alive.expired()) return;
   // Framed in the target, as a fresh selection of the controls that arrived.

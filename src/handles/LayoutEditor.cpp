@@ -244,10 +244,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   FHandle->SetClampToParent(true);
   FHistory = new THandleHistory(this);
   FHistory->SetHandle(FHandle);
-  // The history records what the handle reports; we stand between them to hear of
-  // each change too.
-  FHistoryObserver = FHandle->Observer();
-  FHandle->SetObserver(this);
+  // Beside the history, to raise OnLayoutChanged once each change is complete.
+  FHandle->AddObserver(this);
 
   FMenu = new tk::TPopupMenu(this);
   FMenu->OnPopup = [this](tk::TObject*) { MenuPopup(); };
@@ -292,7 +290,7 @@ TLayoutEditor::~TLayoutEditor() {
   FDropFigure.reset();
   ShowSurface(false);
   Install(false);
-  if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+  if (FHandle) FHandle->RemoveObserver(this);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
   // Gone while on, the editor gives the keyboard back as switching off does: its
   // handle, going with it, would hand the focus on to the next tab stop.
@@ -314,10 +312,7 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
   if (IsDestroying()) return;
   // Our own parts, destroyed by someone else: each use below checks for them. Without
   // its handle the editor cannot edit, so it lets go of the form.
-  if (AComponent == FHistory) {
-    FHistory = nullptr;
-    FHistoryObserver = nullptr;
-  }
+  if (AComponent == FHistory) FHistory = nullptr;
   if (AComponent == FMenu) FMenu = nullptr;
   for (tk::TMenuItem** Item :
        {&FAlignItem, &FSizeItem, &FFrontItem, &FBackItem, &FSnapItem, &FShowSizeItem, &FResetItem})
@@ -326,7 +321,6 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
     if (AComponent == Item) Item = nullptr;
   if (AComponent == FHandle) {
     FHandle = nullptr;
-    FHistoryObserver = nullptr;
     SetActive(false);
   }
 }
@@ -562,20 +556,25 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
   if (Held && WithinExempt(Held)) return false;
   const bool Ours = FBand || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
                     (Held && Held == FHandle && Event.Kind != K::MouseDown);
-  if (!Ours && tk::PtInRect(FForm->ClientRect(), P) && !ControlAt(P)) return false;
+  // At most one hit test per event, and only when what happens depends on it.
+  std::optional<TControl*> Picked;
+  const auto Pick = [&] {
+    if (!Picked) Picked = ControlAt(P);
+    return *Picked;
+  };
+  if (!Ours && tk::PtInRect(FForm->ClientRect(), P) && !Pick()) return false;
   switch (Event.Kind) {
-    case K::MouseDown: Press(Event); break;
+    case K::MouseDown: Press(Event, Pick()); break;
     case K::MouseUp: Release(Event); break;
-    default: Move(Event); break;
+    default:
+      if (!FBand && FHandle->Parent() && tk::WindowSystem().Capture() != FHandle) Pick();
+      Move(Event, Picked.value_or(nullptr));
+      break;
   }
   return true;
 }
 
-void TLayoutEditor::SendToHandle(tk::UINT Msg, tk::TShiftState Shift, TPoint SurfacePoint) {
-  if (!FHandle || !FHandle->Parent()) return;
-  tk::TMessage M = tk::MouseMessage(Msg, Shift, Local(SurfacePoint, *FHandle));
-  FHandle->Perform(M);
-}
+TPoint TLayoutEditor::InHandleParent(TPoint SurfacePoint) const { return Local(SurfacePoint, *FHandle->Parent()); }
 
 bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) const {
   const TWinControl* Parent = FHandle->Parent();
@@ -598,20 +597,23 @@ bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
   return false;
 }
 
-void TLayoutEditor::Press(const tk::TInputEvent& Event) {
+void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
   const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
   // A press while a band is open: the band's release was lost (the focus went).
-  if (FBand) CancelBand();
+  if (FBand) {
+    const std::weak_ptr<void> Alive = AliveToken();
+    CancelBand();
+    if (Alive.expired() || !FHandle) return;
+  }
   if (FHandle->Dragging() && Event.Button != tk::TMouseButton::mbLeft) return;
-  TControl* Picked = ControlAt(P);
   if (!Picked) return;
   const bool Ctrl = Shift.Contains(tk::ssCtrl);
   const bool Add = Shift.Contains(tk::ssShift);
   switch (Event.Button) {
     case tk::TMouseButton::mbLeft:
       if (OnSelection(P, Picked) && !Ctrl) {
-        SendToHandle(tk::WM_LBUTTONDOWN, Shift, P);
+        FHandle->BeginDragAt(InHandleParent(P));
       } else if (IsContainerArea(Picked) && (Picked == FForm || Ctrl)) {
         StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, Add);
       } else if (Picked != FForm) {
@@ -619,7 +621,7 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
         Select(Picked, Add);
         if (Alive.expired() || !FHandle) return;  // a focus handler destroyed us or the handle
         // The drag starts at the press itself, not at the first move.
-        if (FHandle->HasAttached()) SendToHandle(tk::WM_MOUSEMOVE, Shift, P);
+        if (FHandle->HasAttached() && FHandle->Parent()) FHandle->BeginDragAt(InHandleParent(P));
       }
       break;
     case tk::TMouseButton::mbRight:
@@ -639,7 +641,7 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
   }
 }
 
-void TLayoutEditor::Move(const tk::TInputEvent& Event) {
+void TLayoutEditor::Move(const tk::TInputEvent& Event, const TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
   if (FBand) {
     const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
@@ -652,9 +654,11 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event) {
     TrackBand(P);
     return;
   }
-  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)))) {
+  if (FHandle->Parent() && (tk::WindowSystem().Capture() == FHandle || OnSelection(P, Picked))) {
+    const std::weak_ptr<void> Alive = AliveToken();
     TrackDrop(P);
-    SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
+    if (Alive.expired() || !FHandle || !FHandle->Parent()) return;
+    FHandle->PointerMovedTo(InHandleParent(P), tk::WindowSystem().ShiftState());
   }
 }
 
@@ -671,9 +675,10 @@ void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   }
   if (Event.Button != tk::TMouseButton::mbLeft) return;
   if (FHandle->Dragging() || FHandle->DragCancelled()) {
-    TrackDrop(P);
     const std::weak_ptr<void> Alive = AliveToken();
-    SendToHandle(tk::WM_LBUTTONUP, tk::WindowSystem().ShiftState(), P);
+    TrackDrop(P);
+    if (Alive.expired() || !FHandle) return;
+    if (FHandle->Parent()) FHandle->PointerReleasedAt(InHandleParent(P), tk::WindowSystem().ShiftState());
     if (!Alive.expired()) EndDrop();
     return;
   }
@@ -1050,8 +1055,8 @@ bool TLayoutEditor::ResetLayout() {
       It->Moved.push_back(Change);
     }
   }
-  if (FHistory && FHistoryObserver) {
-    FHistoryObserver->BeginStep();
+  if (FHistory) {
+    FHistory->BeginStep();
     for (TMove& M : Moves) {
       std::vector<TControl*> OldOrder, NewOrder;
       for (const auto& [P, Order] : Orders)
@@ -1059,10 +1064,10 @@ bool TLayoutEditor::ResetLayout() {
           for (const auto& [C, CAlive] : Order)
             if (!CAlive.expired()) OldOrder.push_back(C);
       for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
-      FHistoryObserver->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
+      FHistory->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
     }
     FHistory->RecordChange(Before);
-    FHistoryObserver->EndStep();
+    FHistory->EndStep();
   }
   FLayoutChanged = true;
   Settle();
@@ -1097,38 +1102,28 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
 // ---------------------------------------------------------------------------------
 // Changes and events
 
-void TLayoutEditor::BeginStep() {
-  ++FStepDepth;
-  if (FHistoryObserver) FHistoryObserver->BeginStep();
-}
+void TLayoutEditor::BeginStep() { ++FStepDepth; }
 
 void TLayoutEditor::EndStep() {
   if (FStepDepth > 0) --FStepDepth;
-  if (FHistoryObserver) FHistoryObserver->EndStep();
 }
 
-void TLayoutEditor::BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) {
-  FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->BoundsChanged(Sender, Changes);
-}
+void TLayoutEditor::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) { FLayoutChanged = true; }
 
-void TLayoutEditor::GridChanged(TStretchHandle& Sender) {
+void TLayoutEditor::GridChanged(TStretchHandle&) {
   // Every container shows the grid: all of the form is painted again.
   if (FSurfaceShown) FForm->Invalidate();
-  if (FHistoryObserver) FHistoryObserver->GridChanged(Sender);
 }
 
-void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<TControl*>& Moved,
-                                 const std::vector<TControl*>& Before, const std::vector<TControl*>& After) {
+void TLayoutEditor::OrderChanged(TStretchHandle&, tk::TWinControl&, const std::vector<TControl*>&,
+                                 const std::vector<TControl*>&, const std::vector<TControl*>&) {
   FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->OrderChanged(Sender, Parent, Moved, Before, After);
 }
 
-void TLayoutEditor::ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
-                                  const std::vector<TBoundsChange>& Moved, const std::vector<TControl*>& OldOrder,
-                                  const std::vector<TControl*>& NewOrder) {
+void TLayoutEditor::ParentChanged(TStretchHandle&, tk::TWinControl&, tk::TWinControl&,
+                                  const std::vector<TBoundsChange>&, const std::vector<TControl*>&,
+                                  const std::vector<TControl*>&) {
   FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->ParentChanged(Sender, OldParent, NewParent, Moved, OldOrder, NewOrder);
 }
 
 bool TLayoutEditor::Settle() {

@@ -174,11 +174,12 @@ class TLayoutEditor : public tk::TComponent,
 
   bool FilterMouse(const tk::TInputEvent& Event);
   bool FilterKey(const tk::TInputEvent& Event);
-  void Press(const tk::TInputEvent& Event);
+  // Picked: the control the event's one hit test found (ControlAt).
+  void Press(const tk::TInputEvent& Event, tk::TControl* Picked);
   void Release(const tk::TInputEvent& Event);
-  void Move(const tk::TInputEvent& Event);
-  // Sends a mouse message to the handle as if the routing had, at a surface point.
-  void SendToHandle(tk::UINT Msg, tk::TShiftState Shift, tk::TPoint SurfacePoint);
+  void Move(const tk::TInputEvent& Event, const tk::TControl* Picked);
+  // A point of the form's client area in the client coordinates of the handle's parent.
+  tk::TPoint InHandleParent(tk::TPoint SurfacePoint) const;
   bool OnSelection(tk::TPoint SurfacePoint, const tk::TControl* Picked) const;
   bool IsContainerArea(const tk::TControl* Picked) const;
   void ClearSelection();
@@ -222,7 +223,6 @@ class TLayoutEditor : public tk::TComponent,
   bool FMenuOnRelease = false;
   TStretchHandle* FHandle = nullptr;
   THandleHistory* FHistory = nullptr;
-  THandleObserver* FHistoryObserver = nullptr;
   tk::TPopupMenu* FMenu = nullptr;
   tk::TMenuItem* FAlignItem = nullptr;
   tk::TMenuItem* FSizeItem = nullptr;
