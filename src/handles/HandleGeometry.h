@@ -172,5 +172,11 @@ struct TDragInput {
 // receives the lines the result stands on.
 [[nodiscard]] TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides = nullptr);
 
+// Whether a rectangle at (Left, Top) of Width x Height lies wholly inside the band
+// spanned by corners A and B, its edges on the band's counting as inside. In 64 bits: a
+// band between far corners is wider than an int holds.
+bool BandHolds(tk::TPoint A, tk::TPoint B, std::int64_t Left, std::int64_t Top, std::int64_t Width,
+               std::int64_t Height);
+
 }  // namespace geometry
 }  // namespace handles

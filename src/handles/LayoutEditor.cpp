@@ -49,20 +49,6 @@ constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
     {TArrangeCommand::acSameSize, "Same size", true},
 };
 
-using TPicked = std::vector<std::pair<TControl*, std::weak_ptr<void>>>;
-
-// Attaches those of Picked still alive and still in Container, for as long as the
-// editor (EditorAlive) and its handle last: each attach moves the focus, whose
-// handlers may destroy either. Handle is the editor's own pointer, which it clears
-// when the handle goes, read only while the editor is known to be alive.
-void AttachAlive(TStretchHandle* const& Handle, const std::weak_ptr<void>& EditorAlive, const TPicked& Picked,
-                 const TWinControl* Container) {
-  for (const auto& [C, Alive] : Picked) {
-    if (EditorAlive.expired() || !Handle) return;
-    if (!Alive.expired() && C->Parent() == Container) Handle->AttachControl(C);
-  }
-}
-
 // The design surface's look. The dots are a grey well darker than a light container
 // (144 on the button face, 153 on white) or well lighter than a dark one: seen, yet
 // quieter than any control's outline. The border is the highlight colour half mixed
@@ -239,13 +225,19 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   for (int I = 0; I < FForm->ComponentCount(); ++I)
     if (FForm->Components(I) != this && dynamic_cast<TLayoutEditor*>(FForm->Components(I)))
       throw tk::Exception("A layout editor for " + FormLabel(*FForm) + " exists already; a form takes one");
-  FHandle = new TStretchHandle(this);
+  FEdit = std::make_unique<TEditController>(this, nullptr, this);
+  FHandle = FEdit->Handle();
+  FHistory = FEdit->History();
   // What is dragged stays where an applied arrangement would leave it.
   FHandle->SetClampToParent(true);
-  FHistory = new THandleHistory(this);
-  FHistory->SetHandle(FHandle);
-  // Beside the history, to raise OnLayoutChanged once each change is complete.
+  // The grid is shown again when the handle's changes.
   FHandle->AddObserver(this);
+  FEdit->AddLayoutListener([this] {
+    if (const tk::TNotifyEvent Handler = OnLayoutChanged) Handler(this);
+  });
+  FEdit->AddSelectionListener([this] {
+    if (const tk::TNotifyEvent Handler = OnSelectionChanged) Handler(this);
+  });
 
   FMenu = new tk::TPopupMenu(this);
   FMenu->OnPopup = [this](tk::TObject*) { MenuPopup(); };
@@ -268,13 +260,9 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
     FArrangeItems.push_back(Item);
   }
   FSnapItem = NewItem("Snap to controls");
-  FSnapItem->OnClick = [this](tk::TObject*) {
-    if (FHandle) FHandle->SetSnapToControls(!FHandle->SnapToControls());
-  };
+  FSnapItem->OnClick = [this](tk::TObject*) { FEdit->ToggleSnapToControls(nullptr); };
   FShowSizeItem = NewItem("Show size");
-  FShowSizeItem->OnClick = [this](tk::TObject*) {
-    if (FHandle) FHandle->SetShowBounds(!FHandle->ShowBounds());
-  };
+  FShowSizeItem->OnClick = [this](tk::TObject*) { FEdit->ToggleShowBounds(nullptr); };
   FResetItem = NewItem("Reset layout");
   FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
   for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FFrontItem, FBackItem, FSnapItem, FShowSizeItem, FResetItem})
@@ -285,8 +273,7 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
 
 TLayoutEditor::~TLayoutEditor() {
   Destroying();
-  FBand.reset();
-  FFigure.reset();
+  FEdit->CancelBand();
   FDropFigure.reset();
   ShowSurface(false);
   Install(false);
@@ -357,7 +344,8 @@ void TLayoutEditor::SetActive(bool Value) {
     tk::TWinControl* Focus = tk::WindowSystem().Focus();
     FFocusBefore = Focus;
     FFocusBeforeAlive = Focus ? Focus->AliveToken() : std::weak_ptr<void>();
-    FLastSelection = FHandle->AttachedControls();
+    FEdit->SetFocusToNobodyOnClear(true);
+    FEdit->ForgetSelection();
     // A control still holding the pointer would never hear its release now: let it go
     // (a pressed button pops back up).
     if (const TControl* Held = tk::WindowSystem().Capture(); Held && !WithinExempt(Held))
@@ -376,6 +364,7 @@ void TLayoutEditor::SetActive(bool Value) {
     return;
   }
   FActive = false;
+  FEdit->SetFocusToNobodyOnClear(false);
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
   EndDrop();
@@ -526,7 +515,7 @@ std::optional<tk::TCursor> TLayoutEditor::FilterCursor(TPoint SurfacePoint) cons
     if (WithinExempt(Held) || Held == FHandle) return std::nullopt;
     return tk::crDefault;
   }
-  if (FBand) return tk::crDefault;
+  if (FEdit->Banding()) return tk::crDefault;
   const TControl* Picked = ControlAt(SurfacePoint);
   if (!Picked) {
     // Over an exempt control the control decides; outside the form the arrow.
@@ -554,7 +543,7 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
   // unless a gesture of ours is under way.
   const TControl* Held = tk::WindowSystem().Capture();
   if (Held && WithinExempt(Held)) return false;
-  const bool Ours = FBand || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
+  const bool Ours = FEdit->Banding() || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
                     (Held && Held == FHandle && Event.Kind != K::MouseDown);
   // At most one hit test per event, and only when what happens depends on it.
   std::optional<TControl*> Picked;
@@ -567,7 +556,7 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
     case K::MouseDown: Press(Event, Pick()); break;
     case K::MouseUp: Release(Event); break;
     default:
-      if (!FBand && FHandle->Parent() && tk::WindowSystem().Capture() != FHandle) Pick();
+      if (!FEdit->Banding() && FHandle->Parent() && tk::WindowSystem().Capture() != FHandle) Pick();
       Move(Event, Picked.value_or(nullptr));
       break;
   }
@@ -601,7 +590,7 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
   const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
   // A press while a band is open: the band's release was lost (the focus went).
-  if (FBand) {
+  if (FEdit->Banding()) {
     const std::weak_ptr<void> Alive = AliveToken();
     CancelBand();
     if (Alive.expired() || !FHandle) return;
@@ -643,9 +632,9 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
 
 void TLayoutEditor::Move(const tk::TInputEvent& Event, const TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
-  if (FBand) {
+  if (FEdit->Banding()) {
     const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
-    const bool Held = FBand->Button == tk::TMouseButton::mbLeft ? Shift.Contains(tk::ssLeft)
+    const bool Held = FEdit->BandButton() == tk::TMouseButton::mbLeft ? Shift.Contains(tk::ssLeft)
                                                                  : Shift.Contains(tk::ssRight);
     if (!Held) {
       CancelBand();  // its release went elsewhere
@@ -664,8 +653,8 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event, const TControl* Picked) {
 
 void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   const TPoint P{Event.X, Event.Y};
-  if (FBand) {
-    if (Event.Button == FBand->Button) FinishBand(P);
+  if (FEdit->Banding()) {
+    if (Event.Button == FEdit->BandButton()) FinishBand(P);
     return;
   }
   if (Event.Button == tk::TMouseButton::mbRight && FMenuOnRelease) {
@@ -714,53 +703,18 @@ TControl* TLayoutEditor::ControlAt(TPoint FormPoint) const {
 }
 
 std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) const {
-  // The form's own controls in creation order, then any others in stacking order. Most
-  // of the form's components are not the container's children (menu items, other
-  // containers' controls): a lookup among the children rejects those, and takes each
-  // child once, so a form of thousands of controls costs a walk, not a walk per control.
-  std::unordered_set<const tk::TComponent*> Children;
-  Children.reserve(static_cast<std::size_t>(Container->ControlCount()));
-  for (int I = 0; I < Container->ControlCount(); ++I) Children.insert(Container->Controls(I));
-  std::vector<TControl*> Out;
-  Out.reserve(Children.size());
-  const auto Take = [&](tk::TComponent* Component) {
-    if (!Children.erase(Component)) return;
-    auto* C = static_cast<TControl*>(Component);
-    if (!tk::InheritsFrom<TStretchHandle>(C) && !WithinExempt(C)) Out.push_back(C);
-  };
-  for (int I = 0; I < FForm->ComponentCount(); ++I) Take(FForm->Components(I));
-  for (int I = 0; I < Container->ControlCount(); ++I) Take(Container->Controls(I));
-  return Out;
+  return FEdit->Selectable(*Container, [this](const TControl* C) { return WithinExempt(C); });
 }
 
-void TLayoutEditor::ClearSelection() {
-  if (!FHandle) return;
-  // Our handle hidden with the focus would hand it to the next tab stop, a field
-  // perhaps, whose handlers would hear of it; while editing no control of the form
-  // takes the focus, so it goes to nobody first (the keys come here either way).
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (FActive && tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
-  // Its exit handler may have destroyed us or the handle.
-  if (!Alive.expired() && FHandle) FHandle->DetachAll();
-}
+void TLayoutEditor::ClearSelection() { FEdit->Clear(); }
 
-// Clearing the selection and attaching move the focus, and the handlers that hear of
-// it may destroy the editor, its handle or the controls about to be picked: each is
-// checked before it is touched again.
 void TLayoutEditor::Select(TControl* Control, bool Add) {
   if (!FHandle || !Control || Control == FForm || WithinExempt(Control)) return;
-  const std::weak_ptr<void> Alive = AliveToken(), ControlAlive = Control->AliveToken();
-  if (!Add) ClearSelection();
-  if (!Alive.expired() && FHandle && !ControlAlive.expired()) FHandle->AttachControl(Control);
+  FEdit->Pick(Control, Add);
 }
 
 void TLayoutEditor::SelectAllIn(TWinControl* Container) {
-  const std::weak_ptr<void> Alive = AliveToken(), ContainerAlive = Container->AliveToken();
-  ClearSelection();
-  if (Alive.expired() || ContainerAlive.expired()) return;
-  TPicked Picked;
-  for (TControl* C : Selectable(Container)) Picked.emplace_back(C, C->AliveToken());
-  AttachAlive(FHandle, Alive, Picked, Container);
+  FEdit->SelectAll(*Container, [this](const TControl* C) { return WithinExempt(C); });
 }
 
 TControl* TLayoutEditor::NextControl(const TControl* From, bool Backward) const {
@@ -803,52 +757,28 @@ void TLayoutEditor::SelectContainer() {
 // The band
 
 void TLayoutEditor::StartBand(TWinControl* Container, TPoint SurfacePoint, tk::TMouseButton Button, bool Add) {
-  const TPoint L = Local(SurfacePoint, *Container);
-  FBand = TBand{Container, Container->AliveToken(), L, L, Button, Add};
-  if (!FFigure) FFigure = std::make_unique<TBandFigure>();
+  FEdit->BeginBand(*Container, Local(SurfacePoint, *Container), Button, Add);
 }
 
 void TLayoutEditor::TrackBand(TPoint SurfacePoint) {
-  if (!FBand) return;
-  if (FBand->ContainerAlive.expired()) {
-    CancelBand();
-    return;
-  }
-  TWinControl& C = *FBand->Container;
-  FBand->End = Local(SurfacePoint, C);
-  const TPoint A = C.ClientToScreen(FBand->Origin), Z = C.ClientToScreen(FBand->End);
-  const TRect R{std::min(A.X, Z.X), std::min(A.Y, Z.Y), std::max(A.X, Z.X), std::max(A.Y, Z.Y)};
-  // Any damage left by input that came in a burst is painted before the outline goes
-  // on, or it would land on the outline and the next erase would leave debris.
-  if (!FFigure->Shown()) tk::WindowSystem().PaintDamage();
-  FFigure->Show(R);
+  if (TWinControl* C = FEdit->BandContainer())
+    FEdit->TrackBand(Local(SurfacePoint, *C));
+  else
+    FEdit->CancelBand();
 }
 
 void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
-  if (!FBand) return;
-  const TBand Band = *FBand;
-  CancelBand();
-  if (Band.ContainerAlive.expired()) return;
-  const TPoint End = Local(SurfacePoint, *Band.Container);
-  // In 64 bits: a band between far corners is wider than an int holds.
-  const std::int64_t L = std::min(Band.Origin.X, End.X), R = std::max(Band.Origin.X, End.X);
-  const std::int64_t T = std::min(Band.Origin.Y, End.Y), B = std::max(Band.Origin.Y, End.Y);
-  TPicked Inside;
-  for (TControl* C : Selectable(Band.Container)) {
-    if (!C->Visible()) continue;
-    const std::int64_t CL = C->Left(), CT = C->Top();
-    if (L <= CL && T <= CT && CL + C->Width() <= R && CT + C->Height() <= B) Inside.emplace_back(C, C->AliveToken());
+  TWinControl* C = FEdit->BandContainer();
+  if (!C) {
+    FEdit->CancelBand();
+    return;
   }
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (!Band.Add) ClearSelection();
-  if (Alive.expired() || Band.ContainerAlive.expired()) return;
-  AttachAlive(FHandle, Alive, Inside, Band.Container);
+  std::vector<TControl*> Candidates = Selectable(C);
+  std::erase_if(Candidates, [](const TControl* X) { return !X->Visible(); });
+  FEdit->FinishBand(Local(SurfacePoint, *C), Candidates, C);
 }
 
-void TLayoutEditor::CancelBand() {
-  if (FFigure) FFigure->Erase();
-  FBand.reset();
-}
+void TLayoutEditor::CancelBand() { FEdit->CancelBand(); }
 
 // ---------------------------------------------------------------------------------
 // Dropping into a container
@@ -906,9 +836,9 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
   if (Event.Kind != K::KeyDown) return !ToExempt;
   const std::uint16_t Key = Event.Key;
   const bool Ctrl = Shift.Contains(tk::ssCtrl), Alt = Shift.Contains(tk::ssAlt);
-  if (FBand) {
+  if (FEdit->Banding()) {
     // The outline is on the screen: nothing may repaint under it. Keys only end it.
-    if (IsEditorKey(Key, Shift)) CancelBand();
+    FEdit->EditorKey(Key, Shift, *FForm);
     return true;
   }
   // A field the host keeps working has the keyboard: its keys are its own, the
@@ -928,12 +858,7 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
     return true;
   }
   if (IsEditorKey(Key, Shift)) {
-    const std::size_t Undo = FHistory ? FHistory->UndoCount() : 0, Redo = FHistory ? FHistory->RedoCount() : 0;
-    TWinControl& Container = FHandle->Parent() ? *FHandle->Parent() : *FForm;
-    const std::weak_ptr<void> Alive = AliveToken();
-    HandleEditorKey(*FHandle, FHistory, Container, Key, Shift);
-    if (Alive.expired()) return true;  // undo ran the controls' code, which ended the form
-    if (FHistory && (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo)) FLayoutChanged = true;
+    FEdit->EditorKey(Key, Shift, FHandle->Parent() ? *FHandle->Parent() : *FForm);
     return true;
   }
   if (Key == tk::VK_TAB && !Ctrl && !Alt) {
@@ -958,14 +883,12 @@ void TLayoutEditor::OpenMenuAt(TPoint SurfacePoint) {
 
 void TLayoutEditor::MenuPopup() {
   if (!FHandle) return;
-  for (int I = 0; I < ArrangeCommandCount; ++I)
-    if (tk::TMenuItem* Item = FArrangeItems[static_cast<std::size_t>(I)])
-      Item->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
+  FEdit->EnableArrangeItems(
+      [this](TArrangeCommand Command) { return FArrangeItems[static_cast<std::size_t>(Command)]; });
   const bool CanRestack = FHandle->HasAttached() && !FHandle->Locked();
   for (tk::TMenuItem* Item : {FFrontItem, FBackItem})
     if (Item) Item->SetEnabled(CanRestack);
-  if (FSnapItem) FSnapItem->SetChecked(FHandle->SnapToControls());
-  if (FShowSizeItem) FShowSizeItem->SetChecked(FHandle->ShowBounds());
+  FEdit->CheckToggles(FSnapItem, FShowSizeItem);
   if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
 }
 
@@ -976,16 +899,13 @@ tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
 void TLayoutEditor::Arrange(TArrangeCommand Command) {
   if (!FHandle) return;
   const std::weak_ptr<void> Alive = AliveToken();
-  FHandle->Arrange(Command);
+  FEdit->Arrange(Command);
   if (!Alive.expired()) Settle();  // the controls' own code may have ended the form
 }
 
 void TLayoutEditor::Restack(bool ToFront) {
   if (!FHandle) return;
-  if (ToFront)
-    FHandle->BringAttachedToFront();
-  else
-    FHandle->SendAttachedToBack();
+  FEdit->Restack(ToFront);
   Settle();
 }
 
@@ -1040,7 +960,7 @@ bool TLayoutEditor::ResetLayout() {
     TWinControl* To;
     std::vector<TBoundsChange> Moved;
   };
-  std::vector<TMove> Moves;
+  std::vector<TEditController::TParentMove> Moves;
   for (std::size_t I = 0; I < Changes.size(); ++I) {
     if (Tokens[I].expired()) continue;
     TBoundsChange Change = Changes[I];
@@ -1050,26 +970,19 @@ bool TLayoutEditor::ResetLayout() {
       if (Was[I].ParentAlive.expired() || !C->Parent()) continue;
       TWinControl* To = C->Parent();
       auto It = std::find_if(Moves.begin(), Moves.end(),
-                             [&](const TMove& M) { return M.From == Was[I].Parent && M.To == To; });
-      if (It == Moves.end()) It = Moves.insert(Moves.end(), TMove{Was[I].Parent, To, {}});
+                             [&](const auto& M) { return M.From == Was[I].Parent && M.To == To; });
+      if (It == Moves.end()) It = Moves.insert(Moves.end(), {Was[I].Parent, To, {}, {}, {}});
       It->Moved.push_back(Change);
     }
   }
-  if (FHistory) {
-    FHistory->BeginStep();
-    for (TMove& M : Moves) {
-      std::vector<TControl*> OldOrder, NewOrder;
-      for (const auto& [P, Order] : Orders)
-        if (P == M.From)
-          for (const auto& [C, CAlive] : Order)
-            if (!CAlive.expired()) OldOrder.push_back(C);
-      for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
-      FHistory->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
-    }
-    FHistory->RecordChange(Before);
-    FHistory->EndStep();
+  for (auto& M : Moves) {
+    for (const auto& [P, Order] : Orders)
+      if (P == M.From)
+        for (const auto& [C, CAlive] : Order)
+          if (!CAlive.expired()) M.OldOrder.push_back(C);
+    for (int I = 0; I < M.To->ControlCount(); ++I) M.NewOrder.push_back(M.To->Controls(I));
   }
-  FLayoutChanged = true;
+  FEdit->RecordChange(Before, Moves);
   Settle();
   return true;
 }
@@ -1094,7 +1007,7 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
   if (Alive.expired()) return true;  // a control's own code ended the form
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();
-  FLayoutChanged = true;
+  FEdit->NoteLayoutChanged();
   Settle();
   return true;
 }
@@ -1102,13 +1015,7 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
 // ---------------------------------------------------------------------------------
 // Changes and events
 
-void TLayoutEditor::BeginStep() { ++FStepDepth; }
-
-void TLayoutEditor::EndStep() {
-  if (FStepDepth > 0) --FStepDepth;
-}
-
-void TLayoutEditor::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) { FLayoutChanged = true; }
+void TLayoutEditor::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) {}
 
 void TLayoutEditor::GridChanged(TStretchHandle&) {
   // Every container shows the grid: all of the form is painted again.
@@ -1116,33 +1023,8 @@ void TLayoutEditor::GridChanged(TStretchHandle&) {
 }
 
 void TLayoutEditor::OrderChanged(TStretchHandle&, tk::TWinControl&, const std::vector<TControl*>&,
-                                 const std::vector<TControl*>&, const std::vector<TControl*>&) {
-  FLayoutChanged = true;
-}
+                                 const std::vector<TControl*>&, const std::vector<TControl*>&) {}
 
-void TLayoutEditor::ParentChanged(TStretchHandle&, tk::TWinControl&, tk::TWinControl&,
-                                  const std::vector<TBoundsChange>&, const std::vector<TControl*>&,
-                                  const std::vector<TControl*>&) {
-  FLayoutChanged = true;
-}
-
-bool TLayoutEditor::Settle() {
-  // Events wait until a change is complete: a handler that destroys the editor, or
-  // the form's controls, does so between our steps, never inside one.
-  if (FStepDepth > 0) return true;
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (FLayoutChanged) {
-    FLayoutChanged = false;
-    // A copy runs: a handler that destroys us destroys the event with us.
-    if (const tk::TNotifyEvent Handler = OnLayoutChanged) Handler(this);
-    if (Alive.expired()) return false;
-  }
-  if (FHandle && FHandle->AttachedControls() != FLastSelection) {
-    FLastSelection = FHandle->AttachedControls();
-    if (const tk::TNotifyEvent Handler = OnSelectionChanged) Handler(this);
-    if (Alive.expired()) return false;
-  }
-  return true;
-}
+bool TLayoutEditor::Settle() { return FEdit->Settle(); }
 
 }  // namespace handles

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "handles/EditController.h"
 #include "handles/HandleHistory.h"
 #include "handles/Handles.h"
 #include "toolkit/controls/Menus.h"
@@ -157,16 +158,11 @@ class TLayoutEditor : public tk::TComponent,
   void PaintLayer(tk::TWinControl& Window, tk::TCanvas& Canvas) override;
   bool IsDesignContainer(const tk::TWinControl& Window) const;
   void ShowSurface(bool On);
-  // The handle's changes, passed on to the history and noted for OnLayoutChanged.
-  void BeginStep() override;
-  void EndStep() override;
+  // The handle's grid, shown by the design surface.
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
   void GridChanged(TStretchHandle& Sender) override;
-  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
-                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
-                     const std::vector<tk::TControl*>& NewOrder) override;
 
   // Dropping: the target under the pointer handed to the handle and outlined.
   void TrackDrop(tk::TPoint SurfacePoint);
@@ -205,14 +201,6 @@ class TLayoutEditor : public tk::TComponent,
   bool WithinExempt(const tk::TControl* Control) const;
 
   class TBandFigure;
-  struct TBand {
-    tk::TWinControl* Container = nullptr;
-    std::weak_ptr<void> ContainerAlive;
-    tk::TPoint Origin;  // container client coordinates
-    tk::TPoint End;
-    tk::TMouseButton Button = tk::TMouseButton::mbLeft;
-    bool Add = false;
-  };
 
   tk::TForm* FForm = nullptr;
   bool FActive = false;
@@ -221,6 +209,8 @@ class TLayoutEditor : public tk::TComponent,
   bool FSwallowRelease = false;
   // A right press that opens the menu on its release.
   bool FMenuOnRelease = false;
+  // The editing rules; its handle and history are ours (components of this editor).
+  std::unique_ptr<TEditController> FEdit;
   TStretchHandle* FHandle = nullptr;
   THandleHistory* FHistory = nullptr;
   tk::TPopupMenu* FMenu = nullptr;
@@ -233,16 +223,11 @@ class TLayoutEditor : public tk::TComponent,
   tk::TMenuItem* FResetItem = nullptr;
   std::vector<tk::TMenuItem*> FArrangeItems;
   std::vector<tk::TControl*> FExempt;
-  std::optional<TBand> FBand;
-  std::unique_ptr<TBandFigure> FFigure;
   bool FDropIntoContainers = true;
   std::unique_ptr<TBandFigure> FDropFigure;
   tk::TWinControl* FFocusBefore = nullptr;
   std::weak_ptr<void> FFocusBeforeAlive;
   std::optional<std::string> FInitial;
-  int FStepDepth = 0;
-  bool FLayoutChanged = false;
-  std::vector<tk::TControl*> FLastSelection;
   bool FShowGrid = true;
   // The form carries our layer (it carries at most one, and may carry a host's).
   bool FSurfaceShown = false;
