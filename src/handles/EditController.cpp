@@ -137,9 +137,11 @@ class TEditController::TBandOutline final : public tk::TInvertedFigure {
     FContainerAlive = Container.AliveToken();
     FA = A;
     FZ = Z;
-    WS->AddInvertedFigure(this);
     FRegistered = true;
-    if (WS->FiguresWithdrawn()) return;
+    // The pen's outline is the form's own drawing, as the demo has always made it: a
+    // repaint under it paints over it, it is not taken off and put back.
+    if (FLook != TBandLook::blPen) WS->AddInvertedFigure(this);
+    if (FLook != TBandLook::blPen && WS->FiguresWithdrawn()) return;
     Invert();
     FOnScreen = true;
   }
@@ -168,7 +170,8 @@ class TEditController::TBandOutline final : public tk::TInvertedFigure {
  private:
   void Unregister() {
     if (!FRegistered) return;
-    if (tk::TWindowSystem* WS = tk::CurrentWindowSystem()) WS->RemoveInvertedFigure(this);
+    if (tk::TWindowSystem* WS = tk::CurrentWindowSystem(); WS && FLook != TBandLook::blPen)
+      WS->RemoveInvertedFigure(this);
     FRegistered = false;
   }
   void Withdraw() override {

@@ -75,8 +75,10 @@ class TEditController : private THandleObserver {
   void SelectAll(tk::TWinControl& Container, const std::function<bool(const tk::TControl*)>& Skip = {});
 
   // ---- the band
-  // How the outline is drawn: dotted (inverted focus rectangles, Thickness deep) or
-  // the container's canvas pen in an inverting mode.
+  // How the outline is drawn: dotted (an inverted focus rectangle, an inverted figure
+  // of the window system, taken off before a paint and put back after) or the
+  // container's canvas pen in an inverting mode (drawn on the container as its own
+  // drawing; a paint under it paints over it).
   enum class TBandLook : std::uint8_t { blDotted, blPen };
   void SetBandLook(TBandLook Value) { FLook = Value; }
   // Starts a band at Origin (Container's client coordinates) for Button; Add keeps the
