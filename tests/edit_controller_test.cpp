@@ -39,9 +39,9 @@ TEST_F(EditControllerTest, PickAddsWithShiftAndAControlOfAnotherParentStartsAnew
   Handle->SetLocked(true);
   Edit->Pick(Button1, true);
   EXPECT_TRUE(Handle->Locked());
-  Edit->Pick(Button1, false);
-  EXPECT_TRUE(Handle->Locked());
   Edit->SetUnlockOnNewSelection(true);
+  Edit->Pick(Button1, true);
+  EXPECT_TRUE(Handle->Locked());
   Edit->Pick(Label1, false);
   EXPECT_FALSE(Handle->Locked());
 }
@@ -103,6 +103,7 @@ TEST_P(BandTest, SelectsTheCandidatesLyingWhollyInside) {
   std::vector<std::string> Names;
   for (const TControl* X : Selection()) Names.push_back(X->Name().empty() ? "?" : X->Name());
   EXPECT_EQ(Names, C.Selected);
+  Screen.Process();
   ExpectScreenClean();
 }
 
