@@ -65,8 +65,8 @@
 #include <vector>
 
 #include "toolkit/window/Forms.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "demo/Unit1.h"
 #include "toolkit/window/WindowSystem.h"
@@ -75,8 +75,8 @@
 #include "toolkit/layout/Arrangement.h"
 #include "toolkit/layout/LayoutError.h"
 #include "toolkit/core/Utf8.h"
-#include "handles/HandleArrange.h"
-#include "handles/LayoutEditor.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/design/LayoutEditor.h"
 
 using namespace tk;
 using namespace handles;

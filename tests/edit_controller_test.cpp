@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "handles/EditController.h"
-#include "handles/EditorKeys.h"
+#include "handles/design/EditController.h"
+#include "handles/handle/EditorKeys.h"
 #include "handle_fixture.h"
 
 namespace handles::test {

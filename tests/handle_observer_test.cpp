@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "handles/HandleHistory.h"
+#include "handles/handle/HandleHistory.h"
 #include "handle_fixture.h"
 
 namespace handles::test {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "toolkit/layout/ClassRegistry.h"
-#include "handles/EditorKeys.h"
+#include "handles/handle/EditorKeys.h"
 #include "demo/Form1Layout.h"
 #include "toolkit/layout/LayoutReader.h"
 #include "toolkit/window/MessageBox.h"

@@ -9,9 +9,9 @@
 
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/window/Forms.h"
-#include "handles/EditController.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/design/EditController.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "toolkit/controls/Menus.h"
 #include "report/QuickRep.h"
 #include "toolkit/controls/StdCtrls.h"

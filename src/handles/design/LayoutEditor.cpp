@@ -1,11 +1,15 @@
-#include "handles/LayoutEditor.h"
+#include "handles/design/LayoutEditor.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
 
-#include "handles/EditorKeys.h"
+#include "handles/design/EditController.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/EditorKeys.h"
+#include "handles/handle/HandleHistory.h"
+#include "toolkit/controls/Menus.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/core/Geometry.h"
-#include "handles/SnapIndex.h"
+#include "handles/geometry/SnapIndex.h"
 
 namespace handles {
 

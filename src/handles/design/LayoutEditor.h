@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "handles/EditController.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
-#include "toolkit/controls/Menus.h"
+#include "handles/Fwd.h"
+#include "handles/handle/Handles.h"  // THandleObserver, a base
 #include "toolkit/window/Forms.h"
 
 namespace tk {
 struct TArrangementResult;  // toolkit/layout/Arrangement.h
+class TPopupMenu;           // toolkit/controls/Menus.h
+class TMenuItem;
 }  // namespace tk
 
 namespace handles {

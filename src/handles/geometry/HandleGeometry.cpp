@@ -1,4 +1,4 @@
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -18,9 +18,9 @@
 #include <optional>
 #include <vector>
 
-#include "handles/HandleArrange.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/window/Fwd.h"
 

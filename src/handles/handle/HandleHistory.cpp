@@ -1,4 +1,4 @@
-#include "handles/HandleHistory.h"
+#include "handles/handle/HandleHistory.h"
 
 #include "toolkit/window/WindowSystem.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/core/Component.h"
-#include "handles/Handles.h"
+#include "handles/handle/Handles.h"
 
 namespace handles {
 

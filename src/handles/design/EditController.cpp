@@ -6,13 +6,13 @@
 //   The band               its outline (an inverted figure) and its verbs
 //   Keys and commands
 //   A change made by other code, events
-#include "handles/EditController.h"
+#include "handles/design/EditController.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
-#include "handles/EditorKeys.h"
+#include "handles/handle/EditorKeys.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
