@@ -25,13 +25,6 @@ using tk::TPoint;
 using tk::TRect;
 using tk::TWinControl;
 
-TLiveControls WithTokens(const std::vector<TControl*>& Controls) {
-  TLiveControls Out;
-  Out.reserve(Controls.size());
-  for (TControl* C : Controls) Out.emplace_back(C, C->AliveToken());
-  return Out;
-}
-
 TEditController::TEditController(tk::TComponent* HandleOwner, TStretchHandle* AHandle, tk::TComponent* HistoryOwner)
     : FHistoryOwned(HistoryOwner == nullptr) {
   FHandle = AHandle ? AHandle : new TStretchHandle(HandleOwner);

@@ -30,12 +30,6 @@ class TMenuItem;
 
 namespace handles {
 
-// A control with the token that says it is still alive: what code that calls out
-// (focus changes, a control's SetBounds) keeps, to touch only what survived.
-using TLiveControl = std::pair<tk::TControl*, std::weak_ptr<void>>;
-using TLiveControls = std::vector<TLiveControl>;
-TLiveControls WithTokens(const std::vector<tk::TControl*>& Controls);
-
 class TEditController : private THandleObserver {
  public:
   // Handle: the one to edit with (the demo's, named in its layout); none makes one

@@ -942,12 +942,12 @@ bool TLayoutEditor::ResetLayout() {
   };
   std::vector<TWas> Was;
   Was.reserve(Named.size());
-  std::vector<std::pair<TWinControl*, std::vector<std::pair<TControl*, std::weak_ptr<void>>>>> Orders;
+  std::vector<std::pair<TWinControl*, TLiveControls>> Orders;
   for (TControl* C : Named) {
     TWinControl* P = C->Parent();
     Was.push_back({P, P->AliveToken()});
     if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
-      Orders.emplace_back(P, std::vector<std::pair<TControl*, std::weak_ptr<void>>>());
+      Orders.emplace_back(P, TLiveControls());
       for (int I = 0; I < P->ControlCount(); ++I)
         Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
     }

@@ -57,7 +57,7 @@ class THandleHistory : public tk::TComponent, public THandleObserver {
     struct TStack {
       tk::TWinControl* Parent;
       std::weak_ptr<void> Alive;
-      std::vector<std::pair<tk::TControl*, std::weak_ptr<void>>> Order;  // back to front
+      TLiveControls Order;  // back to front
     };
     std::vector<TPlaced> Controls;
     std::vector<TStack> Stacks;

@@ -88,6 +88,13 @@ void HoldAxis(std::int64_t& Lo, std::int64_t& Hi, std::int64_t Area, bool MovesL
 
 }  // namespace
 
+TLiveControls WithTokens(const std::vector<TControl*>& Controls) {
+  TLiveControls Out;
+  Out.reserve(Controls.size());
+  for (TControl* C : Controls) Out.emplace_back(C, C->AliveToken());
+  return Out;
+}
+
 // ---------------------------------------------------------------------------------
 // Construction, window, messages
 
@@ -337,7 +344,7 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
   if (!AParent) return;
   tk::TWinControl* Form = AParent;
   while (Form->Parent()) Form = Form->Parent();
-  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  TLiveControls Picked;
   // The parent's children, in the form's creation order first: most of the form's
   // components are not among them (menu items, other containers' controls), and a
   // lookup rejects those before a dynamic_cast would.
@@ -800,8 +807,7 @@ void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
   const TControlBounds R = ComputeDropBounds(Target, X, Y);
   // Everything is read before anything changes: each SetParent and SetBounds runs the
   // controls' own code, which may destroy any of them, the parents or this handle.
-  using TLive = std::pair<TControl*, std::weak_ptr<void>>;
-  std::vector<TLive> OldOrder;
+  TLiveControls OldOrder;
   std::vector<TBoundsChange> Moved;
   std::vector<std::weak_ptr<void>> MovedAlive;
   for (int I = 0; I < Old->ControlCount(); ++I) {
@@ -861,9 +867,7 @@ void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
   }
   if (Alive.expired()) return;
   // Framed in the target, as a fresh selection of the controls that arrived.
-  std::vector<TLive> Arrived;
-  for (TControl* C : Selection) Arrived.emplace_back(C, C->AliveToken());
-  for (const auto& [C, CAlive] : Arrived) {
+  for (const auto& [C, CAlive] : WithTokens(Selection)) {
     if (Alive.expired()) return;
     if (!CAlive.expired() && C->Parent()) AttachControl(C);
   }

@@ -55,6 +55,12 @@ enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
 
 class TStretchHandle;
 
+// A control with the token that says it is still alive: what code that calls out
+// (focus changes, a control's SetBounds) keeps of a list, to touch only what survived.
+using TLiveControl = std::pair<tk::TControl*, tk::TAliveToken>;
+using TLiveControls = std::vector<TLiveControl>;
+TLiveControls WithTokens(const std::vector<tk::TControl*>& Controls);
+
 // One attached control's bounds before and after a change made through the handle.
 struct TBoundsChange {
   tk::TControl* Control = nullptr;
