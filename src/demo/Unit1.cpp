@@ -1,3 +1,14 @@
+// The demo's main form: its handlers, named in its layout, configured on an editing
+// controller (handles/design/EditController.h), which holds the rules they share with
+// design mode.
+//
+// Sections:
+//   Construction     the handlers by name, the layout read, the built-in layout kept
+//   selecting        a press picks (Shift adds); a click on the form clears
+//   rubber band      the pen outline and the band's inclusion, on the controller
+//   commands         restack, lock, quit
+//   the handle's menu  toggles, the arrange items, reset
+//   editor keys      previewed from whichever control has the focus
 #include "demo/Unit1.h"
 
 #include <algorithm>

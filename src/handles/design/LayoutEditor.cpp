@@ -1,3 +1,17 @@
+// Design mode: the form's input filter, its exempt controls and its menu around an
+// editing controller (handles/design/EditController.h), which holds the rules.
+//
+// Sections:
+//   Construction           the controller, the menu and its items
+//   Switching on and off   installing the filter, the focus given back
+//   The design surface     the grid's dots, the border
+//   The filter             one hit test per event; press, move, release to the handle
+//   Picking and selecting  ControlAt, next and previous, the way up
+//   The band               the container's band, on the controller
+//   Dropping into a container
+//   Keys                   the band rule, Escape, Control+A, Tab, the editor keys
+//   The menu and the commands, reset, save and load
+//   Changes and events
 #include "handles/design/LayoutEditor.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The edit history of a stretch handle.
+//
+// Sections:
+//   Recording      the handle's reports (it is one of its observers), snapshots
+//   Playing back   undo and redo
 #include "handles/handle/HandleHistory.h"
 
 #include "toolkit/window/WindowSystem.h"

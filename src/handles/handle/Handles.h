@@ -1,5 +1,13 @@
 // The stretch handle: a transparent windowed control that frames the sibling controls
 // attached to it with grab squares and moves, resizes and restacks them.
+//
+// Sections:
+//   Ranges and errors           GridValues, EBadChild, EGridRange, ESnapRange
+//   Liveness                    TLiveControls, WithTokens
+//   Observers                   THandleObserver: what the handle reports
+//   TStretchHandle              the attached set, arranging, observers, a drag begun
+//                               from code, bounds, grid and snapping, the drag's views
+//   The drag's life             the timeline table, event by event (TDrag)
 #pragma once
 
 #include <cstdint>
