@@ -7,7 +7,7 @@
 #include <string>
 
 #include "backends/headless/HeadlessBackend.h"
-#include "handles/LayoutEditor.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/window/Forms.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "toolkit/window/Forms.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "demo/Unit1.h"

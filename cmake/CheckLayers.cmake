@@ -5,13 +5,16 @@
 # Run with cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake; every library depends on it.
 #
 # Order, lowest first: core < gfx < window < controls < layout < report < handles <
-# demo. The backends stand on the window layer. The program's own entry points
+# demo. The handles stand in layers of their own: handles (Fwd.h: names only) <
+# handles/geometry (pure geometry: no control, no window) < handles/handle (the handle
+# control, its ghost, history and keys) < handles/design (the editing controller and
+# design mode). The backends stand on the window layer. The program's own entry points
 # (src/demo/Project1*.cpp) choose a backend, so they may also name the backends.
 
 cmake_minimum_required(VERSION 3.20)
 
 set(parts core gfx window controls layout backends/headless backends/sdl backends/web
-          report handles demo)
+          report handles/geometry handles/handle handles/design handles demo)
 set(uses_core core)
 set(uses_gfx core gfx)
 set(uses_window core gfx window)
@@ -21,8 +24,11 @@ set(uses_backends/headless ${uses_window} backends/headless)
 set(uses_backends/sdl ${uses_window} backends/sdl)
 set(uses_backends/web ${uses_window} backends/web)
 set(uses_report ${uses_layout} report)
-set(uses_handles ${uses_layout} handles)
-set(uses_demo ${uses_layout} report handles demo)
+set(uses_handles core handles)
+set(uses_handles/geometry core handles handles/geometry)
+set(uses_handles/handle ${uses_layout} handles handles/geometry handles/handle)
+set(uses_handles/design ${uses_handles/handle} handles/design)
+set(uses_demo ${uses_layout} report ${uses_handles/design} demo)
 set(uses_program ${uses_demo} backends/headless backends/sdl backends/web)
 
 # The part a path under src/ belongs to, or "" when it names none.
@@ -31,7 +37,7 @@ function(part_of path out)
   foreach(part ${parts})
     if(part MATCHES "^backends/")
       set(prefix "${part}/")
-    elseif(part MATCHES "^(report|handles|demo)$")
+    elseif(part MATCHES "^(report|handles|demo)$" OR part MATCHES "^handles/")
       set(prefix "${part}/")
     else()
       set(prefix "toolkit/${part}/")

@@ -6,8 +6,8 @@
 
 #include "DemoFixture.h"
 #include "HandleBounds.h"
-#include "handles/HandleArrange.h"
-#include "handles/HandleHistory.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/HandleHistory.h"
 
 namespace demo::test {
 namespace {

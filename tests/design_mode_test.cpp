@@ -14,8 +14,10 @@
 
 #include "Placing.h"
 #include "TestScreen.h"
-#include "handles/EditorKeys.h"
-#include "handles/LayoutEditor.h"
+#include "handles/handle/EditorKeys.h"
+#include "handles/design/LayoutEditor.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/HandleHistory.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"

@@ -12,8 +12,8 @@
 
 #include "DemoFixture.h"
 #include "HandleBounds.h"
-#include "handles/EditorKeys.h"
-#include "handles/HandleHistory.h"
+#include "handles/handle/EditorKeys.h"
+#include "handles/handle/HandleHistory.h"
 
 namespace demo::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "handle_fixture.h"
-#include "handles/HandleArrange.h"
-#include "handles/HandleHistory.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/HandleHistory.h"
 
 namespace handles {
 

@@ -10,7 +10,7 @@
 
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/window/Forms.h"
-#include "handles/Handles.h"
+#include "handles/handle/Handles.h"
 #include "toolkit/window/Platform.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "HandleBounds.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 
 namespace handles::geometry {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "handles/SnapIndex.h"
+#include "handles/geometry/SnapIndex.h"
 #include "handle_fixture.h"
 
 namespace handles::test {

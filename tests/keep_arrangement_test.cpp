@@ -17,7 +17,7 @@
 #include "DemoFixture.h"
 #include "HandleBounds.h"
 #include "demo/KeepArrangement.h"
-#include "handles/HandleHistory.h"
+#include "handles/handle/HandleHistory.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
 #include "toolkit/layout/KeptArrangement.h"

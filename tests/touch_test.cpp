@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DemoFixture.h"
-#include "handles/HandleGeometry.h"
-#include "handles/LayoutEditor.h"
+#include "handles/geometry/HandleGeometry.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/window/TouchGestures.h"
 
 namespace demo::test {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "handles/LayoutEditor.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/window/Forms.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "handles/LayoutEditor.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/core/Utf8.h"
 #include "toolkit/window/WindowSystem.h"

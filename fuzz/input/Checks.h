@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "demo/Unit1.h"
-#include "handles/HandleGeometry.h"
-#include "handles/Handles.h"
+#include "handles/geometry/HandleGeometry.h"
+#include "handles/handle/Handles.h"
 
 namespace handles {
 class TLayoutEditor;

@@ -18,9 +18,9 @@
 
 #include "Checks.h"
 #include "World.h"
-#include "handles/HandleArrange.h"
-#include "handles/HandleHistory.h"
-#include "handles/LayoutEditor.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/layout/Arrangement.h"

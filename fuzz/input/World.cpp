@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "handles/HandleHistory.h"
-#include "handles/LayoutEditor.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/layout/Arrangement.h"

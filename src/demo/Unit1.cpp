@@ -1,3 +1,14 @@
+// The demo's main form: its handlers, named in its layout, configured on an editing
+// controller (handles/design/EditController.h), which holds the rules they share with
+// design mode.
+//
+// Sections:
+//   Construction     the handlers by name, the layout read, the built-in layout kept
+//   selecting        a press picks (Shift adds); a click on the form clears
+//   rubber band      the pen outline and the band's inclusion, on the controller
+//   commands         restack, lock, quit
+//   the handle's menu  toggles, the arrange items, reset
+//   editor keys      previewed from whichever control has the focus
 #include "demo/Unit1.h"
 
 #include <algorithm>
@@ -9,7 +20,7 @@
 #include <iterator>
 
 #include "toolkit/layout/ClassRegistry.h"
-#include "handles/EditorKeys.h"
+#include "handles/handle/EditorKeys.h"
 #include "demo/Form1Layout.h"
 #include "toolkit/layout/LayoutReader.h"
 #include "toolkit/window/MessageBox.h"
@@ -120,17 +131,12 @@ TForm1::~TForm1() {
 // ---------------------------------------------------------------- selecting
 
 void TForm1::Button1MouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int, int) {
-  if (!Shift.Contains(ssShift)) {
-    StretchHandle1->DetachAll();
-    StretchHandle1->SetLocked(false);
-  }
-  StretchHandle1->AttachControl(dynamic_cast<TControl*>(Sender));
+  if (FEdit) FEdit->Pick(dynamic_cast<TControl*>(Sender), Shift.Contains(ssShift));
 }
 
 void TForm1::FormClick(TObject*) {
-  if (BandCancelled) return;
-  StretchHandle1->DetachAll();
-  StretchHandle1->SetLocked(false);
+  if (BandCancelled || !FEdit) return;
+  FEdit->Clear();
   Button4->SetCaption("Lock");
 }
 
@@ -147,65 +153,38 @@ void TForm1::FormClick(TObject*) {
 // Cancelled swallows the click and the release that end the band: the selection stays
 // as it was before the band.
 
-void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+void TForm1::FormMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
   BandCancelled = false;
-  Banding = true;
-  BandOrigin = {X, Y};
-  BandEnd = {X, Y};
+  // The click that comes before the release has already cleared the selection: the
+  // band adds to what is left.
+  if (FEdit) FEdit->BeginBand(*this, {X, Y}, Button, true);
 }
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int X, int Y) {
-  if (!Banding) return;
-  // While the band is a line or a point nothing of it is on the screen. Input that came
-  // in a burst may have left damage to paint: paint it before the first outline, or
-  // it lands on the outline later and the next inverting erase leaves debris.
-  if (BandEnd.X == BandOrigin.X || BandEnd.Y == BandOrigin.Y) Update();
-  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
-  BandEnd = {X, Y};
-  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
+  if (FEdit && FEdit->Banding()) FEdit->TrackBand({X, Y});
 }
 
 void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
   BandCancelled = false;
-  if (!Banding) return;
-  // Erases with the release point as the corner: when the last move reported another
-  // point, its outline stays until the form repaints there.
-  DrawBandRect(BandOrigin, {X, Y}, TPenMode::pmNotXor);
-  Banding = false;
+  if (!FEdit || !FEdit->Banding()) return;
+  // Every component is compared, each in its own parent's coordinates.
+  std::vector<TControl*> Candidates;
   for (int I = 0; I < ComponentCount(); ++I) {
     auto* C = dynamic_cast<TControl*>(Components(I));
-    if (C && IsInsideBand(BandOrigin.X, BandOrigin.Y, X, Y, C) && !InheritsFrom<handles::TStretchHandle>(C))
-      StretchHandle1->AttachControl(C);
+    if (C && !InheritsFrom<handles::TStretchHandle>(C)) Candidates.push_back(C);
   }
-}
-
-void TForm1::CancelBand() {
-  DrawBandRect(BandOrigin, BandEnd, TPenMode::pmNotXor);
-  Banding = false;
-  BandCancelled = true;
-}
-
-bool TForm1::IsInsideBand(int x1, int y1, int x2, int y2, const TControl* C) {
-  // In 64 bits: a band between extreme corners is wider than a 32-bit value holds.
-  const std::int64_t X1 = x1, Y1 = y1, X2 = x2, Y2 = y2;
-  const std::int64_t BandLeft = X1 < X2 ? X1 : X2;
-  const std::int64_t BandTop = Y1 <= Y2 ? Y1 : Y2;
-  const std::int64_t BandRight = BandLeft + (X1 < X2 ? X2 - X1 : X1 - X2);
-  const std::int64_t BandBottom = BandTop + (Y1 < Y2 ? Y2 - Y1 : Y1 - Y2);
-  const std::int64_t Left = C->Left(), Top = C->Top();
-  return BandTop <= Top && BandLeft <= Left && Left + C->Width() <= BandRight && Top + C->Height() <= BandBottom;
-}
-
-void TForm1::DrawBandRect(TPoint P1, TPoint P2, TPenMode Mode) {
-  Canvas().Pen().SetMode(Mode);
-  Canvas().Rectangle(P1.X, P1.Y, P2.X, P2.Y);
+  FEdit->FinishBand({X, Y}, Candidates);
 }
 
 // ---------------------------------------------------------------- commands
 
-void TForm1::Button2Click(TObject*) { StretchHandle1->BringAttachedToFront(); }
+void TForm1::Button2Click(TObject*) {
+  if (FEdit) FEdit->Restack(true);
+}
 
-void TForm1::Button3Click(TObject*) { StretchHandle1->SendAttachedToBack(); }
+void TForm1::Button3Click(TObject*) {
+  if (FEdit) FEdit->Restack(false);
+}
 
 void TForm1::Button4Click(TObject*) {
   StretchHandle1->SetLocked(!StretchHandle1->Locked());
@@ -244,13 +223,11 @@ void TForm1::EndProgram() {
 // ---------------------------------------------------------------- the handle's menu
 
 void TForm1::SnapToControls1Click(TObject*) {
-  StretchHandle1->SetSnapToControls(!StretchHandle1->SnapToControls());
-  SnapToControls1->SetChecked(StretchHandle1->SnapToControls());
+  if (FEdit) FEdit->ToggleSnapToControls(SnapToControls1);
 }
 
 void TForm1::ShowSize1Click(TObject*) {
-  StretchHandle1->SetShowBounds(!StretchHandle1->ShowBounds());
-  ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+  if (FEdit) FEdit->ToggleShowBounds(ShowSize1);
 }
 
 namespace {
@@ -264,8 +241,6 @@ constexpr TArrangeItemRef ArrangeItems[handles::ArrangeCommandCount] = {
     &TForm1::SameSize1,
 };
 
-handles::TArrangeCommand CommandAt(int Index) { return static_cast<handles::TArrangeCommand>(Index); }
-
 }  // namespace
 
 TMenuItem* TForm1::ArrangeItem(handles::TArrangeCommand Command) const {
@@ -274,16 +249,11 @@ TMenuItem* TForm1::ArrangeItem(handles::TArrangeCommand Command) const {
 }
 
 void TForm1::ArrangeClick(TObject* Sender) {
-  for (int I = 0; I < handles::ArrangeCommandCount; ++I)
-    if (Sender && Sender == ArrangeItem(CommandAt(I))) {
-      StretchHandle1->Arrange(CommandAt(I));
-      return;
-    }
+  if (FEdit) FEdit->RunArrangeItem(Sender, [this](handles::TArrangeCommand C) { return ArrangeItem(C); });
 }
 
 void TForm1::PopupMenu1Popup(TObject*) {
-  for (int I = 0; I < handles::ArrangeCommandCount; ++I)
-    if (TMenuItem* Item = ArrangeItem(CommandAt(I))) Item->SetEnabled(StretchHandle1->CanArrange(CommandAt(I)));
+  if (FEdit) FEdit->EnableArrangeItems([this](handles::TArrangeCommand C) { return ArrangeItem(C); });
 }
 
 void TForm1::ResetLayout1Click(TObject*) { ResetLayout(); }
@@ -315,20 +285,15 @@ bool TForm1::ResetLayout() {
     P.Control->SetBounds(P.Bounds.Left, P.Bounds.Top, P.Bounds.Width(), P.Bounds.Height());
     if (Alive.expired()) return true;
   }
-  const bool Changed = FHistory && FHistory->RecordChange(Before);
+  const bool Changed = FEdit && FEdit->RecordChange(Before);
   ArrangementApplied();
   return Changed;
 }
 
 void TForm1::ArrangementApplied() {
-  SnapToControls1->SetChecked(StretchHandle1->SnapToControls());
-  ShowSize1->SetChecked(StretchHandle1->ShowBounds());
+  if (FEdit) FEdit->CheckToggles(SnapToControls1, ShowSize1);
   // Framed again around the members' new bounds, and brought in front of them.
-  const std::vector<std::pair<TControl*, std::weak_ptr<void>>> Members = [this] {
-    std::vector<std::pair<TControl*, std::weak_ptr<void>>> Out;
-    for (TControl* C : StretchHandle1->AttachedControls()) Out.emplace_back(C, C->AliveToken());
-    return Out;
-  }();
+  const handles::TLiveControls Members = handles::WithTokens(StretchHandle1->AttachedControls());
   if (Members.empty()) return;
   const std::weak_ptr<void> HandleAlive = StretchHandle1->AliveToken();
   StretchHandle1->DetachAll();
@@ -341,15 +306,12 @@ void TForm1::ArrangementApplied() {
 // ---------------------------------------------------------------- editor keys
 
 void TForm1::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState Shift) {
-  if (!handles::IsEditorKey(Key, Shift)) return;
-  if (Banding) {
-    // The band's outline is drawn straight on the screen: anything else now would
-    // repaint under it. The key only ends the band.
-    CancelBand();
-    Key = 0;
-    return;
-  }
-  if (handles::HandleEditorKey(*StretchHandle1, FHistory.get(), *this, Key, Shift)) Key = 0;
+  if (!FEdit) return;
+  const bool WasBanding = FEdit->Banding();
+  if (!FEdit->EditorKey(Key, Shift, *this)) return;
+  // A band ended so swallows its click and release.
+  if (WasBanding) BandCancelled = true;
+  Key = 0;
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -361,8 +323,9 @@ void TForm1::FormCreate(TObject*) {
   QRLabel1->OnMouseDown = Select;
   QRDBText1->OnMouseDown = Select;
   // The editor's keys work whichever control has the focus.
-  FHistory = std::make_unique<handles::THandleHistory>(nullptr);
-  FHistory->SetHandle(StretchHandle1);
+  FEdit = std::make_unique<handles::TEditController>(this, StretchHandle1);
+  FEdit->SetUnlockOnNewSelection(true);
+  FEdit->SetBandLook(handles::TEditController::TBandLook::blPen);
   SetKeyPreview(true);
   // A fingertip covers far more than a grab square: it gets the least target size that
   // accessibility guidance asks for, the mouse keeps the squares as drawn.

@@ -9,8 +9,9 @@
 
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/window/Forms.h"
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/design/EditController.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "toolkit/controls/Menus.h"
 #include "report/QuickRep.h"
 #include "toolkit/controls/StdCtrls.h"
@@ -98,21 +99,11 @@ class TForm1 : public tk::TForm {
   void FormKeyDown(tk::TObject* Sender, std::uint16_t& Key, tk::TShiftState Shift);
 
   // Undo and redo of what the handle changed.
-  handles::THandleHistory* History() const { return FHistory.get(); }
+  handles::THandleHistory* History() const { return FEdit ? FEdit->History() : nullptr; }
+  // The editing rules this form is configured on (from its creation on).
+  handles::TEditController* Editing() const { return FEdit.get(); }
 
  private:
-  // Whether C's own rectangle (relative to its parent, compared as it is) lies inside
-  // the band spanned by (x1, y1) and (x2, y2); edges on the band count as inside.
-  static bool IsInsideBand(int x1, int y1, int x2, int y2, const tk::TControl* C);
-  // The band outline between P1 and P2 on the form's own surface, in pen mode Mode.
-  void DrawBandRect(tk::TPoint P1, tk::TPoint P2, tk::TPenMode Mode);
-
-  // Takes the band's outline off and ends it; the release still to come selects nothing.
-  void CancelBand();
-
-  bool Banding = false;
-  tk::TPoint BandOrigin;
-  tk::TPoint BandEnd;
   // A band was cancelled and its button is still down: the click and the release that
   // end it do nothing.
   bool BandCancelled = false;
@@ -136,7 +127,7 @@ class TForm1 : public tk::TForm {
   TBuiltIn FBuiltIn;
   bool FEnding = false;
   // Not owned by the form: the layout's components stay exactly the layout's.
-  std::unique_ptr<handles::THandleHistory> FHistory;
+  std::unique_ptr<handles::TEditController> FEdit;
 };
 
 // The program's one main form, set as soon as the instance exists.

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 #include "toolkit/window/Controls.h"
 
 namespace handles {

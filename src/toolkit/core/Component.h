@@ -21,6 +21,10 @@
 
 namespace tk {
 
+// Says whether a component is still alive: expired once it is destroyed (see
+// "Lifetimes" above).
+using TAliveToken = std::weak_ptr<void>;
+
 // opMoved: a control that was asked for free notification has changed its parent.
 enum class TOperation : std::uint8_t { opInsert, opRemove, opMoved };
 
@@ -58,7 +62,7 @@ class TComponent : public TObject {
 
   // A token that expires when the component is destroyed: code that runs user
   // handlers checks it before touching the component again.
-  std::weak_ptr<void> AliveToken() const { return FAlive; }
+  TAliveToken AliveToken() const { return FAlive; }
   // Destroys the owned components now, in reverse creation order.
   void DestroyComponents();
 

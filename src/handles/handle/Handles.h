@@ -1,5 +1,13 @@
 // The stretch handle: a transparent windowed control that frames the sibling controls
 // attached to it with grab squares and moves, resizes and restacks them.
+//
+// Sections:
+//   Ranges and errors           GridValues, EBadChild, EGridRange, ESnapRange
+//   Liveness                    TLiveControls, WithTokens
+//   Observers                   THandleObserver: what the handle reports
+//   TStretchHandle              the attached set, arranging, observers, a drag begun
+//                               from code, bounds, grid and snapping, the drag's views
+//   The drag's life             the timeline table, event by event (TDrag)
 #pragma once
 
 #include <cstdint>
@@ -12,10 +20,10 @@
 #include "toolkit/window/Controls.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
-#include "handles/HandleArrange.h"
-#include "handles/HandleGeometry.h"
-#include "handles/HandleGhost.h"
-#include "handles/SnapIndex.h"
+#include "handles/Fwd.h"
+#include "handles/geometry/HandleGeometry.h"
+#include "handles/handle/HandleGhost.h"
+#include "handles/geometry/SnapIndex.h"
 #include "toolkit/core/Colors.h"
 #include "toolkit/core/Input.h"
 #include "toolkit/core/Messages.h"
@@ -60,6 +68,12 @@ enum class TForwardKind : std::uint8_t { fkPress = 0, fkRelease = 1 };
 
 class TStretchHandle;
 
+// A control with the token that says it is still alive: what code that calls out
+// (focus changes, a control's SetBounds) keeps of a list, to touch only what survived.
+using TLiveControl = std::pair<tk::TControl*, tk::TAliveToken>;
+using TLiveControls = std::vector<TLiveControl>;
+TLiveControls WithTokens(const std::vector<tk::TControl*>& Controls);
+
 // One attached control's bounds before and after a change made through the handle.
 struct TBoundsChange {
   tk::TControl* Control = nullptr;
@@ -68,7 +82,8 @@ struct TBoundsChange {
 };
 
 // Told of every change the handle makes to the layout, right after it is made, so an
-// edit history can record it. A handle without an observer pays nothing for this.
+// edit history can record it and a program can follow it. A handle without observers
+// pays nothing for this.
 // Changes reported between BeginStep and EndStep come from one user action (a key that
 // both moves and resizes) and belong together.
 class THandleObserver {
@@ -125,10 +140,27 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   bool CanArrange(TArrangeCommand Command) const;
   void Arrange(TArrangeCommand Command);
 
-  // Told of each change made through the handle; none by default. The observer must
-  // outlive its registration (set none before destroying it).
-  THandleObserver* Observer() const { return FObserver; }
-  void SetObserver(THandleObserver* Value) { FObserver = Value; }
+  // Told of each change made through the handle, in the order they were added; none
+  // by default. An observer must remove itself before it is destroyed. Adding one
+  // twice adds it once. During a notification an observer may remove itself or
+  // another, or destroy the handle: one removed meanwhile hears nothing more, one
+  // added meanwhile hears from the next change on.
+  void AddObserver(THandleObserver* Value);
+  void RemoveObserver(THandleObserver* Value);
+  bool HasObserver(const THandleObserver* Value) const;
+  const std::vector<THandleObserver*>& Observers() const { return FObservers; }
+
+  // Driving a drag from code that routes the pointer itself (design mode's input
+  // filter), in the parent's client coordinates, as the drag timeline below has it.
+  // BeginDragAt is a left press on a member at P: a drag starts there in Zone (by
+  // default the zone the last hover picked, see DragZone), or the drag in progress
+  // takes P as its origin; the handle holds the pointer (the capture) until the
+  // release, as after a press. False, and nothing changes, while Locked or without a
+  // parent or members. PointerMovedTo is a move of the pointer with Shift (the buttons
+  // and keys held); PointerReleasedAt a release of the left button.
+  bool BeginDragAt(tk::TPoint P, std::optional<TDragZone> Zone = std::nullopt);
+  void PointerMovedTo(tk::TPoint P, tk::TShiftState Shift);
+  void PointerReleasedAt(tk::TPoint P, tk::TShiftState Shift);
 
   // Every change of the handle's bounds passes here and is carried over to the attached
   // controls, unless Locked.
@@ -226,6 +258,11 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   void MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
   void MouseMove(tk::TShiftState Shift, int X, int Y) override;
   void MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
+  // What a move and a left release of the pointer at client point (X, Y) do to the
+  // drag, whichever way they arrive.
+  void TrackPointer(tk::TShiftState Shift, int X, int Y);
+  // Kept: the release belongs to a press kept here, so it is not passed on either.
+  void ReleasePointer(tk::TShiftState Shift, int X, int Y, bool Kept = false);
   void KeyDown(std::uint16_t& Key, tk::TShiftState Shift) override;
   void Notification(tk::TComponent* AComponent, tk::TOperation Operation) override;
   void VisibleChanged() override;
@@ -285,24 +322,25 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   void ReportBounds(std::vector<TBoundsChange>& Changes);
   std::vector<tk::TControl*> OrderBeforeChange() const;
   void ReportOrder(std::vector<tk::TControl*> Before);
-  // One user action's changes for the observer, between BeginStep and EndStep. The end
-  // is told only if this handle and its observer are still there: a member's own code
-  // may have destroyed the form, and the observer with it.
+  // Calls Tell for each observer registered now that is still registered when its turn
+  // comes; stops when an observer's code destroyed the handle.
+  template <class F>
+  void NotifyObservers(F&& Tell);
+  // One user action's changes for the observers, between BeginStep and EndStep. The end
+  // is told only to those that heard the beginning and are still registered, and only
+  // if this handle is still there: a member's own code may have destroyed the form, and
+  // the observers with it.
   class TStepScope {
    public:
-    explicit TStepScope(TStretchHandle& H) : FHandle(H), FAlive(H.AliveToken()), FObserver(H.FObserver) {
-      if (FObserver) FObserver->BeginStep();
-    }
-    ~TStepScope() {
-      if (FObserver && !FAlive.expired() && FHandle.FObserver == FObserver) FObserver->EndStep();
-    }
+    explicit TStepScope(TStretchHandle& H);
+    ~TStepScope();
     TStepScope(const TStepScope&) = delete;
     TStepScope& operator=(const TStepScope&) = delete;
 
    private:
     TStretchHandle& FHandle;
     std::weak_ptr<void> FAlive;
-    THandleObserver* FObserver;
+    std::vector<THandleObserver*> FBegun;
   };
   // While the handle carries a change over to its members, their bounds listeners'
   // calls are its own doing: it frames the result itself afterwards.
@@ -415,7 +453,7 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   void BeginDrag(tk::TPoint Origin);
   // The drag is over: the views fall back to their idle answers.
   void EndDrag();
-  THandleObserver* FObserver = nullptr;
+  std::vector<THandleObserver*> FObservers;
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
   int FCoarseTargetSize = 0;

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 
 namespace handles {
 

@@ -1,4 +1,4 @@
-#include "handles/SnapIndex.h"
+#include "handles/geometry/SnapIndex.h"
 
 #include <algorithm>
 

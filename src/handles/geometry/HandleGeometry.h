@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/core/Geometry.h"
-#include "handles/SnapIndex.h"
+#include "handles/geometry/SnapIndex.h"
 
 namespace handles {
 
@@ -184,6 +184,12 @@ struct TDragInput {
 // Sx/Sy on its axis; the selection is the handle less its margins. Guides, when given,
 // receives the lines the result stands on.
 [[nodiscard]] TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides = nullptr);
+
+// Whether a rectangle at (Left, Top) of Width x Height lies wholly inside the band
+// spanned by corners A and B, its edges on the band's counting as inside. In 64 bits: a
+// band between far corners is wider than an int holds.
+bool BandHolds(tk::TPoint A, tk::TPoint B, std::int64_t Left, std::int64_t Top, std::int64_t Width,
+               std::int64_t Height);
 
 }  // namespace geometry
 }  // namespace handles

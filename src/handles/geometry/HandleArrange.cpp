@@ -1,10 +1,9 @@
-#include "handles/HandleArrange.h"
+#include "handles/geometry/HandleArrange.h"
 
 #include <algorithm>
 #include <memory>
 #include <numeric>
 
-#include "handles/Handles.h"
 
 namespace handles {
 
@@ -138,47 +137,5 @@ std::vector<TControlBounds> ArrangeBounds(TArrangeCommand Command, std::span<con
 }
 
 }  // namespace geometry
-
-// ---------------------------------------------------------------------------------
-// The handle's side: the commands applied to the attached controls
-
-bool TStretchHandle::CanArrange(TArrangeCommand Command) const {
-  return !FLocked && Parent() && static_cast<int>(FAttachedControls.size()) >= ArrangeMinimum(Command);
-}
-
-void TStretchHandle::Arrange(TArrangeCommand Command) {
-  // A drag in progress was framed on the bounds before; as undo does, the command only
-  // ends it.
-  if (CancelDrag() || !CanArrange(Command)) return;
-  std::vector<TControlBounds> Before;
-  Before.reserve(FAttachedControls.size());
-  for (const tk::TControl* C : FAttachedControls) Before.push_back({C->Left(), C->Top(), C->Width(), C->Height()});
-  const std::vector<TControlBounds> After = geometry::ArrangeBounds(
-      Command, Before, {Parent()->ClientWidth(), Parent()->ClientHeight()});
-
-  // One command is one step for whoever records it, even if a control's own SetBounds
-  // throws half way.
-  TStepScope Step(*this);
-  std::vector<TBoundsChange> Changes = BoundsBeforeChange();
-  // A control's SetBounds may do anything its class likes, destroying other members,
-  // itself or this handle among it: each member takes its own result, those that died
-  // are skipped, and nothing of the handle is read until it is known to be alive.
-  const std::weak_ptr<void> Alive = AliveToken();
-  const std::vector<tk::TControl*> Members = FAttachedControls;
-  std::vector<std::weak_ptr<void>> Tokens;
-  Tokens.reserve(Members.size());
-  for (const tk::TControl* C : Members) Tokens.push_back(C->AliveToken());
-  {
-    const TCarryScope Carrying(*this);
-    for (std::size_t I = 0; I < Members.size(); ++I) {
-      if (Tokens[I].expired() || After[I] == Before[I]) continue;
-      const TControlBounds& B = After[I];
-      Members[I]->SetBounds(B.Left, B.Top, B.Width, B.Height);
-    }
-  }
-  if (Alive.expired()) return;
-  FitToAttached();
-  ReportBounds(Changes);
-}
 
 }  // namespace handles

@@ -1,4 +1,9 @@
-#include "handles/HandleHistory.h"
+// The edit history of a stretch handle.
+//
+// Sections:
+//   Recording      the handle's reports (it is one of its observers), snapshots
+//   Playing back   undo and redo
+#include "handles/handle/HandleHistory.h"
 
 #include "toolkit/window/WindowSystem.h"
 
@@ -38,13 +43,13 @@ THandleHistory::~THandleHistory() {
 void THandleHistory::SetHandle(TStretchHandle* Value) {
   if (Value == FHandle) return;
   if (FHandle) {
-    if (FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+    FHandle->RemoveObserver(this);
     FHandle->RemoveFreeNotification(this);
   }
   Clear();
   FHandle = Value;
   if (FHandle) {
-    FHandle->SetObserver(this);
+    FHandle->AddObserver(this);
     FHandle->FreeNotification(this);
   }
 }

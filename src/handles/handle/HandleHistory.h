@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "toolkit/core/Component.h"
-#include "handles/Handles.h"
+#include "handles/handle/Handles.h"
 
 namespace handles {
 
-class THandleHistory : public tk::TComponent, private THandleObserver {
+class THandleHistory : public tk::TComponent, public THandleObserver {
  public:
   static constexpr std::size_t DefaultMaxSteps = 1000;
 
@@ -57,7 +57,7 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
     struct TStack {
       tk::TWinControl* Parent;
       std::weak_ptr<void> Alive;
-      std::vector<std::pair<tk::TControl*, std::weak_ptr<void>>> Order;  // back to front
+      TLiveControls Order;  // back to front
     };
     std::vector<TPlaced> Controls;
     std::vector<TStack> Stacks;
@@ -70,6 +70,18 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
   // changed is kept. False, and nothing recorded, when nothing changed or while a step
   // is being played back.
   bool RecordChange(const TSnapshot& Before);
+
+  // An observer of its handle (SetHandle registers it): what the handle reports is
+  // recorded, the changes between BeginStep and EndStep as one step. Code that changes
+  // the layout itself may report here the same way, to record its change as a step.
+  void BeginStep() override;
+  void EndStep() override;
+  void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
+  void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
+                    const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
+  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
+                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
+                     const std::vector<tk::TControl*>& NewOrder) override;
 
   // The oldest steps go once there are more than this (at least 1).
   std::size_t MaxSteps() const { return FMaxSteps; }
@@ -144,14 +156,6 @@ class THandleHistory : public tk::TComponent, private THandleObserver {
     TMembers Selection;
   };
 
-  void BeginStep() override;
-  void EndStep() override;
-  void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
-  void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
-                    const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
-  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
-                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
-                     const std::vector<tk::TControl*>& NewOrder) override;
   // The places of the controls of Moved in Order, each after the unmoved ones below it.
   static TOrderPart PlacesIn(tk::TWinControl& Parent, const std::vector<tk::TControl*>& Order,
                              const std::vector<tk::TControl*>& Moved);

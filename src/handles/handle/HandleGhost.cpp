@@ -1,4 +1,4 @@
-#include "handles/HandleGhost.h"
+#include "handles/handle/HandleGhost.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -216,6 +216,13 @@ TBounds64 DragBounds(const TDragInput& In, std::vector<TGuide>* Guides) {
     }
   }
   return {NL, NT, NW, NH};
+}
+
+bool BandHolds(tk::TPoint A, tk::TPoint B, std::int64_t Left, std::int64_t Top, std::int64_t Width,
+               std::int64_t Height) {
+  const std::int64_t L = std::min<std::int64_t>(A.X, B.X), R = std::max<std::int64_t>(A.X, B.X);
+  const std::int64_t T = std::min<std::int64_t>(A.Y, B.Y), Bo = std::max<std::int64_t>(A.Y, B.Y);
+  return L <= Left && T <= Top && Left + Width <= R && Top + Height <= Bo;
 }
 
 }  // namespace handles::geometry

@@ -1,11 +1,11 @@
-#include "handles/EditorKeys.h"
+#include "handles/handle/EditorKeys.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
+#include "handles/handle/HandleHistory.h"
+#include "handles/handle/Handles.h"
 #include "toolkit/window/PopupSource.h"
 
 namespace handles {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "handles/HandleGeometry.h"
+#include "handles/geometry/HandleGeometry.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
 #include "toolkit/window/WindowSystem.h"

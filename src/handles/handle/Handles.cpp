@@ -7,9 +7,12 @@
 //   Bounds and grid
 //   Grab squares and hit test
 //   Pointer: zones, drag, ghost, snapping to other controls, guides, size readout
+//   Arranging
 //   Keyboard and pass-through
 //   Layout description
-#include "handles/Handles.h"
+#include "handles/handle/Handles.h"
+
+#include "handles/geometry/HandleArrange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,13 @@ void HoldAxis(std::int64_t& Lo, std::int64_t& Hi, std::int64_t Area, bool MovesL
 }
 
 }  // namespace
+
+TLiveControls WithTokens(const std::vector<TControl*>& Controls) {
+  TLiveControls Out;
+  Out.reserve(Controls.size());
+  for (TControl* C : Controls) Out.emplace_back(C, C->AliveToken());
+  return Out;
+}
 
 // ---------------------------------------------------------------------------------
 // Construction, window, messages
@@ -337,7 +347,7 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
   if (!AParent) return;
   tk::TWinControl* Form = AParent;
   while (Form->Parent()) Form = Form->Parent();
-  std::vector<std::pair<TControl*, std::weak_ptr<void>>> Picked;
+  TLiveControls Picked;
   // The parent's children, in the form's creation order first: most of the form's
   // components are not among them (menu items, other containers' controls), and a
   // lookup rejects those before a dynamic_cast would.
@@ -355,9 +365,48 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
     if (!Alive.expired()) AttachControl(C);
 }
 
+void TStretchHandle::AddObserver(THandleObserver* Value) {
+  if (Value && !HasObserver(Value)) FObservers.push_back(Value);
+}
+
+void TStretchHandle::RemoveObserver(THandleObserver* Value) { std::erase(FObservers, Value); }
+
+bool TStretchHandle::HasObserver(const THandleObserver* Value) const {
+  return std::find(FObservers.begin(), FObservers.end(), Value) != FObservers.end();
+}
+
+template <class F>
+void TStretchHandle::NotifyObservers(F&& Tell) {
+  if (FObservers.empty()) return;
+  // A copy is walked: an observer's code may add or remove observers, or end us.
+  const std::vector<THandleObserver*> Now = FObservers;
+  const std::weak_ptr<void> Alive = AliveToken();
+  for (THandleObserver* O : Now) {
+    if (Alive.expired()) return;
+    if (HasObserver(O)) Tell(*O);
+  }
+}
+
+TStretchHandle::TStepScope::TStepScope(TStretchHandle& H) : FHandle(H), FAlive(H.AliveToken()) {
+  const std::vector<THandleObserver*> Now = H.FObservers;
+  for (THandleObserver* O : Now) {
+    if (FAlive.expired()) return;
+    if (!H.HasObserver(O)) continue;
+    FBegun.push_back(O);
+    O->BeginStep();
+  }
+}
+
+TStretchHandle::TStepScope::~TStepScope() {
+  for (THandleObserver* O : FBegun) {
+    if (FAlive.expired()) return;
+    if (FHandle.HasObserver(O)) O->EndStep();
+  }
+}
+
 std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
   std::vector<TBoundsChange> Changes;
-  if (!FObserver) return Changes;
+  if (FObservers.empty()) return Changes;
   Changes.reserve(FAttachedControls.size());
   for (TControl* C : FAttachedControls)
     Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
@@ -365,7 +414,7 @@ std::vector<TBoundsChange> TStretchHandle::BoundsBeforeChange() const {
 }
 
 void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
-  if (!FObserver || Changes.empty()) return;
+  if (FObservers.empty() || Changes.empty()) return;
   // A member destroyed on the way has left the index; it is not reported.
   std::erase_if(Changes, [this](TBoundsChange& Change) {
     if (!FAttachedIndex.contains(Change.Control)) return true;
@@ -373,13 +422,13 @@ void TStretchHandle::ReportBounds(std::vector<TBoundsChange>& Changes) {
     Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
     return Change.After == Change.Before;
   });
-  if (!Changes.empty()) FObserver->BoundsChanged(*this, Changes);
+  if (!Changes.empty()) NotifyObservers([&](THandleObserver& O) { O.BoundsChanged(*this, Changes); });
 }
 
 std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
   std::vector<TControl*> Order;
   const tk::TWinControl* P = Parent();
-  if (!FObserver || !P) return Order;
+  if (FObservers.empty() || !P) return Order;
   Order.reserve(static_cast<std::size_t>(P->ControlCount()));
   for (int I = 0; I < P->ControlCount(); ++I) Order.push_back(P->Controls(I));
   return Order;
@@ -387,7 +436,7 @@ std::vector<TControl*> TStretchHandle::OrderBeforeChange() const {
 
 void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
   tk::TWinControl* P = Parent();
-  if (!FObserver || !P || Before.empty()) return;
+  if (FObservers.empty() || !P || Before.empty()) return;
   std::vector<TControl*> After;
   After.reserve(static_cast<std::size_t>(P->ControlCount()));
   for (int I = 0; I < P->ControlCount(); ++I) After.push_back(P->Controls(I));
@@ -395,7 +444,10 @@ void TStretchHandle::ReportOrder(std::vector<TControl*> Before) {
   // reported, so the observer never reaches it.
   const std::unordered_set<const TControl*> Present(After.begin(), After.end());
   std::erase_if(Before, [&Present](const TControl* C) { return !Present.contains(C); });
-  if (After != Before) FObserver->OrderChanged(*this, *P, FAttachedControls, Before, After);
+  if (After == Before) return;
+  // Held by value: an observer's code may change the attached set under the others.
+  const std::vector<TControl*> Moved = FAttachedControls;
+  NotifyObservers([&](THandleObserver& O) { O.OrderChanged(*this, *P, Moved, Before, After); });
 }
 
 bool TStretchHandle::CancelDrag() {
@@ -498,7 +550,7 @@ void TStretchHandle::SetGrid(GridValues X, GridValues Y) {
   if (X == FGridX && Y == FGridY) return;
   FGridX = X;
   FGridY = Y;
-  if (FObserver) FObserver->GridChanged(*this);
+  NotifyObservers([this](THandleObserver& O) { O.GridChanged(*this); });
 }
 
 void TStretchHandle::SetColor(tk::TColor Value) {
@@ -633,7 +685,35 @@ void TStretchHandle::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, i
   }
 }
 
+bool TStretchHandle::BeginDragAt(TPoint P, std::optional<TDragZone> Zone) {
+  if (FLocked || !Parent() || FAttachedControls.empty()) return false;
+  // As a left press on a member: a cancelled drag's release was lost; a drag in
+  // progress takes the point as its origin afresh.
+  if (FDrag && FDrag->Cancelled) EndDrag();
+  if (FDrag) FDrag->TargetsBuilt = false;
+  if (Zone && !FDrag) FHoverZone = *Zone;
+  BeginDrag({ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top())});
+  // The pointer is ours until the release, as the window system gives it on a press.
+  tk::SetCapture(Handle());
+  return true;
+}
+
+void TStretchHandle::PointerMovedTo(TPoint P, tk::TShiftState Shift) {
+  TrackPointer(Shift, ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top()));
+}
+
+void TStretchHandle::PointerReleasedAt(TPoint P, tk::TShiftState Shift) {
+  ReleasePointer(Shift, ClampToInt(std::int64_t{P.X} - Left()), ClampToInt(std::int64_t{P.Y} - Top()));
+}
+
 void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
+  const std::weak_ptr<void> Alive = AliveToken();
+  TrackPointer(Shift, X, Y);
+  if (Alive.expired()) return;
+  tk::TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TStretchHandle::TrackPointer(tk::TShiftState Shift, int X, int Y) {
   const bool LeftHeld = Shift.Contains(tk::ssLeft);
   // A kept press whose release went elsewhere (the focus was lost) is over once its
   // button is seen up: a later release of it, pressed elsewhere, is not ours to keep.
@@ -645,55 +725,67 @@ void TStretchHandle::MouseMove(tk::TShiftState Shift, int X, int Y) {
     // The button came down elsewhere (the press that attached us): the drag starts
     // here, as a move unless a hover picked a zone, and shows its first ghost next time.
     BeginDrag({X, Y});
-  } else {
-    if (!LeftHeld) tk::ReleaseCapture();
-    const TZoneHit Hit = ZoneAt(X, Y);
-    // The cursor is decided first and set once, so no default arrow flickers between
-    // two sizing cursors.
-    tk::TCursor Shown = Hit.Cursor;
-    if (FLocked) Shown = tk::crNoDrop;
-    if (Dragging()) {
-      // Over a drop target the pointer may leave the parent: the target holds the ghost.
-      if (!DropTarget()) ClampPointer(X, Y);
-      if (FDrag->Zone == zoneMove) Shown = DragCursor();
-      tk::TControl::SetCursor(Shown);
-      DrawGhostFrame(X, Y);
-    } else {
-      tk::TControl::SetCursor(Shown);
-      FHoverZone = Hit.Zone;
-    }
+    return;
   }
-  tk::TCustomControl::MouseMove(Shift, X, Y);
+  if (!LeftHeld) tk::ReleaseCapture();
+  const TZoneHit Hit = ZoneAt(X, Y);
+  // The cursor is decided first and set once, so no default arrow flickers between
+  // two sizing cursors.
+  tk::TCursor Shown = Hit.Cursor;
+  if (FLocked) Shown = tk::crNoDrop;
+  if (Dragging()) {
+    // Over a drop target the pointer may leave the parent: the target holds the ghost.
+    if (!DropTarget()) ClampPointer(X, Y);
+    if (FDrag->Zone == zoneMove) Shown = DragCursor();
+    tk::TControl::SetCursor(Shown);
+    DrawGhostFrame(X, Y);
+  } else {
+    tk::TControl::SetCursor(Shown);
+    FHoverZone = Hit.Zone;
+  }
 }
 
 void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {
   const auto Bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(Button) & 7u));
   const bool Kept = (FKeptPresses & Bit) != 0;
   FKeptPresses &= static_cast<std::uint8_t>(~Bit);
-  if (FDrag && FDrag->Cancelled && Button == tk::TMouseButton::mbLeft) {
-    // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
-    EndDrag();
-    tk::ReleaseCapture();
-    return;
-  }
-  if (!Dragging() || Button != tk::TMouseButton::mbLeft) {
+  if (Button != tk::TMouseButton::mbLeft) {
     // A release whose press stayed here (on a member) stays here as well: passing on
     // only the release would hand whatever lies beneath half a click.
     if (!Kept)
       ForwardMouseEvent(TForwardKind::fkRelease, Button, Shift, ClampToInt(std::int64_t{X} + Left()),
                         ClampToInt(std::int64_t{Y} + Top()));
-  } else if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
-    const std::weak_ptr<void> Alive = AliveToken();
+    tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  // The release of a cancelled drag is heard by nobody, our own handlers included.
+  const bool Swallowed = FDrag && FDrag->Cancelled;
+  const std::weak_ptr<void> Alive = AliveToken();
+  ReleasePointer(Shift, X, Y, Kept);
+  if (Swallowed || Alive.expired()) return;
+  tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TStretchHandle::ReleasePointer(tk::TShiftState Shift, int X, int Y, bool Kept) {
+  if (FDrag && FDrag->Cancelled) {
+    // The release of a cancelled drag: nothing moves and nothing beneath hears of it.
+    EndDrag();
+    tk::ReleaseCapture();
+    return;
+  }
+  if (!Dragging()) {
+    // A left press kept here (on a member of a locked handle) keeps its release too.
+    if (!Kept)
+      ForwardMouseEvent(TForwardKind::fkRelease, tk::TMouseButton::mbLeft, Shift, ClampToInt(std::int64_t{X} + Left()),
+                        ClampToInt(std::int64_t{Y} + Top()));
+    return;
+  }
+  const std::weak_ptr<void> Alive = AliveToken();
+  if (tk::TWinControl* Target = DropTarget(); Target && !FLocked) {
     DropInto(*Target, X, Y);
     if (Alive.expired()) return;  // the controls' code destroyed us
-    if (tk::TWinControl* P = Parent()) P->Repaint();
-    if (Alive.expired()) return;
-    if (Visible() && Enabled()) SetFocus();
-    tk::TControl::SetCursor(tk::crDefault);
-    tk::ReleaseCapture();
   } else {
     ClampPointer(X, Y);
-    const std::weak_ptr<void> Alive = AliveToken();
     if (X != DragOrigin().X || Y != DragOrigin().Y) {
       Invalidate();
       const TControlBounds R = ComputeDragBounds(X, Y);
@@ -703,13 +795,12 @@ void TStretchHandle::MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int
     // The ghost goes first, from the screen it was drawn on; then the parent, the
     // handle within it, is painted once, which also settles what the move damaged.
     EndDrag();
-    if (tk::TWinControl* P = Parent()) P->Repaint();
-    if (Alive.expired()) return;  // painting runs other code
-    if (Visible() && Enabled()) SetFocus();
-    tk::TControl::SetCursor(tk::crDefault);
-    tk::ReleaseCapture();
   }
-  tk::TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (tk::TWinControl* P = Parent()) P->Repaint();
+  if (Alive.expired()) return;  // painting runs other code
+  if (Visible() && Enabled()) SetFocus();
+  tk::TControl::SetCursor(tk::crDefault);
+  tk::ReleaseCapture();
 }
 
 // The table of what a drag does is geometry::DragBounds'.
@@ -763,8 +854,7 @@ void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
   const TControlBounds R = ComputeDropBounds(Target, X, Y);
   // Everything is read before anything changes: each SetParent and SetBounds runs the
   // controls' own code, which may destroy any of them, the parents or this handle.
-  using TLive = std::pair<TControl*, std::weak_ptr<void>>;
-  std::vector<TLive> OldOrder;
+  TLiveControls OldOrder;
   std::vector<TBoundsChange> Moved;
   std::vector<std::weak_ptr<void>> MovedAlive;
   for (int I = 0; I < Old->ControlCount(); ++I) {
@@ -813,21 +903,18 @@ void TStretchHandle::DropInto(tk::TWinControl& Target, int X, int Y) {
     Made.push_back(Change);
     Selection.push_back(Moved[I].Control);
   }
-  if (FObserver && !Made.empty() && !OldAlive.expired()) {
+  if (!FObservers.empty() && !Made.empty() && !OldAlive.expired()) {
     std::vector<TControl*> Before;
     for (const auto& [C, CAlive] : OldOrder)
       if (!CAlive.expired()) Before.push_back(C);
     std::vector<TControl*> After;
     for (int I = 0; I < Target.ControlCount(); ++I) After.push_back(Target.Controls(I));
-    FObserver->BeginStep();
-    FObserver->ParentChanged(*this, *Old, Target, Made, Before, After);
-    FObserver->EndStep();
+    const TStepScope Step(*this);
+    NotifyObservers([&](THandleObserver& O) { O.ParentChanged(*this, *Old, Target, Made, Before, After); });
   }
   if (Alive.expired()) return;
   // Framed in the target, as a fresh selection of the controls that arrived.
-  std::vector<TLive> Arrived;
-  for (TControl* C : Selection) Arrived.emplace_back(C, C->AliveToken());
-  for (const auto& [C, CAlive] : Arrived) {
+  for (const auto& [C, CAlive] : WithTokens(Selection)) {
     if (Alive.expired()) return;
     if (!CAlive.expired() && C->Parent()) AttachControl(C);
   }
@@ -867,6 +954,48 @@ void TStretchHandle::DrawGhostFrame(int X, int Y) {
   std::vector<TGuide> Guides;
   const TControlBounds R = ComputeDragBounds(X, Y, FSnapToControls ? &Guides : nullptr);
   FDrag->Ghost.Show(*P, R, Guides, FShowBounds);
+}
+
+// ---------------------------------------------------------------------------------
+// Arranging: the commands applied to the attached controls
+
+bool TStretchHandle::CanArrange(TArrangeCommand Command) const {
+  return !FLocked && Parent() && static_cast<int>(FAttachedControls.size()) >= ArrangeMinimum(Command);
+}
+
+void TStretchHandle::Arrange(TArrangeCommand Command) {
+  // A drag in progress was framed on the bounds before; as undo does, the command only
+  // ends it.
+  if (CancelDrag() || !CanArrange(Command)) return;
+  std::vector<TControlBounds> Before;
+  Before.reserve(FAttachedControls.size());
+  for (const tk::TControl* C : FAttachedControls) Before.push_back({C->Left(), C->Top(), C->Width(), C->Height()});
+  const std::vector<TControlBounds> After = geometry::ArrangeBounds(
+      Command, Before, {Parent()->ClientWidth(), Parent()->ClientHeight()});
+
+  // One command is one step for whoever records it, even if a control's own SetBounds
+  // throws half way.
+  TStepScope Step(*this);
+  std::vector<TBoundsChange> Changes = BoundsBeforeChange();
+  // A control's SetBounds may do anything its class likes, destroying other members,
+  // itself or this handle among it: each member takes its own result, those that died
+  // are skipped, and nothing of the handle is read until it is known to be alive.
+  const std::weak_ptr<void> Alive = AliveToken();
+  const std::vector<tk::TControl*> Members = FAttachedControls;
+  std::vector<std::weak_ptr<void>> Tokens;
+  Tokens.reserve(Members.size());
+  for (const tk::TControl* C : Members) Tokens.push_back(C->AliveToken());
+  {
+    const TCarryScope Carrying(*this);
+    for (std::size_t I = 0; I < Members.size(); ++I) {
+      if (Tokens[I].expired() || After[I] == Before[I]) continue;
+      const TControlBounds& B = After[I];
+      Members[I]->SetBounds(B.Left, B.Top, B.Width, B.Height);
+    }
+  }
+  if (Alive.expired()) return;
+  FitToAttached();
+  ReportBounds(Changes);
 }
 
 // ---------------------------------------------------------------------------------

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "handles/HandleHistory.h"
-#include "handles/Handles.h"
-#include "toolkit/controls/Menus.h"
+#include "handles/Fwd.h"
+#include "handles/handle/Handles.h"  // THandleObserver, a base
 #include "toolkit/window/Forms.h"
 
 namespace tk {
 struct TArrangementResult;  // toolkit/layout/Arrangement.h
+class TPopupMenu;           // toolkit/controls/Menus.h
+class TMenuItem;
 }  // namespace tk
 
 namespace handles {
@@ -160,16 +161,11 @@ class TLayoutEditor : public tk::TComponent,
   void PaintLayer(tk::TWinControl& Window, tk::TCanvas& Canvas) override;
   bool IsDesignContainer(const tk::TWinControl& Window) const;
   void ShowSurface(bool On);
-  // The handle's changes, passed on to the history and noted for OnLayoutChanged.
-  void BeginStep() override;
-  void EndStep() override;
+  // The handle's grid, shown by the design surface.
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
   void OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<tk::TControl*>& Moved,
                     const std::vector<tk::TControl*>& Before, const std::vector<tk::TControl*>& After) override;
   void GridChanged(TStretchHandle& Sender) override;
-  void ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
-                     const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
-                     const std::vector<tk::TControl*>& NewOrder) override;
 
   // Dropping: the target under the pointer handed to the handle and outlined.
   void TrackDrop(tk::TPoint SurfacePoint);
@@ -177,11 +173,12 @@ class TLayoutEditor : public tk::TComponent,
 
   bool FilterMouse(const tk::TInputEvent& Event);
   bool FilterKey(const tk::TInputEvent& Event);
-  void Press(const tk::TInputEvent& Event);
+  // Picked: the control the event's one hit test found (ControlAt).
+  void Press(const tk::TInputEvent& Event, tk::TControl* Picked);
   void Release(const tk::TInputEvent& Event);
-  void Move(const tk::TInputEvent& Event);
-  // Sends a mouse message to the handle as if the routing had, at a surface point.
-  void SendToHandle(tk::UINT Msg, tk::TShiftState Shift, tk::TPoint SurfacePoint);
+  void Move(const tk::TInputEvent& Event, const tk::TControl* Picked);
+  // A point of the form's client area in the client coordinates of the handle's parent.
+  tk::TPoint InHandleParent(tk::TPoint SurfacePoint) const;
   bool OnSelection(tk::TPoint SurfacePoint, const tk::TControl* Picked) const;
   // A finger at SurfacePoint within the enlarged area of one of the handle's squares.
   bool OnCoarseSquare(tk::TPoint SurfacePoint) const;
@@ -209,14 +206,6 @@ class TLayoutEditor : public tk::TComponent,
   bool WithinExempt(const tk::TControl* Control) const;
 
   class TBandFigure;
-  struct TBand {
-    tk::TWinControl* Container = nullptr;
-    std::weak_ptr<void> ContainerAlive;
-    tk::TPoint Origin;  // container client coordinates
-    tk::TPoint End;
-    tk::TMouseButton Button = tk::TMouseButton::mbLeft;
-    bool Add = false;
-  };
 
   tk::TForm* FForm = nullptr;
   bool FActive = false;
@@ -225,9 +214,10 @@ class TLayoutEditor : public tk::TComponent,
   bool FSwallowRelease = false;
   // A right press that opens the menu on its release.
   bool FMenuOnRelease = false;
+  // The editing rules; its handle and history are ours (components of this editor).
+  std::unique_ptr<TEditController> FEdit;
   TStretchHandle* FHandle = nullptr;
   THandleHistory* FHistory = nullptr;
-  THandleObserver* FHistoryObserver = nullptr;
   tk::TPopupMenu* FMenu = nullptr;
   tk::TMenuItem* FAlignItem = nullptr;
   tk::TMenuItem* FSizeItem = nullptr;
@@ -238,16 +228,11 @@ class TLayoutEditor : public tk::TComponent,
   tk::TMenuItem* FResetItem = nullptr;
   std::vector<tk::TMenuItem*> FArrangeItems;
   std::vector<tk::TControl*> FExempt;
-  std::optional<TBand> FBand;
-  std::unique_ptr<TBandFigure> FFigure;
   bool FDropIntoContainers = true;
   std::unique_ptr<TBandFigure> FDropFigure;
   tk::TWinControl* FFocusBefore = nullptr;
   std::weak_ptr<void> FFocusBeforeAlive;
   std::optional<std::string> FInitial;
-  int FStepDepth = 0;
-  bool FLayoutChanged = false;
-  std::vector<tk::TControl*> FLastSelection;
   bool FShowGrid = true;
   // The form carries our layer (it carries at most one, and may carry a host's).
   bool FSurfaceShown = false;

@@ -1,11 +1,29 @@
-#include "handles/LayoutEditor.h"
+// Design mode: the form's input filter, its exempt controls and its menu around an
+// editing controller (handles/design/EditController.h), which holds the rules.
+//
+// Sections:
+//   Construction           the controller, the menu and its items
+//   Switching on and off   installing the filter, the focus given back
+//   The design surface     the grid's dots, the border
+//   The filter             one hit test per event; press, move, release to the handle
+//   Picking and selecting  ControlAt, next and previous, the way up
+//   The band               the container's band, on the controller
+//   Dropping into a container
+//   Keys                   the band rule, Escape, Control+A, Tab, the editor keys
+//   The menu and the commands, reset, save and load
+//   Changes and events
+#include "handles/design/LayoutEditor.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
 
-#include "handles/EditorKeys.h"
+#include "handles/design/EditController.h"
+#include "handles/geometry/HandleArrange.h"
+#include "handles/handle/EditorKeys.h"
+#include "handles/handle/HandleHistory.h"
+#include "toolkit/controls/Menus.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/Arrangement.h"
@@ -48,20 +66,6 @@ constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
     {TArrangeCommand::acSameHeight, "Same height", true},
     {TArrangeCommand::acSameSize, "Same size", true},
 };
-
-using TPicked = std::vector<std::pair<TControl*, std::weak_ptr<void>>>;
-
-// Attaches those of Picked still alive and still in Container, for as long as the
-// editor (EditorAlive) and its handle last: each attach moves the focus, whose
-// handlers may destroy either. Handle is the editor's own pointer, which it clears
-// when the handle goes, read only while the editor is known to be alive.
-void AttachAlive(TStretchHandle* const& Handle, const std::weak_ptr<void>& EditorAlive, const TPicked& Picked,
-                 const TWinControl* Container) {
-  for (const auto& [C, Alive] : Picked) {
-    if (EditorAlive.expired() || !Handle) return;
-    if (!Alive.expired() && C->Parent() == Container) Handle->AttachControl(C);
-  }
-}
 
 // The design surface's look. The dots are a grey well darker than a light container
 // (144 on the button face, 153 on white) or well lighter than a dark one: seen, yet
@@ -239,17 +243,21 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   for (int I = 0; I < FForm->ComponentCount(); ++I)
     if (FForm->Components(I) != this && dynamic_cast<TLayoutEditor*>(FForm->Components(I)))
       throw tk::Exception("A layout editor for " + FormLabel(*FForm) + " exists already; a form takes one");
-  FHandle = new TStretchHandle(this);
+  FEdit = std::make_unique<TEditController>(this, nullptr, this);
+  FHandle = FEdit->Handle();
+  FHistory = FEdit->History();
   // What is dragged stays where an applied arrangement would leave it.
   FHandle->SetClampToParent(true);
   // A fingertip's target around each square; the mouse keeps the squares as drawn.
   FHandle->SetCoarseTargetSize(24);
-  FHistory = new THandleHistory(this);
-  FHistory->SetHandle(FHandle);
-  // The history records what the handle reports; we stand between them to hear of
-  // each change too.
-  FHistoryObserver = FHandle->Observer();
-  FHandle->SetObserver(this);
+  // The grid is shown again when the handle's changes.
+  FHandle->AddObserver(this);
+  FEdit->AddLayoutListener([this] {
+    if (const tk::TNotifyEvent Handler = OnLayoutChanged) Handler(this);
+  });
+  FEdit->AddSelectionListener([this] {
+    if (const tk::TNotifyEvent Handler = OnSelectionChanged) Handler(this);
+  });
 
   FMenu = new tk::TPopupMenu(this);
   FMenu->OnPopup = [this](tk::TObject*) { MenuPopup(); };
@@ -272,13 +280,9 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
     FArrangeItems.push_back(Item);
   }
   FSnapItem = NewItem("Snap to controls");
-  FSnapItem->OnClick = [this](tk::TObject*) {
-    if (FHandle) FHandle->SetSnapToControls(!FHandle->SnapToControls());
-  };
+  FSnapItem->OnClick = [this](tk::TObject*) { FEdit->ToggleSnapToControls(nullptr); };
   FShowSizeItem = NewItem("Show size");
-  FShowSizeItem->OnClick = [this](tk::TObject*) {
-    if (FHandle) FHandle->SetShowBounds(!FHandle->ShowBounds());
-  };
+  FShowSizeItem->OnClick = [this](tk::TObject*) { FEdit->ToggleShowBounds(nullptr); };
   FResetItem = NewItem("Reset layout");
   FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
   for (tk::TMenuItem* Item : {FAlignItem, FSizeItem, FFrontItem, FBackItem, FSnapItem, FShowSizeItem, FResetItem})
@@ -289,12 +293,11 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
 
 TLayoutEditor::~TLayoutEditor() {
   Destroying();
-  FBand.reset();
-  FFigure.reset();
+  FEdit->CancelBand();
   FDropFigure.reset();
   ShowSurface(false);
   Install(false);
-  if (FHandle && FHandle->Observer() == this) FHandle->SetObserver(nullptr);
+  if (FHandle) FHandle->RemoveObserver(this);
   for (TControl* C : FExempt) C->RemoveFreeNotification(this);
   // Gone while on, the editor gives the keyboard back as switching off does: its
   // handle, going with it, would hand the focus on to the next tab stop.
@@ -316,10 +319,7 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
   if (IsDestroying()) return;
   // Our own parts, destroyed by someone else: each use below checks for them. Without
   // its handle the editor cannot edit, so it lets go of the form.
-  if (AComponent == FHistory) {
-    FHistory = nullptr;
-    FHistoryObserver = nullptr;
-  }
+  if (AComponent == FHistory) FHistory = nullptr;
   if (AComponent == FMenu) FMenu = nullptr;
   for (tk::TMenuItem** Item :
        {&FAlignItem, &FSizeItem, &FFrontItem, &FBackItem, &FSnapItem, &FShowSizeItem, &FResetItem})
@@ -328,7 +328,6 @@ void TLayoutEditor::Notification(tk::TComponent* AComponent, tk::TOperation Oper
     if (AComponent == Item) Item = nullptr;
   if (AComponent == FHandle) {
     FHandle = nullptr;
-    FHistoryObserver = nullptr;
     SetActive(false);
   }
 }
@@ -365,7 +364,8 @@ void TLayoutEditor::SetActive(bool Value) {
     tk::TWinControl* Focus = tk::WindowSystem().Focus();
     FFocusBefore = Focus;
     FFocusBeforeAlive = Focus ? Focus->AliveToken() : std::weak_ptr<void>();
-    FLastSelection = FHandle->AttachedControls();
+    FEdit->SetFocusToNobodyOnClear(true);
+    FEdit->ForgetSelection();
     // A control still holding the pointer would never hear its release now: let it go
     // (a pressed button pops back up).
     if (const TControl* Held = tk::WindowSystem().Capture(); Held && !WithinExempt(Held))
@@ -384,6 +384,7 @@ void TLayoutEditor::SetActive(bool Value) {
     return;
   }
   FActive = false;
+  FEdit->SetFocusToNobodyOnClear(false);
   const std::weak_ptr<void> Alive = AliveToken();
   CancelBand();
   EndDrop();
@@ -534,7 +535,7 @@ std::optional<tk::TCursor> TLayoutEditor::FilterCursor(TPoint SurfacePoint) cons
     if (WithinExempt(Held) || Held == FHandle) return std::nullopt;
     return tk::crDefault;
   }
-  if (FBand) return tk::crDefault;
+  if (FEdit->Banding()) return tk::crDefault;
   const TControl* Picked = ControlAt(SurfacePoint);
   if (!Picked) {
     // Over an exempt control the control decides; outside the form the arrow.
@@ -562,22 +563,27 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
   // unless a gesture of ours is under way.
   const TControl* Held = tk::WindowSystem().Capture();
   if (Held && WithinExempt(Held)) return false;
-  const bool Ours = FBand || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
+  const bool Ours = FEdit->Banding() || FHandle->Dragging() || FHandle->DragCancelled() || FMenuOnRelease ||
                     (Held && Held == FHandle && Event.Kind != K::MouseDown);
-  if (!Ours && tk::PtInRect(FForm->ClientRect(), P) && !ControlAt(P)) return false;
+  // At most one hit test per event, and only when what happens depends on it.
+  std::optional<TControl*> Picked;
+  const auto Pick = [&] {
+    if (!Picked) Picked = ControlAt(P);
+    return *Picked;
+  };
+  if (!Ours && tk::PtInRect(FForm->ClientRect(), P) && !Pick()) return false;
   switch (Event.Kind) {
-    case K::MouseDown: Press(Event); break;
+    case K::MouseDown: Press(Event, Pick()); break;
     case K::MouseUp: Release(Event); break;
-    default: Move(Event); break;
+    default:
+      if (!FEdit->Banding() && FHandle->Parent() && tk::WindowSystem().Capture() != FHandle) Pick();
+      Move(Event, Picked.value_or(nullptr));
+      break;
   }
   return true;
 }
 
-void TLayoutEditor::SendToHandle(tk::UINT Msg, tk::TShiftState Shift, TPoint SurfacePoint) {
-  if (!FHandle || !FHandle->Parent()) return;
-  tk::TMessage M = tk::MouseMessage(Msg, Shift, Local(SurfacePoint, *FHandle));
-  FHandle->Perform(M);
-}
+TPoint TLayoutEditor::InHandleParent(TPoint SurfacePoint) const { return Local(SurfacePoint, *FHandle->Parent()); }
 
 bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) const {
   const TWinControl* Parent = FHandle->Parent();
@@ -604,20 +610,23 @@ bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
   return false;
 }
 
-void TLayoutEditor::Press(const tk::TInputEvent& Event) {
+void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
   const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
   // A press while a band is open: the band's release was lost (the focus went).
-  if (FBand) CancelBand();
+  if (FEdit->Banding()) {
+    const std::weak_ptr<void> Alive = AliveToken();
+    CancelBand();
+    if (Alive.expired() || !FHandle) return;
+  }
   if (FHandle->Dragging() && Event.Button != tk::TMouseButton::mbLeft) return;
-  TControl* Picked = ControlAt(P);
   if (!Picked) return;
   const bool Ctrl = Shift.Contains(tk::ssCtrl);
   const bool Add = Shift.Contains(tk::ssShift);
   switch (Event.Button) {
     case tk::TMouseButton::mbLeft:
       if ((OnSelection(P, Picked) || OnCoarseSquare(P)) && !Ctrl) {
-        SendToHandle(tk::WM_LBUTTONDOWN, Shift, P);
+        FHandle->BeginDragAt(InHandleParent(P));
       } else if (IsContainerArea(Picked) && (Picked == FForm || Ctrl)) {
         StartBand(static_cast<TWinControl*>(Picked), P, Event.Button, Add);
       } else if (Picked != FForm) {
@@ -625,7 +634,7 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
         Select(Picked, Add);
         if (Alive.expired() || !FHandle) return;  // a focus handler destroyed us or the handle
         // The drag starts at the press itself, not at the first move.
-        if (FHandle->HasAttached()) SendToHandle(tk::WM_MOUSEMOVE, Shift, P);
+        if (FHandle->HasAttached() && FHandle->Parent()) FHandle->BeginDragAt(InHandleParent(P));
       }
       break;
     case tk::TMouseButton::mbRight:
@@ -645,11 +654,11 @@ void TLayoutEditor::Press(const tk::TInputEvent& Event) {
   }
 }
 
-void TLayoutEditor::Move(const tk::TInputEvent& Event) {
+void TLayoutEditor::Move(const tk::TInputEvent& Event, const TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
-  if (FBand) {
+  if (FEdit->Banding()) {
     const tk::TShiftState Shift = tk::WindowSystem().ShiftState();
-    const bool Held = FBand->Button == tk::TMouseButton::mbLeft ? Shift.Contains(tk::ssLeft)
+    const bool Held = FEdit->BandButton() == tk::TMouseButton::mbLeft ? Shift.Contains(tk::ssLeft)
                                                                  : Shift.Contains(tk::ssRight);
     if (!Held) {
       CancelBand();  // its release went elsewhere
@@ -659,16 +668,18 @@ void TLayoutEditor::Move(const tk::TInputEvent& Event) {
     return;
   }
   if (FHandle->Parent() &&
-      (tk::WindowSystem().Capture() == FHandle || OnSelection(P, ControlAt(P)) || OnCoarseSquare(P))) {
+      (tk::WindowSystem().Capture() == FHandle || OnSelection(P, Picked) || OnCoarseSquare(P))) {
+    const std::weak_ptr<void> Alive = AliveToken();
     TrackDrop(P);
-    SendToHandle(tk::WM_MOUSEMOVE, tk::WindowSystem().ShiftState(), P);
+    if (Alive.expired() || !FHandle || !FHandle->Parent()) return;
+    FHandle->PointerMovedTo(InHandleParent(P), tk::WindowSystem().ShiftState());
   }
 }
 
 void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   const TPoint P{Event.X, Event.Y};
-  if (FBand) {
-    if (Event.Button == FBand->Button) FinishBand(P);
+  if (FEdit->Banding()) {
+    if (Event.Button == FEdit->BandButton()) FinishBand(P);
     return;
   }
   if (Event.Button == tk::TMouseButton::mbRight && FMenuOnRelease) {
@@ -678,9 +689,10 @@ void TLayoutEditor::Release(const tk::TInputEvent& Event) {
   }
   if (Event.Button != tk::TMouseButton::mbLeft) return;
   if (FHandle->Dragging() || FHandle->DragCancelled()) {
-    TrackDrop(P);
     const std::weak_ptr<void> Alive = AliveToken();
-    SendToHandle(tk::WM_LBUTTONUP, tk::WindowSystem().ShiftState(), P);
+    TrackDrop(P);
+    if (Alive.expired() || !FHandle) return;
+    if (FHandle->Parent()) FHandle->PointerReleasedAt(InHandleParent(P), tk::WindowSystem().ShiftState());
     if (!Alive.expired()) EndDrop();
     return;
   }
@@ -716,53 +728,18 @@ TControl* TLayoutEditor::ControlAt(TPoint FormPoint) const {
 }
 
 std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) const {
-  // The form's own controls in creation order, then any others in stacking order. Most
-  // of the form's components are not the container's children (menu items, other
-  // containers' controls): a lookup among the children rejects those, and takes each
-  // child once, so a form of thousands of controls costs a walk, not a walk per control.
-  std::unordered_set<const tk::TComponent*> Children;
-  Children.reserve(static_cast<std::size_t>(Container->ControlCount()));
-  for (int I = 0; I < Container->ControlCount(); ++I) Children.insert(Container->Controls(I));
-  std::vector<TControl*> Out;
-  Out.reserve(Children.size());
-  const auto Take = [&](tk::TComponent* Component) {
-    if (!Children.erase(Component)) return;
-    auto* C = static_cast<TControl*>(Component);
-    if (!tk::InheritsFrom<TStretchHandle>(C) && !WithinExempt(C)) Out.push_back(C);
-  };
-  for (int I = 0; I < FForm->ComponentCount(); ++I) Take(FForm->Components(I));
-  for (int I = 0; I < Container->ControlCount(); ++I) Take(Container->Controls(I));
-  return Out;
+  return FEdit->Selectable(*Container, [this](const TControl* C) { return WithinExempt(C); });
 }
 
-void TLayoutEditor::ClearSelection() {
-  if (!FHandle) return;
-  // Our handle hidden with the focus would hand it to the next tab stop, a field
-  // perhaps, whose handlers would hear of it; while editing no control of the form
-  // takes the focus, so it goes to nobody first (the keys come here either way).
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (FActive && tk::WindowSystem().Focus() == FHandle) tk::WindowSystem().SetFocus(nullptr);
-  // Its exit handler may have destroyed us or the handle.
-  if (!Alive.expired() && FHandle) FHandle->DetachAll();
-}
+void TLayoutEditor::ClearSelection() { FEdit->Clear(); }
 
-// Clearing the selection and attaching move the focus, and the handlers that hear of
-// it may destroy the editor, its handle or the controls about to be picked: each is
-// checked before it is touched again.
 void TLayoutEditor::Select(TControl* Control, bool Add) {
   if (!FHandle || !Control || Control == FForm || WithinExempt(Control)) return;
-  const std::weak_ptr<void> Alive = AliveToken(), ControlAlive = Control->AliveToken();
-  if (!Add) ClearSelection();
-  if (!Alive.expired() && FHandle && !ControlAlive.expired()) FHandle->AttachControl(Control);
+  FEdit->Pick(Control, Add);
 }
 
 void TLayoutEditor::SelectAllIn(TWinControl* Container) {
-  const std::weak_ptr<void> Alive = AliveToken(), ContainerAlive = Container->AliveToken();
-  ClearSelection();
-  if (Alive.expired() || ContainerAlive.expired()) return;
-  TPicked Picked;
-  for (TControl* C : Selectable(Container)) Picked.emplace_back(C, C->AliveToken());
-  AttachAlive(FHandle, Alive, Picked, Container);
+  FEdit->SelectAll(*Container, [this](const TControl* C) { return WithinExempt(C); });
 }
 
 TControl* TLayoutEditor::NextControl(const TControl* From, bool Backward) const {
@@ -805,52 +782,28 @@ void TLayoutEditor::SelectContainer() {
 // The band
 
 void TLayoutEditor::StartBand(TWinControl* Container, TPoint SurfacePoint, tk::TMouseButton Button, bool Add) {
-  const TPoint L = Local(SurfacePoint, *Container);
-  FBand = TBand{Container, Container->AliveToken(), L, L, Button, Add};
-  if (!FFigure) FFigure = std::make_unique<TBandFigure>();
+  FEdit->BeginBand(*Container, Local(SurfacePoint, *Container), Button, Add);
 }
 
 void TLayoutEditor::TrackBand(TPoint SurfacePoint) {
-  if (!FBand) return;
-  if (FBand->ContainerAlive.expired()) {
-    CancelBand();
-    return;
-  }
-  TWinControl& C = *FBand->Container;
-  FBand->End = Local(SurfacePoint, C);
-  const TPoint A = C.ClientToScreen(FBand->Origin), Z = C.ClientToScreen(FBand->End);
-  const TRect R{std::min(A.X, Z.X), std::min(A.Y, Z.Y), std::max(A.X, Z.X), std::max(A.Y, Z.Y)};
-  // Any damage left by input that came in a burst is painted before the outline goes
-  // on, or it would land on the outline and the next erase would leave debris.
-  if (!FFigure->Shown()) tk::WindowSystem().PaintDamage();
-  FFigure->Show(R);
+  if (TWinControl* C = FEdit->BandContainer())
+    FEdit->TrackBand(Local(SurfacePoint, *C));
+  else
+    FEdit->CancelBand();
 }
 
 void TLayoutEditor::FinishBand(TPoint SurfacePoint) {
-  if (!FBand) return;
-  const TBand Band = *FBand;
-  CancelBand();
-  if (Band.ContainerAlive.expired()) return;
-  const TPoint End = Local(SurfacePoint, *Band.Container);
-  // In 64 bits: a band between far corners is wider than an int holds.
-  const std::int64_t L = std::min(Band.Origin.X, End.X), R = std::max(Band.Origin.X, End.X);
-  const std::int64_t T = std::min(Band.Origin.Y, End.Y), B = std::max(Band.Origin.Y, End.Y);
-  TPicked Inside;
-  for (TControl* C : Selectable(Band.Container)) {
-    if (!C->Visible()) continue;
-    const std::int64_t CL = C->Left(), CT = C->Top();
-    if (L <= CL && T <= CT && CL + C->Width() <= R && CT + C->Height() <= B) Inside.emplace_back(C, C->AliveToken());
+  TWinControl* C = FEdit->BandContainer();
+  if (!C) {
+    FEdit->CancelBand();
+    return;
   }
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (!Band.Add) ClearSelection();
-  if (Alive.expired() || Band.ContainerAlive.expired()) return;
-  AttachAlive(FHandle, Alive, Inside, Band.Container);
+  std::vector<TControl*> Candidates = Selectable(C);
+  std::erase_if(Candidates, [](const TControl* X) { return !X->Visible(); });
+  FEdit->FinishBand(Local(SurfacePoint, *C), Candidates, C);
 }
 
-void TLayoutEditor::CancelBand() {
-  if (FFigure) FFigure->Erase();
-  FBand.reset();
-}
+void TLayoutEditor::CancelBand() { FEdit->CancelBand(); }
 
 // ---------------------------------------------------------------------------------
 // Dropping into a container
@@ -908,9 +861,9 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
   if (Event.Kind != K::KeyDown) return !ToExempt;
   const std::uint16_t Key = Event.Key;
   const bool Ctrl = Shift.Contains(tk::ssCtrl), Alt = Shift.Contains(tk::ssAlt);
-  if (FBand) {
+  if (FEdit->Banding()) {
     // The outline is on the screen: nothing may repaint under it. Keys only end it.
-    if (IsEditorKey(Key, Shift)) CancelBand();
+    FEdit->EditorKey(Key, Shift, *FForm);
     return true;
   }
   // A field the host keeps working has the keyboard: its keys are its own, the
@@ -930,12 +883,7 @@ bool TLayoutEditor::FilterKey(const tk::TInputEvent& Event) {
     return true;
   }
   if (IsEditorKey(Key, Shift)) {
-    const std::size_t Undo = FHistory ? FHistory->UndoCount() : 0, Redo = FHistory ? FHistory->RedoCount() : 0;
-    TWinControl& Container = FHandle->Parent() ? *FHandle->Parent() : *FForm;
-    const std::weak_ptr<void> Alive = AliveToken();
-    HandleEditorKey(*FHandle, FHistory, Container, Key, Shift);
-    if (Alive.expired()) return true;  // undo ran the controls' code, which ended the form
-    if (FHistory && (FHistory->UndoCount() != Undo || FHistory->RedoCount() != Redo)) FLayoutChanged = true;
+    FEdit->EditorKey(Key, Shift, FHandle->Parent() ? *FHandle->Parent() : *FForm);
     return true;
   }
   if (Key == tk::VK_TAB && !Ctrl && !Alt) {
@@ -960,14 +908,12 @@ void TLayoutEditor::OpenMenuAt(TPoint SurfacePoint) {
 
 void TLayoutEditor::MenuPopup() {
   if (!FHandle) return;
-  for (int I = 0; I < ArrangeCommandCount; ++I)
-    if (tk::TMenuItem* Item = FArrangeItems[static_cast<std::size_t>(I)])
-      Item->SetEnabled(FHandle->CanArrange(static_cast<TArrangeCommand>(I)));
+  FEdit->EnableArrangeItems(
+      [this](TArrangeCommand Command) { return FArrangeItems[static_cast<std::size_t>(Command)]; });
   const bool CanRestack = FHandle->HasAttached() && !FHandle->Locked();
   for (tk::TMenuItem* Item : {FFrontItem, FBackItem})
     if (Item) Item->SetEnabled(CanRestack);
-  if (FSnapItem) FSnapItem->SetChecked(FHandle->SnapToControls());
-  if (FShowSizeItem) FShowSizeItem->SetChecked(FHandle->ShowBounds());
+  FEdit->CheckToggles(FSnapItem, FShowSizeItem);
   if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
 }
 
@@ -978,16 +924,13 @@ tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
 void TLayoutEditor::Arrange(TArrangeCommand Command) {
   if (!FHandle) return;
   const std::weak_ptr<void> Alive = AliveToken();
-  FHandle->Arrange(Command);
+  FEdit->Arrange(Command);
   if (!Alive.expired()) Settle();  // the controls' own code may have ended the form
 }
 
 void TLayoutEditor::Restack(bool ToFront) {
   if (!FHandle) return;
-  if (ToFront)
-    FHandle->BringAttachedToFront();
-  else
-    FHandle->SendAttachedToBack();
+  FEdit->Restack(ToFront);
   Settle();
 }
 
@@ -1020,12 +963,12 @@ bool TLayoutEditor::ResetLayout() {
   };
   std::vector<TWas> Was;
   Was.reserve(Named.size());
-  std::vector<std::pair<TWinControl*, std::vector<std::pair<TControl*, std::weak_ptr<void>>>>> Orders;
+  std::vector<std::pair<TWinControl*, TLiveControls>> Orders;
   for (TControl* C : Named) {
     TWinControl* P = C->Parent();
     Was.push_back({P, P->AliveToken()});
     if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
-      Orders.emplace_back(P, std::vector<std::pair<TControl*, std::weak_ptr<void>>>());
+      Orders.emplace_back(P, TLiveControls());
       for (int I = 0; I < P->ControlCount(); ++I)
         Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
     }
@@ -1042,7 +985,7 @@ bool TLayoutEditor::ResetLayout() {
     TWinControl* To;
     std::vector<TBoundsChange> Moved;
   };
-  std::vector<TMove> Moves;
+  std::vector<TEditController::TParentMove> Moves;
   for (std::size_t I = 0; I < Changes.size(); ++I) {
     if (Tokens[I].expired()) continue;
     TBoundsChange Change = Changes[I];
@@ -1052,26 +995,19 @@ bool TLayoutEditor::ResetLayout() {
       if (Was[I].ParentAlive.expired() || !C->Parent()) continue;
       TWinControl* To = C->Parent();
       auto It = std::find_if(Moves.begin(), Moves.end(),
-                             [&](const TMove& M) { return M.From == Was[I].Parent && M.To == To; });
-      if (It == Moves.end()) It = Moves.insert(Moves.end(), TMove{Was[I].Parent, To, {}});
+                             [&](const auto& M) { return M.From == Was[I].Parent && M.To == To; });
+      if (It == Moves.end()) It = Moves.insert(Moves.end(), {Was[I].Parent, To, {}, {}, {}});
       It->Moved.push_back(Change);
     }
   }
-  if (FHistory && FHistoryObserver) {
-    FHistoryObserver->BeginStep();
-    for (TMove& M : Moves) {
-      std::vector<TControl*> OldOrder, NewOrder;
-      for (const auto& [P, Order] : Orders)
-        if (P == M.From)
-          for (const auto& [C, CAlive] : Order)
-            if (!CAlive.expired()) OldOrder.push_back(C);
-      for (int I = 0; I < M.To->ControlCount(); ++I) NewOrder.push_back(M.To->Controls(I));
-      FHistoryObserver->ParentChanged(*FHandle, *M.From, *M.To, M.Moved, OldOrder, NewOrder);
-    }
-    FHistory->RecordChange(Before);
-    FHistoryObserver->EndStep();
+  for (auto& M : Moves) {
+    for (const auto& [P, Order] : Orders)
+      if (P == M.From)
+        for (const auto& [C, CAlive] : Order)
+          if (!CAlive.expired()) M.OldOrder.push_back(C);
+    for (int I = 0; I < M.To->ControlCount(); ++I) M.NewOrder.push_back(M.To->Controls(I));
   }
-  FLayoutChanged = true;
+  FEdit->RecordChange(Before, Moves);
   Settle();
   return true;
 }
@@ -1096,7 +1032,7 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
   if (Alive.expired()) return true;  // a control's own code ended the form
   // Positions from before the load mean nothing now.
   if (FHistory) FHistory->Clear();
-  FLayoutChanged = true;
+  FEdit->NoteLayoutChanged();
   Settle();
   return true;
 }
@@ -1104,57 +1040,16 @@ bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Re
 // ---------------------------------------------------------------------------------
 // Changes and events
 
-void TLayoutEditor::BeginStep() {
-  ++FStepDepth;
-  if (FHistoryObserver) FHistoryObserver->BeginStep();
-}
+void TLayoutEditor::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) {}
 
-void TLayoutEditor::EndStep() {
-  if (FStepDepth > 0) --FStepDepth;
-  if (FHistoryObserver) FHistoryObserver->EndStep();
-}
-
-void TLayoutEditor::BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) {
-  FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->BoundsChanged(Sender, Changes);
-}
-
-void TLayoutEditor::GridChanged(TStretchHandle& Sender) {
+void TLayoutEditor::GridChanged(TStretchHandle&) {
   // Every container shows the grid: all of the form is painted again.
   if (FSurfaceShown) FForm->Invalidate();
-  if (FHistoryObserver) FHistoryObserver->GridChanged(Sender);
 }
 
-void TLayoutEditor::OrderChanged(TStretchHandle& Sender, tk::TWinControl& Parent, const std::vector<TControl*>& Moved,
-                                 const std::vector<TControl*>& Before, const std::vector<TControl*>& After) {
-  FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->OrderChanged(Sender, Parent, Moved, Before, After);
-}
+void TLayoutEditor::OrderChanged(TStretchHandle&, tk::TWinControl&, const std::vector<TControl*>&,
+                                 const std::vector<TControl*>&, const std::vector<TControl*>&) {}
 
-void TLayoutEditor::ParentChanged(TStretchHandle& Sender, tk::TWinControl& OldParent, tk::TWinControl& NewParent,
-                                  const std::vector<TBoundsChange>& Moved, const std::vector<TControl*>& OldOrder,
-                                  const std::vector<TControl*>& NewOrder) {
-  FLayoutChanged = true;
-  if (FHistoryObserver) FHistoryObserver->ParentChanged(Sender, OldParent, NewParent, Moved, OldOrder, NewOrder);
-}
-
-bool TLayoutEditor::Settle() {
-  // Events wait until a change is complete: a handler that destroys the editor, or
-  // the form's controls, does so between our steps, never inside one.
-  if (FStepDepth > 0) return true;
-  const std::weak_ptr<void> Alive = AliveToken();
-  if (FLayoutChanged) {
-    FLayoutChanged = false;
-    // A copy runs: a handler that destroys us destroys the event with us.
-    if (const tk::TNotifyEvent Handler = OnLayoutChanged) Handler(this);
-    if (Alive.expired()) return false;
-  }
-  if (FHandle && FHandle->AttachedControls() != FLastSelection) {
-    FLastSelection = FHandle->AttachedControls();
-    if (const tk::TNotifyEvent Handler = OnSelectionChanged) Handler(this);
-    if (Alive.expired()) return false;
-  }
-  return true;
-}
+bool TLayoutEditor::Settle() { return FEdit->Settle(); }
 
 }  // namespace handles
