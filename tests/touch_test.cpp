@@ -2,6 +2,8 @@
 // backends use and then the same routing as the mouse: taps select, drags move and
 // resize, a long press is the right button, a second finger cancels, and the grab
 // squares claim a fingertip's area for a finger only. The gestures' own table first.
+//
+// Sections: the gestures' table, enlarged targets, the demo by finger.
 #include <gtest/gtest.h>
 
 #include <string>

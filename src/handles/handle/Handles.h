@@ -363,8 +363,9 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   bool FCarrying = false;
 
   // The drag's life, event by event (handle client coordinates; "member" is an attached
-  // control's frame). A drag is one value, FDrag: present from its start until it ends,
-  // absent otherwise. It owns its ghost (THandleGhost), so however it ends the ghost
+  // control's frame, or for a finger a grab square's enlarged area). A drag is one
+  // value, FDrag: present from its start until it ends, absent otherwise. It owns its
+  // ghost (THandleGhost), so however it ends (a cancel takes it off at once) the ghost
   // leaves the screen with it. tests/drag_timeline_test.cpp reaches each row's state
   // through input and checks it.
   //
