@@ -135,6 +135,39 @@ TEST_P(ObserverReentryTest, WhatAnObserverDoesWhileToldReachesOnlyWhoIsStillTher
 INSTANTIATE_TEST_SUITE_P(Cases, ObserverReentryTest,
                          ::testing::Range(0, static_cast<int>(ReentryCases().size())));
 
+// An observer that ends the handle when told of a restack: the handle reads nothing of
+// itself afterwards (the sanitizer build sees any read of freed memory).
+TEST_F(HandleObserverTest, AnObserverMayEndTheHandleWhenToldOfARestack) {
+  class TEnder : public TJournal {
+   public:
+    using TJournal::TJournal;
+    TStretchHandle** Target = nullptr;
+    void OrderChanged(TStretchHandle& H, TWinControl& P, const std::vector<TControl*>& M,
+                      const std::vector<TControl*>& B, const std::vector<TControl*>& A) override {
+      TJournal::OrderChanged(H, P, M, B, A);
+      delete *Target;
+      *Target = nullptr;
+    }
+  };
+  for (const bool ToFront : {true, false}) {
+    if (!Handle) {
+      Handle = new TStretchHandle(Form);
+      Handle->SetParent(Form);
+      Handle->AttachControl(Label1);
+    }
+    TEnder Ender("E", Heard);
+    Ender.Target = &Handle;
+    Handle->AddObserver(&Ender);
+    // Label1 is neither at the front nor at the back: either restack changes the order.
+    if (ToFront)
+      Handle->BringAttachedToFront();
+    else
+      Handle->SendAttachedToBack();
+    EXPECT_EQ(Handle, nullptr) << ToFront;
+  }
+  EXPECT_EQ(Heard, (std::vector<std::string>{"E order", "E order"}));
+}
+
 // A history beside another observer records the same steps as alone, and a history
 // destroyed in the middle of a step is told nothing more.
 TEST_F(HandleObserverTest, AHistoryIsOneObserverAmongOthers) {

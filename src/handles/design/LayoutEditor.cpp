@@ -4,7 +4,7 @@
 // Sections:
 //   Construction           the controller, the menu and its items
 //   Switching on and off   installing the filter, the focus given back
-//   The design surface     the grid's dots, the border
+//   The design surface     which windows show it (DesignSurface.h paints it)
 //   The filter             one hit test per event; press, move, release to the handle
 //   Picking and selecting  ControlAt, next and previous, the way up
 //   The band               the container's band, on the controller
@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "handles/design/DesignSurface.h"
 #include "handles/design/EditController.h"
 #include "handles/geometry/HandleArrange.h"
 #include "handles/handle/EditorKeys.h"
@@ -66,92 +67,6 @@ constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
     {TArrangeCommand::acSameHeight, "Same height", true},
     {TArrangeCommand::acSameSize, "Same size", true},
 };
-
-// The design surface's look. The dots are a grey well darker than a light container
-// (144 on the button face, 153 on white) or well lighter than a dark one: seen, yet
-// quieter than any control's outline. The border is the highlight colour half mixed
-// into the form's own, two pixels wide.
-constexpr int EdgeWidth = 2;
-// A dot goes only where the container's own colour shows this far around it, so none
-// lands in a gap of a caption's letters or against a bevel.
-constexpr int BareRadius = 2;
-
-int Luminance(std::uint32_t P) {
-  const int R = static_cast<int>((P >> 16) & 0xFF), G = static_cast<int>((P >> 8) & 0xFF),
-            B = static_cast<int>(P & 0xFF);
-  return (299 * R + 587 * G + 114 * B) / 1000;
-}
-
-tk::TColor DotColor(std::uint32_t Background) {
-  const int L = Luminance(Background);
-  const int Grey = L >= 128 ? L * 3 / 5 : L + (255 - L) * 2 / 5;
-  return tk::RGB(Grey, Grey, Grey);
-}
-
-tk::TColor EdgeColor(std::uint32_t Background) {
-  const std::uint32_t H = tk::ToPixel(tk::clHighlight);
-  const auto Mix = [&](int Shift) {
-    return static_cast<int>((((H >> Shift) & 0xFF) + ((Background >> Shift) & 0xFF)) / 2);
-  };
-  return tk::RGB(Mix(16), Mix(8), Mix(0));
-}
-
-// The first multiple of Step at or after V.
-std::int64_t FirstMultiple(std::int64_t V, int Step) {
-  const std::int64_t M = ((V % Step) + Step) % Step;
-  return M == 0 ? V : V + (Step - M);
-}
-
-// The grid's dots on Window's painted area (Clip, surface coordinates; Origin is the
-// window's client origin there): at every multiple of GX, GY of its client
-// coordinates that lies outside its children (Skip, client coordinates) and where
-// Background shows all around.
-void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect>& Clip,
-               const std::vector<TRect>& Skip, int GX, int GY, std::uint32_t Background) {
-  const std::uint32_t Dot = tk::ToPixel(DotColor(Background));
-  const TRect Screen = Surface.BoundsRect();
-  const auto InClip = [&](int X, int Y) {
-    for (const TRect& R : Clip)
-      if (tk::PtInRect(R, {X, Y})) return true;
-    return false;
-  };
-  const auto Bare = [&](const TRect& Area, int X, int Y) {
-    for (int DY = -BareRadius; DY <= BareRadius; ++DY)
-      for (int DX = -BareRadius; DX <= BareRadius; ++DX) {
-        const int PX = X + DX, PY = Y + DY;
-        // Only what was painted now speaks: the rest of the screen may be stale.
-        if (!tk::PtInRect(Area, {PX, PY}) && (!tk::PtInRect(Screen, {PX, PY}) || !InClip(PX, PY))) continue;
-        if ((Surface.Row(PY)[PX] & 0xFFFFFFu) != Background) return false;
-      }
-    return true;
-  };
-  std::vector<std::pair<std::int64_t, std::int64_t>> Spans;
-  for (const TRect& Area : Clip) {
-    const TRect R = Area.Intersect(Screen);
-    if (R.IsEmpty()) continue;
-    // In 64 bits: a window far off the screen has an origin near the ends of an int.
-    const std::int64_t X0 = FirstMultiple(std::int64_t{R.Left} - Origin.X, GX);
-    const std::int64_t Y0 = FirstMultiple(std::int64_t{R.Top} - Origin.Y, GY);
-    for (std::int64_t CY = Y0; CY + Origin.Y < R.Bottom; CY += GY) {
-      // The children crossing this row, as spans of client columns.
-      Spans.clear();
-      for (const TRect& C : Skip)
-        if (C.Top <= CY && CY < C.Bottom) Spans.emplace_back(C.Left, C.Right);
-      const int Y = static_cast<int>(CY + Origin.Y);
-      for (std::int64_t CX = X0; CX + Origin.X < R.Right; CX += GX) {
-        bool Covered = false;
-        for (const auto& [L, Rt] : Spans)
-          if (L <= CX && CX < Rt) {
-            Covered = true;
-            break;
-          }
-        const int X = static_cast<int>(CX + Origin.X);
-        if (!Covered && Bare(R, X, Y)) Surface.Row(Y)[X] = (Surface.Row(Y)[X] & 0xFF000000u) | Dot;
-      }
-    }
-    Surface.MarkChanged(R);
-  }
-}
 
 // Every control under Root with a name, parents first: the controls an arrangement
 // can put back.
@@ -476,27 +391,7 @@ bool TLayoutEditor::IsDesignContainer(const TWinControl& Window) const {
 
 void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
   if (!FActive || !FHandle || !IsDesignContainer(Window)) return;
-  const int GX = FHandle->GridX(), GY = FHandle->GridY();
-  const tk::TDeviceContext& DC = Canvas.DeviceContext();
-  if (!DC.Surface) return;
-  const std::uint32_t Background = tk::ToPixel(Window.Color());
-  if (FShowGrid && GX > 1 && GY > 1) {
-    std::vector<TRect> Skip;
-    for (int I = 0; I < Window.ControlCount(); ++I) {
-      const TControl* C = Window.Controls(I);
-      if (C->Visible() && !tk::InheritsFrom<TStretchHandle>(C)) Skip.push_back(C->BoundsRect());
-    }
-    PaintDots(*DC.Surface, DC.Origin, DC.Clip, Skip, GX, GY, Background);
-  } else if (&Window == FForm) {
-    const TRect C = FForm->ClientRect();
-    const int W = std::min({EdgeWidth, C.Width(), C.Height()});
-    Canvas.Brush().SetStyle(tk::TBrushStyle::bsSolid);
-    Canvas.Brush().SetColor(EdgeColor(Background));
-    Canvas.FillRect({C.Left, C.Top, C.Right, C.Top + W});
-    Canvas.FillRect({C.Left, C.Bottom - W, C.Right, C.Bottom});
-    Canvas.FillRect({C.Left, C.Top + W, C.Left + W, C.Bottom - W});
-    Canvas.FillRect({C.Right - W, C.Top + W, C.Right, C.Bottom - W});
-  }
+  PaintDesignSurface(Window, Canvas, &Window == FForm, FShowGrid, FHandle->GridX(), FHandle->GridY());
 }
 
 // ---------------------------------------------------------------------------------

@@ -327,6 +327,7 @@ void TStretchHandle::BringAttachedToFront() {
   tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->BringToFront(); });
   if (Alive.expired()) return;
   ReportOrder(OrderBefore);
+  if (Alive.expired()) return;  // an observer's code ended us
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
@@ -338,6 +339,7 @@ void TStretchHandle::SendAttachedToBack() {
   tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->SendToBack(); });
   if (Alive.expired()) return;
   ReportOrder(OrderBefore);
+  if (Alive.expired()) return;  // an observer's code ended us
   BringToFront();
   if (Visible() && Enabled()) SetFocus();
 }
@@ -519,6 +521,7 @@ void TStretchHandle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
       return;  // the last one went: the handle left, as DetachAll leaves it
     }
     ReportBounds(Changes);
+    if (Alive.expired()) return;  // an observer's code ended us
   }
   if (!Visible()) SetVisible(WasVisible);
 }
