@@ -1,4 +1,8 @@
-// (How the world is kept between inputs: World.h.)
+// How the world is kept between inputs: World.h.
+//
+// Sections: the screen (pixels lent only to the inputs that paint); what an input can
+// see (Observe); the world (built, made ready, put back through the user's doors, or
+// built anew).
 #include "World.h"
 
 #include <algorithm>
