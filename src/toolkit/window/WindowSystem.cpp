@@ -72,6 +72,7 @@ void TWindowSystem::SetBackend(TBackend* B) {
   if (B == FBackend) return;
   if (FBackend) FBackend->ReclaimPixels(FScreen);
   FBackend = B;
+  if (FBackend) SetScale(FBackend->Scale());
 }
 
 bool TWindowSystem::IsScreenWindow(const TControl* Control) const {
