@@ -248,5 +248,38 @@ TEST(ScaleScreen, TextIsRasterisedAtTheScaledSize) {
   EXPECT_NEAR(Two, 2 * One, 1.0);
 }
 
+// A drag draws its ghost (outline, squares and the size readout) by inverting pixels;
+// at every scale, moving it about and cancelling leaves the screen exactly as it was,
+// and repaints beneath it in the middle of the drag change nothing of that.
+TEST(ScaleScreen, TheInvertedGhostRestoresEveryDevicePixel) {
+  for (const double S : {1.25, 1.5, 2.0, 3.0}) {
+    SCOPED_TRACE(S);
+    TTestScreen Screen(S);
+    auto& Form = Screen.CreateForm<TForm>();
+    Form.SetClientSize(400, 300);
+    auto* Target = new TPanel(&Form);
+    Target->SetParent(&Form);
+    Target->SetBounds(101, 77, 89, 41);
+    auto* Handle = new handles::TStretchHandle(&Form);
+    Handle->SetParent(&Form);
+    Handle->AttachControl(Target);
+    Screen.Process();
+    const auto Before = Screen.Snapshot();
+    Screen.PressAt(140, 95);
+    for (int I = 1; I <= 30; ++I) {
+      Screen.MoveTo(140 + I * 7 % 53, 95 + I * 5 % 41);
+      if (I % 10 == 0) {
+        Form.Invalidate();
+        Screen.Process();
+      }
+    }
+    EXPECT_NE(DiffCount(Before, Screen.Snapshot()), 0) << "no ghost drawn";
+    Screen.Key(VK_ESCAPE);
+    Screen.Release();
+    EXPECT_EQ(Target->BoundsRect(), (TRect{101, 77, 190, 118}));
+    EXPECT_EQ(DiffCount(Before, Screen.Snapshot()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tk::test
