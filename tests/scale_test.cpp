@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "handles/Handles.h"
+#include "handles/LayoutEditor.h"
 #include "support/TestScreen.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/StdCtrls.h"
@@ -278,6 +279,33 @@ TEST(ScaleScreen, TheInvertedGhostRestoresEveryDevicePixel) {
     Screen.Release();
     EXPECT_EQ(Target->BoundsRect(), (TRect{101, 77, 190, 118}));
     EXPECT_EQ(DiffCount(Before, Screen.Snapshot()), 0);
+  }
+}
+
+// Design mode's grid: each dot is its logical pixel's whole device block, at the
+// scaled place of its grid point, and nothing between the dots changes.
+TEST(ScaleScreen, GridDotsCoverTheirLogicalPixelsDeviceBlock) {
+  for (const double S : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(S);
+    TTestScreen Screen(S);
+    auto& Form = Screen.CreateForm<TForm>();
+    Form.SetClientSize(200, 120);
+    auto* Editor = new handles::TLayoutEditor(&Form);
+    Editor->Handle().SetGridX(8);
+    Editor->Handle().SetGridY(8);
+    Screen.Process();
+    const TColor Face = Screen.Pixel(0, 0);
+    Editor->SetActive(true);
+    Screen.Process();
+    for (const TPoint G : {TPoint{16, 16}, TPoint{48, 40}, TPoint{96, 64}}) {
+      const TRect Block = DeviceRect(TRect::FromBounds(G.X, G.Y, 1, 1), S);
+      const TColor Dot = Screen.Pixel(Block.Left, Block.Top);
+      EXPECT_NE(Dot, Face) << G.X << "," << G.Y;
+      EXPECT_EQ(CountPixels(Screen.Surface(), Block, Dot), Block.Width() * Block.Height());
+      // The next logical pixel along and down shows the face.
+      EXPECT_EQ(Screen.Pixel(Block.Right, Block.Top), Face);
+      EXPECT_EQ(Screen.Pixel(Block.Left, Block.Bottom), Face);
+    }
   }
 }
 
