@@ -11,6 +11,7 @@
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/StdCtrls.h"
 #include "toolkit/window/Forms.h"
+#include "toolkit/window/WindowSystem.h"
 
 namespace tk::test {
 namespace {
@@ -279,6 +280,38 @@ TEST(ScaleScreen, TheInvertedGhostRestoresEveryDevicePixel) {
     Screen.Release();
     EXPECT_EQ(Target->BoundsRect(), (TRect{101, 77, 190, 118}));
     EXPECT_EQ(DiffCount(Before, Screen.Snapshot()), 0);
+  }
+}
+
+// The scale changes in the middle of a drag (the window moved to another screen): the
+// ghost goes on at the new scale and, cancelled, leaves the screen as a fresh paint.
+TEST(ScaleScreen, AScaleChangeMidDragLeavesNoDebris) {
+  for (const double To : {2.0, 1.0, 1.5}) {
+    SCOPED_TRACE(To);
+    TTestScreen Screen(1.25);
+    auto& Form = Screen.CreateForm<TForm>();
+    Form.SetClientSize(300, 200);
+    auto* Target = new TPanel(&Form);
+    Target->SetParent(&Form);
+    Target->SetBounds(51, 47, 89, 41);
+    auto* Handle = new handles::TStretchHandle(&Form);
+    Handle->SetParent(&Form);
+    Handle->AttachControl(Target);
+    Screen.Process();
+    Screen.PressAt(90, 65);
+    Screen.MoveTo(110, 80);
+    WindowSystem().SetScale(To);
+    Screen.Process();
+    ASSERT_EQ(Screen.Surface().Width(), ScaleEdge(300, To));
+    // The pointer now reports device pixels of the new scale.
+    Screen.MoveToDevice(ClampToInt(ScaleEdge(120, To)), ClampToInt(ScaleEdge(90, To)));
+    Screen.Key(VK_ESCAPE);
+    Screen.Release();
+    const auto After = Screen.Snapshot();
+    Form.Invalidate();
+    Screen.Process();
+    EXPECT_EQ(DiffCount(After, Screen.Snapshot()), 0);
+    EXPECT_EQ(Target->BoundsRect(), (TRect{51, 47, 140, 88}));
   }
 }
 
