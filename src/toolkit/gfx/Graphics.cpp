@@ -162,6 +162,24 @@ std::vector<TRect> Edges(const TRect& R, int Thick = 1) {
   return E;
 }
 
+// The focus rectangle's dots at a scale: as many device pixels square as a line is
+// wide. Apart from the unscaled one, which is drawn at every pointer move of a drag and
+// keeps its loop free of divisions.
+[[gnu::noinline]] void DottedScaled(TPainter& P, const TRect& R, int Dot) {
+  // Dot is 2, 3 or 4; the even ones shift instead of dividing.
+  const int Shift = Dot == 2 ? 1 : Dot == 4 ? 2 : 0;
+  for (const TRect& E : Edges(R, Dot)) {
+    if (Shift != 0)
+      P.Each(E, [Shift](std::uint32_t& Px, int X, int Y) {
+        if ((((X >> Shift) ^ (Y >> Shift)) & 1) == 0) Px ^= 0xFFFFFFu;
+      });
+    else
+      P.Each(E, [Dot](std::uint32_t& Px, int X, int Y) {
+        if ((((X / Dot) ^ (Y / Dot)) & 1) == 0) Px ^= 0xFFFFFFu;
+      });
+  }
+}
+
 }  // namespace
 
 // ---- TFont ----
@@ -296,11 +314,14 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   TPainter P(FDC);
   // Dots on a checkerboard of the surface, so each edge shows every other pixel and
   // the pattern does not depend on where along the outline an edge starts.
-  // At a scale the dots are as many device pixels square as a line is wide.
   const int Dot = P.Line();
-  for (const TRect& E : Edges(P.ToSurface(R), Dot))
-    P.Each(E, [Dot](std::uint32_t& Px, int X, int Y) {
-      if ((((X / Dot) ^ (Y / Dot)) & 1) == 0) Px ^= 0xFFFFFFu;
+  if (Dot > 1) {
+    DottedScaled(P, P.ToSurface(R), Dot);
+    return;
+  }
+  for (const TRect& E : Edges(P.ToSurface(R)))
+    P.Each(E, [](std::uint32_t& Px, int X, int Y) {
+      if (((X ^ Y) & 1) == 0) Px ^= 0xFFFFFFu;
     });
 }
 
