@@ -315,6 +315,33 @@ TEST(ScaleScreen, AScaleChangeMidDragLeavesNoDebris) {
   }
 }
 
+// A window far beyond the surface's cap at a scale: the surface holds the capped device
+// pixels and the logical pixels they hold whole; a press on its last device pixel
+// lands on the last logical pixel shown; zero and negative sizes paint nothing.
+TEST(ScaleScreen, HugeZeroAndNegativeWindowsAtAScale) {
+  TTestScreen Screen(3);
+  auto& Form = Screen.CreateForm<TForm>();
+  TPoint Pressed{-1, -1};
+  Form.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) { Pressed = {X, Y}; };
+  Form.SetClientSize(1000000, 7);
+  Screen.Process();
+  EXPECT_EQ(Screen.Surface().Width(), MaxSurfaceSide);
+  EXPECT_EQ(Screen.Surface().Height(), 21);
+  EXPECT_EQ(Screen.Surface().LogicalWidth(), MaxSurfaceSide / 3);
+  Screen.MoveToDevice(MaxSurfaceSide - 1, 20);
+  Screen.Press();
+  Screen.Release();
+  EXPECT_EQ(Pressed, (TPoint{(MaxSurfaceSide - 1) / 3, 6}));
+  for (const int Side : {0, -5}) {
+    Form.SetClientSize(Side, Side);
+    Screen.Process();
+    EXPECT_EQ(Screen.Surface().Width(), 0);
+    Screen.MoveToDevice(-3, -3);
+    Screen.Press();
+    Screen.Release();
+  }
+}
+
 // Design mode's grid: each dot is its logical pixel's whole device block, at the
 // scaled place of its grid point, and nothing between the dots changes.
 TEST(ScaleScreen, GridDotsCoverTheirLogicalPixelsDeviceBlock) {
