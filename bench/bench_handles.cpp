@@ -32,7 +32,8 @@ namespace {
 // posted to the headless screen exactly as a user's.
 class TBenchForm {
  public:
-  explicit TBenchForm(int N) : App(Backend) {
+  // Scale: device pixels per logical pixel of the headless screen.
+  explicit TBenchForm(int N, double Scale = 1) : Backend(Scale), App(Backend) {
     RegisterDemoClasses();
     App.CreateForm(Form1);
     Form = Form1;
@@ -49,8 +50,9 @@ class TBenchForm {
     App.ProcessMessages();
   }
 
+  // X and Y in logical pixels, posted as the device pixel a pointer at that scale reports.
   void Post(TInputEvent::TKind Kind, int X, int Y, std::uint16_t Key = 0, TShiftState Mods = {}) {
-    TInputEvent E{Kind, X, Y};
+    TInputEvent E{Kind, ClampToInt(ScaleEdge(X, Backend.Scale())), ClampToInt(ScaleEdge(Y, Backend.Scale()))};
     E.Key = Key;
     E.Modifiers = Mods;
     Backend.Post(E);
@@ -73,7 +75,7 @@ class TBenchForm {
 };
 
 void BM_DragPointerMove(benchmark::State& State) {
-  TBenchForm B(static_cast<int>(State.range(0)));
+  TBenchForm B(static_cast<int>(State.range(0)), State.range(1) / 100.0);
   B.SelectAllByBand();
   B.FinishBand();
   B.Post(TInputEvent::TKind::MouseMove, 11, 273);
@@ -132,10 +134,11 @@ void BM_KeyboardNudge(benchmark::State& State) {
   State.counters["selected"] = static_cast<double>(B.Selected());
 }
 
+// At scale 1 and 2 (the second argument, in hundredths): four times the pixels.
 void BM_FullRepaintForm1(benchmark::State& State) {
-  TBenchForm B(0);
+  TBenchForm B(0, State.range(0) / 100.0);
   for (auto _ : State) {
-    WindowSystem().Invalidate(WindowSystem().Screen().BoundsRect());
+    WindowSystem().Invalidate(WindowSystem().Screen().LogicalBounds());
     WindowSystem().PaintDamage();
   }
 }
@@ -146,9 +149,15 @@ void BM_FullRepaintForm1(benchmark::State& State) {
 void BM_FullRepaintLabels(benchmark::State& State) {
   TBenchForm B(static_cast<int>(State.range(0)));
   for (auto _ : State) {
-    WindowSystem().Invalidate(WindowSystem().Screen().BoundsRect());
+    WindowSystem().Invalidate(WindowSystem().Screen().LogicalBounds());
     WindowSystem().PaintDamage();
   }
+}
+
+// The program's start on the headless screen up to its first full paint, at scale 1
+// and 2 (in hundredths).
+void BM_StartAndFirstPaint(benchmark::State& State) {
+  for (auto _ : State) TBenchForm B(0, State.range(0) / 100.0);
 }
 
 void BM_EraseClientArea(benchmark::State& State) {
@@ -292,12 +301,16 @@ BENCHMARK(BM_Arrange)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapDragPointerMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoDrag)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragPointerMove)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragPointerMove)
+    ->ArgsProduct({{1, 100, 1000, 10000}, {100}})
+    ->Args({1000, 200})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragRelease)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandSelect)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyboardNudge)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeHistoryMemory)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRepaintForm1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaintForm1)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartAndFirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintGhostArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRepaintLabels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EraseClientArea)->Unit(benchmark::kMicrosecond);

@@ -225,8 +225,38 @@ TEST(StartOptions, KnownOptionsAndUnknownOnes) {
     EXPECT_EQ(Error.find('\n'), std::string::npos) << Error;
   }
   // The usage names every option the parser takes.
-  for (const char* Option : {"--reset-layout", "--help", "--version", "Usage: Project1"})
+  for (const char* Option : {"--reset-layout", "--scale", "--help", "--version", "Usage: Project1"})
     EXPECT_NE(std::string(StartOptionsHelp).find(Option), std::string::npos) << Option;
+}
+
+// --scale takes a number from 1 to 4, as the next argument or after '='; anything else
+// is refused with a line that names what was given.
+TEST(StartOptions, ScaleIsANumberFromOneToFour) {
+  const struct {
+    std::vector<std::string_view> Args;
+    double Scale;  // 0: refused
+  } Cases[] = {
+      {{"--scale", "2"}, 2},          {{"--scale=1.5"}, 1.5},     {{"--scale", "4"}, 4},
+      {{"--scale=1"}, 1},             {{"--reset-layout", "--scale=3"}, 3},
+      {{"--scale"}, 0},               {{"--scale="}, 0},          {{"--scale", "0.5"}, 0},
+      {{"--scale", "5"}, 0},          {{"--scale=2x"}, 0},        {{"--scale", "nan"}, 0},
+      {{"--scale", "inf"}, 0},        {{"--scale", "-2"}, 0},     {{"--scale", " 2"}, 0},
+  };
+  for (const auto& C : Cases) {
+    std::string Error;
+    const auto Options = ParseStartOptions(C.Args, Error);
+    SCOPED_TRACE(testing::Message() << C.Args.back());
+    ASSERT_EQ(Options.has_value(), C.Scale != 0) << Error;
+    if (Options) {
+      EXPECT_EQ(Options->Scale, C.Scale);
+    } else {
+      EXPECT_NE(Error.find("--scale"), std::string::npos) << Error;
+      EXPECT_EQ(Error.find('\n'), std::string::npos) << Error;
+    }
+  }
+  // Without the option the program asks TK_SCALE and the desktop.
+  std::string Error;
+  EXPECT_EQ(ParseStartOptions({}, Error)->Scale, 0);
 }
 
 // ---------------------------------------------------------------- the file at start

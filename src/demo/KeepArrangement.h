@@ -15,7 +15,11 @@ struct TStartOptions {
   bool ResetLayout = false;  // --reset-layout: the built-in arrangement this time
   bool Help = false;         // --help: the usage printed, nothing started
   bool Version = false;      // --version: the version printed, nothing started
+  double Scale = 0;          // --scale S: device pixels per logical pixel; 0 when not given
 };
+
+// A scale as --scale and TK_SCALE give it: a number from 1 to 4; nothing otherwise.
+std::optional<double> ParseScale(std::string_view Text);
 
 // The program's version, as --version prints it.
 extern const char* const ProgramVersion;

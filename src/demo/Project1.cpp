@@ -1,6 +1,7 @@
 // The program: one window, the demo form, until the form closes. The arrangement the
 // user left is applied at start and saved when the program ends normally.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ int main(int argc, char** argv) {
   }
   try {
     tk::TSdlBackend Backend;
+    // The scale: the option, else TK_SCALE, else what the desktop says.
+    double Scale = Options->Scale;
+    if (Scale == 0) {
+      if (const char* Env = std::getenv("TK_SCALE"); Env != nullptr && *Env != '\0') {
+        const std::optional<double> FromEnv = ParseScale(Env);
+        if (!FromEnv) std::fprintf(stderr, "Project1: TK_SCALE takes a number from 1 to 4, not '%s'\n", Env);
+        Scale = FromEnv.value_or(0);
+      }
+    }
+    Backend.SetScale(Scale != 0 ? Scale : Backend.DesktopScale());
     tk::TApplication App(Backend);
     RegisterDemoClasses();
     tk::Application->CreateForm(Form1);

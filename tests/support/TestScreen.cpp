@@ -9,7 +9,7 @@
 
 namespace tk::test {
 
-TTestScreen::TTestScreen() : FApp(std::make_unique<TApplication>(FBackend)) {}
+TTestScreen::TTestScreen(double Scale) : FBackend(Scale), FApp(std::make_unique<TApplication>(FBackend)) {}
 
 TTestScreen::~TTestScreen() { FApp.reset(); }
 
@@ -22,6 +22,11 @@ void TTestScreen::Post(TInputEvent Event) {
 void TTestScreen::Process() { FApp->ProcessMessages(); }
 
 void TTestScreen::MoveTo(int X, int Y) {
+  const double S = FBackend.Scale();
+  MoveToDevice(ClampToInt(ScaleEdge(X, S)), ClampToInt(ScaleEdge(Y, S)));
+}
+
+void TTestScreen::MoveToDevice(int X, int Y) {
   FPointer = {X, Y};
   Post({TInputEvent::TKind::MouseMove, X, Y});
 }

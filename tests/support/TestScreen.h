@@ -16,7 +16,8 @@ namespace tk::test {
 
 class TTestScreen {
  public:
-  TTestScreen();
+  // A screen of Scale device pixels per logical pixel.
+  explicit TTestScreen(double Scale = 1);
   ~TTestScreen();
 
   TApplication& App() { return *FApp; }
@@ -32,9 +33,12 @@ class TTestScreen {
     return *Form;
   }
 
-  // Input, in the main form's client coordinates. Each call posts the event and, when
+  // Input, in the main form's client coordinates (logical pixels: the pointer goes to
+  // the first device pixel of the logical one). Each call posts the event and, when
   // AutoProcess is on (the default), processes the queue at once.
   void MoveTo(int X, int Y);
+  // The pointer to a device pixel of the screen, as a HiDPI pointer reports it.
+  void MoveToDevice(int X, int Y);
   void Press(TMouseButton Button = TMouseButton::mbLeft);
   void Release(TMouseButton Button = TMouseButton::mbLeft);
   void PressAt(int X, int Y, TMouseButton Button = TMouseButton::mbLeft);
@@ -68,12 +72,16 @@ class TTestScreen {
 
   // Reading back.
   TSurface& Surface() { return WindowSystem().Screen(); }
+  // A device pixel.
   TColor Pixel(int X, int Y) { return Surface().PixelColor(X, Y); }
   // The pixel at client point (X, Y) of C.
   TColor Pixel(const TControl* C, int X, int Y);
   std::vector<std::uint32_t> Snapshot() { return Surface().Snapshot(); }
   TCursor Cursor() const { return WindowSystem().CurrentCursor(); }
-  TPoint Pointer() const { return FPointer; }
+  // Where the pointer is, in logical pixels.
+  TPoint Pointer() const {
+    return {ClampToInt(UnscalePixel(FPointer.X, FBackend.Scale())), ClampToInt(UnscalePixel(FPointer.Y, FBackend.Scale()))};
+  }
   // Saves the screen as <artifact dir>/<Name>.png and returns the path.
   std::string SavePng(const std::string& Name);
 
@@ -82,7 +90,7 @@ class TTestScreen {
 
   THeadlessBackend FBackend;
   std::unique_ptr<TApplication> FApp;
-  TPoint FPointer{0, 0};
+  TPoint FPointer{0, 0};  // device pixels
   TShiftState FModifiers;
   bool FAutoProcess = true;
 };

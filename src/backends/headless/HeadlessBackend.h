@@ -12,6 +12,9 @@ namespace tk {
 
 class THeadlessBackend : public TBackend {
  public:
+  // A screen of Scale device pixels per logical pixel (1 to 4), as a HiDPI display.
+  explicit THeadlessBackend(double Scale = 1) : FScale(Scale) {}
+  double Scale() const override { return FScale; }
   // Queues Event stamped with the backend's clock.
   void Post(TInputEvent Event) {
     Event.Time = FClock;
@@ -49,6 +52,7 @@ class THeadlessBackend : public TBackend {
   int ClientHeight() const { return FClientHeight; }
 
  private:
+  double FScale = 1;
   std::deque<TInputEvent> FQueue;
   std::string FCaption;
   bool FShown = false;

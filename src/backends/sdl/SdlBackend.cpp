@@ -200,8 +200,9 @@ void TSdlBackend::ShowCursor(TCursor Cursor) {
 
 void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
                                  TPoint ScreenOrigin) {
-  ClientWidth = std::max(ClientWidth, 1);
-  ClientHeight = std::max(ClientHeight, 1);
+  // The window is in device pixels; the form's size is in logical ones.
+  ClientWidth = std::max(ClampToInt(ScaleEdge(ClientWidth, FScale)), 1);
+  ClientHeight = std::max(ClampToInt(ScaleEdge(ClientHeight, FScale)), 1);
   if (FWindow) {
     SDL_SetWindowTitle(FWindow, Caption.c_str());
     SDL_SetWindowSize(FWindow, ClientWidth, ClientHeight);
@@ -219,6 +220,12 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
   FModifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
   SDL_StartTextInput();
   SDL_RaiseWindow(FWindow);
+}
+
+double TSdlBackend::DesktopScale() const {
+  const double Dpi = X11ResourceDpi();
+  if (!(Dpi > 0)) return 1;
+  return std::clamp(Dpi / 96, 1.0, 4.0);
 }
 
 void TSdlBackend::SetCaption(const std::string& Caption) {
@@ -505,8 +512,9 @@ void TSdlBackend::Translate(const SDL_Event& E) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           FWindowStale = true;
           Out.Kind = TInputEvent::TKind::Resize;
-          Out.X = E.window.data1;
-          Out.Y = E.window.data2;
+          // The logical pixels the window's device pixels hold whole.
+          Out.X = ClampToInt(UnscalePixel(E.window.data1, FScale));
+          Out.Y = ClampToInt(UnscalePixel(E.window.data2, FScale));
           FPending.push_back(Out);
           return;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -32,6 +32,13 @@ class TSdlBackend : public TBackend {
 
   void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
                       TPoint ScreenOrigin) override;
+  // Device pixels per logical pixel, 1 to 4: the window is that much larger and the
+  // window system draws at that scale. Set before the application takes the backend.
+  double Scale() const override { return FScale; }
+  void SetScale(double S) { FScale = S >= 1 && S <= 4 ? S : 1; }
+  // What the desktop says: the X resources' Xft.dpi over 96 when set (held to 1..4),
+  // else 1.
+  double DesktopScale() const;
   void SetCaption(const std::string& Caption) override;
   void HideMainWindow() override;
   // Sleeps until input the window system cares about arrives: on the X display
@@ -92,6 +99,7 @@ class TSdlBackend : public TBackend {
   // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes to stderr how many
   // milliseconds after the program started it came, and the monotonic clock then.
   bool FReportFirstFrame = false;
+  double FScale = 1;
 };
 
 }  // namespace tk

@@ -2,6 +2,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -49,6 +54,29 @@ void SetX11Background(SDL_Window* Window, std::uint8_t Red, std::uint8_t Green, 
                               Scale(Attributes.visual->green_mask, Green) |
                               Scale(Attributes.visual->blue_mask, Blue);
   XSetWindowBackground(Dpy, Info.info.x11.window, Pixel);
+}
+
+double X11ResourceDpi() {
+  const char* Name = std::getenv("DISPLAY");
+  if (Name == nullptr || *Name == '\0') return 0;
+  Display* Dpy = XOpenDisplay(nullptr);
+  if (Dpy == nullptr) return 0;
+  double Dpi = 0;
+  if (const char* Resources = XResourceManagerString(Dpy)) {
+    // One "name:\tvalue" a line.
+    const std::string All(Resources);
+    for (std::size_t At = 0; At < All.size();) {
+      const std::size_t End = std::min(All.find('\n', At), All.size());
+      const std::string Line = All.substr(At, End - At);
+      At = End + 1;
+      if (Line.rfind("Xft.dpi:", 0) != 0) continue;
+      char* Stop = nullptr;
+      const double V = std::strtod(Line.c_str() + 8, &Stop);
+      if (Stop != Line.c_str() + 8 && V > 0 && V < 10000) Dpi = V;
+    }
+  }
+  XCloseDisplay(Dpy);
+  return Dpi;
 }
 
 }  // namespace tk

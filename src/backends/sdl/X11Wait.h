@@ -16,4 +16,8 @@ void SetX11Background(SDL_Window* Window, std::uint8_t Red, std::uint8_t Green, 
 // arrived); false at once when Window is not an X11 window, and nothing was waited for.
 bool WaitForX11Input(SDL_Window* Window);
 
+// Xft.dpi from the X server's resources (what desktops set for their scale); 0 when
+// there is no X display or the resource is not set or not a number.
+double X11ResourceDpi();
+
 }  // namespace tk

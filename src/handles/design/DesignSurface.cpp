@@ -58,7 +58,12 @@ std::int64_t FirstMultiple(std::int64_t V, int Step) {
 void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect>& Clip,
                const std::vector<TRect>& Skip, int GX, int GY, std::uint32_t Background) {
   const std::uint32_t Dot = tk::ToPixel(DotColor(Background));
-  const TRect Screen = Surface.BoundsRect();
+  // Dots are logical pixels: at a scale each covers its block of device pixels, and a
+  // logical pixel is read at its block's first device pixel.
+  const TRect Screen = Surface.LogicalBounds();
+  const double Scale = Surface.Scale();
+  const auto Device = [Scale](int V) { return tk::ClampToInt(tk::ScaleEdge(V, Scale)); };
+  const auto At = [&](int X, int Y) -> std::uint32_t& { return Surface.Row(Device(Y))[Device(X)]; };
   const auto InClip = [&](int X, int Y) {
     for (const TRect& R : Clip)
       if (tk::PtInRect(R, {X, Y})) return true;
@@ -70,7 +75,7 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
         const int PX = X + DX, PY = Y + DY;
         // Only what was painted now speaks: the rest of the screen may be stale.
         if (!tk::PtInRect(Area, {PX, PY}) && (!tk::PtInRect(Screen, {PX, PY}) || !InClip(PX, PY))) continue;
-        if ((Surface.Row(PY)[PX] & 0xFFFFFFu) != Background) return false;
+        if ((At(PX, PY) & 0xFFFFFFu) != Background) return false;
       }
     return true;
   };
@@ -95,10 +100,13 @@ void PaintDots(tk::TSurface& Surface, tk::TPoint Origin, const std::vector<TRect
             break;
           }
         const int X = static_cast<int>(CX + Origin.X);
-        if (!Covered && Bare(R, X, Y)) Surface.Row(Y)[X] = (Surface.Row(Y)[X] & 0xFF000000u) | Dot;
+        if (!Covered && Bare(R, X, Y))
+          for (int DY = Device(Y); DY < Device(Y + 1); ++DY)
+            for (int DX = Device(X); DX < Device(X + 1); ++DX)
+              Surface.Row(DY)[DX] = (Surface.Row(DY)[DX] & 0xFF000000u) | Dot;
       }
     }
-    Surface.MarkChanged(R);
+    Surface.MarkChanged({Device(R.Left), Device(R.Top), Device(R.Right), Device(R.Bottom)});
   }
 }
 

@@ -49,7 +49,7 @@ TRect THandleGhost::FrameFor(const tk::TWinControl& Parent, const TControlBounds
 
 TRect THandleGhost::ReadoutRect() const {
   if (!FReadoutShown) return {};
-  return TRect::FromBounds(FReadoutAt.X, FReadoutAt.Y, FReadout.Width(), FReadout.Height());
+  return TRect::FromBounds(FReadoutAt.X, FReadoutAt.Y, FReadout.LogicalWidth(), FReadout.LogicalHeight());
 }
 
 void THandleGhost::Show(const tk::TWinControl& Parent, const TControlBounds& B,
@@ -132,10 +132,12 @@ void THandleGhost::RenderReadout(const TControlBounds& B) {
   Canvas.Font().Assign(Font);
   const int TW = Canvas.TextWidth(Text);
   const int TH = std::max(1, tk::GetTextMetrics(Font).Height);
-  FReadout.Resize(TW + 2 * Pad, TH + 2 * Pad);
+  // Drawn at the screen's scale, so that it goes onto the screen pixel for pixel.
+  FReadout.SetScale(tk::WindowSystem().Scale());
+  FReadout.ResizeLogical(TW + 2 * Pad, TH + 2 * Pad);
   for (int Y = 0; Y < FReadout.Height(); ++Y)
     std::fill(FReadout.Row(Y), FReadout.Row(Y) + FReadout.Width(), 0xFFFFFFu);
-  Canvas.SetDeviceContext({&FReadout, {0, 0}, {FReadout.BoundsRect()}});
+  Canvas.SetDeviceContext({&FReadout, {0, 0}, {FReadout.LogicalBounds()}});
   Canvas.Brush().SetStyle(tk::TBrushStyle::bsClear);
   Canvas.Font().SetColor(tk::clBlack);
   Canvas.TextOut(Pad, Pad, Text);
@@ -144,12 +146,12 @@ void THandleGhost::RenderReadout(const TControlBounds& B) {
   const tk::TSurface& Screen = tk::WindowSystem().Screen();
   const TPoint Origin = tk::WindowSystem().ScreenOrigin();
   std::int64_t X = FFrame.Left, Y = std::int64_t{FFrame.Bottom} + Gap;
-  if (Y + FReadout.Height() > std::int64_t{Origin.Y} + Screen.Height())
-    Y = std::int64_t{FFrame.Top} - Gap - FReadout.Height();
+  if (Y + FReadout.LogicalHeight() > std::int64_t{Origin.Y} + Screen.LogicalHeight())
+    Y = std::int64_t{FFrame.Top} - Gap - FReadout.LogicalHeight();
   X = std::clamp<std::int64_t>(
-      X, Origin.X, std::max<std::int64_t>(Origin.X, std::int64_t{Origin.X} + Screen.Width() - FReadout.Width()));
+      X, Origin.X, std::max<std::int64_t>(Origin.X, std::int64_t{Origin.X} + Screen.LogicalWidth() - FReadout.LogicalWidth()));
   Y = std::clamp<std::int64_t>(
-      Y, Origin.Y, std::max<std::int64_t>(Origin.Y, std::int64_t{Origin.Y} + Screen.Height() - FReadout.Height()));
+      Y, Origin.Y, std::max<std::int64_t>(Origin.Y, std::int64_t{Origin.Y} + Screen.LogicalHeight() - FReadout.LogicalHeight()));
   FReadoutAt = {ClampToInt(X), ClampToInt(Y)};
   FReadoutShown = true;
 }

@@ -50,7 +50,7 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false
   TWindowSystem& WS = WindowSystem();
   if (WS.CoarsePointer() && Rows > 0) {
     const std::int64_t Wanted = static_cast<std::int64_t>(std::ceil(CoarseRowHeight * WS.TargetScale()));
-    const std::int64_t Fits = (std::int64_t{WS.Screen().Height()} - 2 * (MenuBorder + MenuInset)) / Rows;
+    const std::int64_t Fits = (std::int64_t{WS.Screen().LogicalHeight()} - 2 * (MenuBorder + MenuInset)) / Rows;
     M.RowHeight = ClampToInt(std::max<std::int64_t>(M.RowHeight, std::min(Wanted, Fits)));
   }
   int Width = MinMenuWidth;
@@ -66,8 +66,8 @@ TMenuMetrics MeasureMenu(const std::vector<TMenuItem*>& Items, bool Back = false
 // never past the top-left corner.
 TRect KeptOnSurface(std::int64_t Left, std::int64_t Top, const TMenuMetrics& M) {
   const TSurface& Screen = WindowSystem().Screen();
-  Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.Width()} - M.Width));
-  Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.Height()} - M.Height));
+  Left = std::max<std::int64_t>(0, std::min<std::int64_t>(Left, std::int64_t{Screen.LogicalWidth()} - M.Width));
+  Top = std::max<std::int64_t>(0, std::min<std::int64_t>(Top, std::int64_t{Screen.LogicalHeight()} - M.Height));
   return TRect::FromBounds(static_cast<int>(Left), static_cast<int>(Top), M.Width, M.Height);
 }
 
@@ -77,7 +77,7 @@ TRect KeptOnSurface(std::int64_t Left, std::int64_t Top, const TMenuMetrics& M) 
 // sight). None when the window is too narrow for both: the submenu takes the
 // parent's place instead.
 std::optional<std::int64_t> SubmenuLeft(const TRect& Parent, int Width) {
-  const std::int64_t ScreenWidth = WindowSystem().Screen().Width();
+  const std::int64_t ScreenWidth = WindowSystem().Screen().LogicalWidth();
   if (std::int64_t{Parent.Right} + Width <= ScreenWidth) return Parent.Right;
   if (std::int64_t{Parent.Left} - Width >= 0) return std::int64_t{Parent.Left} - Width;
   const std::int64_t Left = ScreenWidth - Width;

@@ -58,19 +58,25 @@ std::uint32_t Blend(std::uint32_t Fg, std::uint32_t Bg, unsigned Alpha) {
 
 // The drawable part of a device context: its clip rectangles cut to the surface. An
 // empty clip list draws nothing, so a fully covered window cannot paint over others.
+// The one place where logical pixels become device pixels: every rectangle is mapped
+// by its edges, so what neighbours in logical pixels neighbours on the device too.
 class TPainter {
  public:
   explicit TPainter(const TDeviceContext& DC, const TRect* Limit = nullptr)
-      : FSurface(*DC.Surface), FOrigin(DC.Origin) {
+      : FSurface(*DC.Surface), FOrigin(DC.Origin), FScale(DC.Surface->Scale()), FLine(ScaleLine(FScale)) {
     for (const TRect& C : DC.Clip) {
-      TRect R = C.Intersect(FSurface.BoundsRect());
+      TRect R = Device(C).Intersect(FSurface.BoundsRect());
       if (Limit != nullptr) R = R.Intersect(ToSurface(*Limit));
       if (!R.IsEmpty()) FClip.push_back(R);
     }
   }
 
-  TRect ToSurface(const TRect& R) const { return R.Offset(FOrigin.X, FOrigin.Y); }
-  TPoint Origin() const { return FOrigin; }
+  // Drawing coordinates to device pixels of the surface.
+  TRect ToSurface(const TRect& R) const { return Device(R.Offset(FOrigin.X, FOrigin.Y)); }
+  std::int64_t DeviceX(std::int64_t X) const { return ScaleEdge(X + FOrigin.X, FScale); }
+  std::int64_t DeviceY(std::int64_t Y) const { return ScaleEdge(Y + FOrigin.Y, FScale); }
+  // Device pixels across a one-pixel line.
+  int Line() const { return FLine; }
 
   // Runs Op(pixel, x, y) on every visible pixel of R (surface coordinates), once each
   // because the clip rectangles are disjoint.
@@ -125,25 +131,56 @@ class TPainter {
   }
 
  private:
+  TRect Device(const TRect& R) const {
+    if (FScale == 1) return R;
+    return {ClampToInt(ScaleEdge(R.Left, FScale)), ClampToInt(ScaleEdge(R.Top, FScale)),
+            ClampToInt(ScaleEdge(R.Right, FScale)), ClampToInt(ScaleEdge(R.Bottom, FScale))};
+  }
+
   TSurface& FSurface;
   TPoint FOrigin;
+  double FScale;
+  int FLine;
   std::vector<TRect> FClip;
   std::vector<TRect> FPlotted;
 };
 
-// The four disjoint edges of a non-empty half-open rectangle: top row, bottom row, then
-// the left and right columns between them. A one-pixel-wide or -high rectangle yields
-// each pixel once.
-std::vector<TRect> Edges(const TRect& R) {
+// The four disjoint edges, Thick pixels deep, of a non-empty half-open rectangle: top
+// rows, bottom rows, then the left and right columns between them. However thin the
+// rectangle, each pixel comes once.
+std::vector<TRect> Edges(const TRect& R, int Thick = 1) {
   std::vector<TRect> E;
   if (R.IsEmpty()) return E;
-  E.push_back({R.Left, R.Top, R.Right, R.Top + 1});
-  if (R.Bottom - 1 > R.Top) E.push_back({R.Left, R.Bottom - 1, R.Right, R.Bottom});
-  const TRect Left{R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1};
+  const auto At = [](std::int64_t V) { return ClampToInt(V); };
+  const int Inner = At(std::min<std::int64_t>(std::int64_t{R.Top} + Thick, R.Bottom));
+  E.push_back({R.Left, R.Top, R.Right, Inner});
+  const TRect Bottom{R.Left, std::max(Inner, At(std::int64_t{R.Bottom} - Thick)), R.Right, R.Bottom};
+  if (!Bottom.IsEmpty()) E.push_back(Bottom);
+  const int Lower = Bottom.IsEmpty() ? R.Bottom : Bottom.Top;
+  const int LeftEnd = At(std::min<std::int64_t>(std::int64_t{R.Left} + Thick, R.Right));
+  const TRect Left{R.Left, Inner, LeftEnd, Lower};
   if (!Left.IsEmpty()) E.push_back(Left);
-  const TRect Right{R.Right - 1, R.Top + 1, R.Right, R.Bottom - 1};
-  if (R.Right - 1 > R.Left && !Right.IsEmpty()) E.push_back(Right);
+  const TRect Right{std::max(LeftEnd, At(std::int64_t{R.Right} - Thick)), Inner, R.Right, Lower};
+  if (!Right.IsEmpty()) E.push_back(Right);
   return E;
+}
+
+// The focus rectangle's dots at a scale: as many device pixels square as a line is
+// wide. Apart from the unscaled one, which is drawn at every pointer move of a drag and
+// keeps its loop free of divisions.
+[[gnu::noinline]] void DottedScaled(TPainter& P, const TRect& R, int Dot) {
+  // Dot is 2, 3 or 4; the even ones shift instead of dividing.
+  const int Shift = Dot == 2 ? 1 : Dot == 4 ? 2 : 0;
+  for (const TRect& E : Edges(R, Dot)) {
+    if (Shift != 0)
+      P.Each(E, [Shift](std::uint32_t& Px, int X, int Y) {
+        if ((((X >> Shift) ^ (Y >> Shift)) & 1) == 0) Px ^= 0xFFFFFFu;
+      });
+    else
+      P.Each(E, [Dot](std::uint32_t& Px, int X, int Y) {
+        if ((((X / Dot) ^ (Y / Dot)) & 1) == 0) Px ^= 0xFFFFFFu;
+      });
+  }
 }
 
 }  // namespace
@@ -203,12 +240,12 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   const bool Outline = FPen.Style() != TPenStyle::psClear;
   if (Outline) {
     const std::uint32_t Pen = ToPixel(FPen.Color());
-    for (const TRect& E : Edges(R))
+    for (const TRect& E : Edges(R, P.Line()))
       P.Each(E, [Mode, Pen](std::uint32_t& Px, int, int) { Px = Combine(Mode, Pen, Px); });
   }
   if (FBrush.Style() != TBrushStyle::bsClear) {
     // Without an outline the brush covers the whole figure.
-    const TRect Inside = Outline ? R.Inflate(-1, -1) : R;
+    const TRect Inside = Outline ? R.Inflate(-P.Line(), -P.Line()) : R;
     const std::uint32_t Brush = ToPixel(FBrush.Color());
     if (Inside.IsEmpty()) return;
     if (Mode == TPenMode::pmCopy)
@@ -224,7 +261,7 @@ void TCanvas::FrameRect(const TRect& R) {
   if (FBrush.Style() == TBrushStyle::bsClear) return;
   TPainter P(FDC);
   const std::uint32_t Color = ToPixel(FBrush.Color());
-  for (const TRect& E : Edges(P.ToSurface(R)))
+  for (const TRect& E : Edges(P.ToSurface(R), P.Line()))
     P.Fill(E, Color);
 }
 
@@ -237,8 +274,8 @@ void TCanvas::LineTo(int X, int Y) {
   if (FDC.Surface == nullptr) return;
   if (FPen.Style() == TPenStyle::psClear) return;
   TPainter P(FDC);
-  const std::int64_t X0 = std::int64_t{From.X} + P.Origin().X, Y0 = std::int64_t{From.Y} + P.Origin().Y;
-  const std::int64_t DX = std::int64_t{X} - From.X, DY = std::int64_t{Y} - From.Y;
+  const std::int64_t X0 = P.DeviceX(From.X), Y0 = P.DeviceY(From.Y);
+  const std::int64_t DX = P.DeviceX(X) - X0, DY = P.DeviceY(Y) - Y0;
   if (DX == 0 && DY == 0) return;
   // Walk the major axis; the minor coordinate of step I is I * slope rounded, which is
   // the pixel Bresenham's error term picks. Only steps inside the visible extent are
@@ -258,13 +295,18 @@ void TCanvas::LineTo(int X, int Y) {
   const TPenMode Mode = FPen.Mode();
   const std::uint32_t Pen = ToPixel(FPen.Color());
   const auto Op = [Mode, Pen](std::uint32_t& Px) { Px = Combine(Mode, Pen, Px); };
+  // A scaled line is as many pixels deep across its major axis as a line is wide;
+  // each step owns its own column (or row), so no pixel is combined twice.
+  const int Deep = P.Line();
   for (std::int64_t I = First; I < Last; ++I) {
     const auto Minor = static_cast<std::int64_t>((TWide{2} * I * AbsDB + N) / (TWide{2} * N));
     const std::int64_t A = A0 + SA * I, B = B0 + SB * Minor;
-    if (XMajor)
-      P.Plot(A, B, Op);
-    else
-      P.Plot(B, A, Op);
+    for (int K = 0; K < Deep; ++K) {
+      if (XMajor)
+        P.Plot(A, B + K, Op);
+      else
+        P.Plot(B + K, A, Op);
+    }
   }
   P.MarkPlotted();
 }
@@ -275,6 +317,11 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   TPainter P(FDC);
   // Dots on a checkerboard of the surface, so each edge shows every other pixel and
   // the pattern does not depend on where along the outline an edge starts.
+  const int Dot = P.Line();
+  if (Dot > 1) {
+    DottedScaled(P, P.ToSurface(R), Dot);
+    return;
+  }
   for (const TRect& E : Edges(P.ToSurface(R)))
     P.Each(E, [](std::uint32_t& Px, int X, int Y) {
       if (((X ^ Y) & 1) == 0) Px ^= 0xFFFFFFu;
@@ -285,7 +332,9 @@ void TCanvas::XorImage(int X, int Y, const TSurface& Source) {
   TDrawScope Scope(*this);
   if (FDC.Surface == nullptr) return;
   TPainter P(FDC);
-  const TRect Dest = P.ToSurface(TRect::FromBounds(X, Y, Source.Width(), Source.Height()));
+  // The image is in device pixels already (drawn on a surface of the same scale).
+  const TRect Dest = TRect::FromBounds(ClampToInt(P.DeviceX(X)), ClampToInt(P.DeviceY(Y)), Source.Width(),
+                                       Source.Height());
   P.Each(Dest, [&Source, &Dest](std::uint32_t& Px, int PX, int PY) {
     Px ^= Source.Row(PY - Dest.Top)[PX - Dest.Left] & 0xFFFFFFu;
   });
@@ -304,9 +353,20 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
 }
 
 void TCanvas::PaintText(int X, int Y, const std::string& Text, const TRect* Limit) {
-  const detail::TTextLayout L = detail::LayoutText(FFont, Text, true);
   TPainter P(FDC, Limit);
-  const TRect Cell = P.ToSurface(TRect::FromBounds(X, Y, L.Width, L.Metrics.Height));
+  const double Scale = FDC.Surface->Scale();
+  // Glyphs come from the font at the scaled size; where they go, the cell and the
+  // baseline, comes from the logical layout, so text takes the same room at every scale.
+  const detail::TTextLayout Logical = detail::LayoutText(FFont, Text, Scale == 1);
+  detail::TTextLayout Scaled;
+  if (Scale != 1) {
+    TFont Device;
+    Device.Assign(FFont);
+    Device.SetHeight(ClampToInt(ScaleEdge(FFont.Height(), Scale)));
+    Scaled = detail::LayoutText(Device, Text, true);
+  }
+  const detail::TTextLayout& L = Scale == 1 ? Logical : Scaled;
+  const TRect Cell = P.ToSurface(TRect::FromBounds(X, Y, Logical.Width, Logical.Metrics.Height));
   TRect Touched;
   if (FBrush.Style() != TBrushStyle::bsClear) {
     // An opaque background covers the cell, or all of the rectangle for TextRect.
@@ -316,7 +376,7 @@ void TCanvas::PaintText(int X, int Y, const std::string& Text, const TRect* Limi
     Touched = Touched.Union(Back);
   }
   const std::uint32_t Color = ToPixel(FFont.Color());
-  const std::int64_t Baseline = std::int64_t{Cell.Top} + L.Metrics.Ascent;
+  const std::int64_t Baseline = P.DeviceY(std::int64_t{Y} + Logical.Metrics.Ascent);
   for (const detail::TPlacedGlyph& G : L.Glyphs) {
     const detail::TGlyphImage& Img = *G.Image;
     if (Img.Width == 0 || Img.Height == 0) continue;
@@ -337,7 +397,7 @@ void TCanvas::PaintText(int X, int Y, const std::string& Text, const TRect* Limi
     Touched = Touched.Union(Box);
   }
   const auto Line = [&](std::int64_t Top) {
-    const TRect Bar = TRect::FromBounds(Cell.Left, ClampToInt(Top), L.Width, L.LineThickness);
+    const TRect Bar = TRect::FromBounds(Cell.Left, ClampToInt(Top), Cell.Width(), L.LineThickness);
     P.Fill(Bar, Color, false);
     Touched = Touched.Union(Bar);
   };
@@ -354,7 +414,7 @@ TRect TCanvas::ClipBounds() {
   BeginDraw();
   TRect Reach;
   if (FDC.Surface) {
-    for (const TRect& Clip : FDC.Clip) Reach = Reach.Union(Clip.Intersect(FDC.Surface->BoundsRect()));
+    for (const TRect& Clip : FDC.Clip) Reach = Reach.Union(Clip.Intersect(FDC.Surface->LogicalBounds()));
     Reach = Reach.Offset(-FDC.Origin.X, -FDC.Origin.Y);
   }
   EndDraw();

@@ -27,6 +27,21 @@ constexpr TColor FromPixel(std::uint32_t P) {
 
 // The screen: one 32-bit pixel buffer (0x00RRGGBB per pixel, the order SDL's
 // XRGB8888 textures take). Coordinates are the main form's client coordinates.
+//
+// A surface has a scale: device pixels per logical pixel, from 1 to 4. Everything
+// above the canvas works in logical pixels; the pixels themselves, Width/Height and
+// Row are device pixels. Logical edge E lies at device edge DeviceEdge(E), rounded to
+// nearest, so neighbouring rectangles meet without gaps or overlaps at every scale.
+constexpr double MinScale = 1;
+constexpr double MaxScale = 4;
+// The device edge of logical edge E at scale S (halves round up, the same way on both
+// sides of zero, so the mapping is monotonic).
+std::int64_t ScaleEdge(std::int64_t E, double S);
+// The logical pixel whose device pixels hold device pixel D: exactly the inverse of
+// ScaleEdge, so a device pixel drawn for a logical one maps back to it.
+std::int64_t UnscalePixel(std::int64_t D, double S);
+// The width in device pixels of a one-pixel line: max(1, floor(S)).
+int ScaleLine(double S);
 // The largest side of a surface, in pixels: a window larger than this shows its first
 // MaxSurfaceSide columns and rows and leaves the rest unpainted. A surface at the cap
 // both ways holds 1 GiB of pixels, where the 32,767 a side that X allows would take 4.
@@ -36,6 +51,25 @@ class TSurface {
  public:
   TSurface() = default;
   TSurface(int AWidth, int AHeight);
+  // Device pixels per logical pixel (clamped to [MinScale, MaxScale]; 1 unless set).
+  // Changing it keeps the logical size and resizes the pixels to match.
+  double Scale() const { return FScale; }
+  void SetScale(double S);
+  // Sides in logical pixels: the pixels become the scaled size (each side clamped to
+  // [0, MaxSurfaceSide]), contents button-face grey.
+  void ResizeLogical(int AWidth, int AHeight);
+  // The logical size of pixels lent at the scaled size (Borrow), clamped to what they hold.
+  void SetLogicalSize(int AWidth, int AHeight) {
+    FLogicalWidth = AWidth < 0 ? 0 : AWidth;
+    FLogicalHeight = AHeight < 0 ? 0 : AHeight;
+    FitLogical();
+  }
+  int LogicalWidth() const { return FLogicalWidth; }
+  int LogicalHeight() const { return FLogicalHeight; }
+  TRect LogicalBounds() const { return {0, 0, FLogicalWidth, FLogicalHeight}; }
+  // Device pixels a logical side covers, clamped to the surface's cap.
+  int DeviceSide(int Logical) const;
+  // Sides in device pixels; the logical size becomes what they hold whole.
   // Contents become button-face grey. Each side is clamped to [0, MaxSurfaceSide].
   // When the pixels cannot be allocated (std::bad_alloc) the surface is left as it
   // was, size and pixels.
@@ -77,8 +111,13 @@ class TSurface {
   std::uint32_t* Data() { return FBorrowed ? FBorrowed : FPixels.data(); }
   std::size_t PixelCount() const { return static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight); }
 
+  void FitLogical();
+
   int FWidth = 0;
   int FHeight = 0;
+  int FLogicalWidth = 0;
+  int FLogicalHeight = 0;
+  double FScale = 1;
   std::vector<std::uint32_t> FPixels;  // empty while borrowing
   std::uint32_t* FBorrowed = nullptr;
   std::vector<TRect> FChanged;
@@ -123,7 +162,8 @@ class TBrush : public TGraphicsObject {
 };
 
 // Where a canvas draws: a surface, the origin of the drawing coordinates on it, and
-// the clip as disjoint rectangles in surface coordinates. An empty clip list draws
+// the clip as disjoint rectangles in surface coordinates, all in logical pixels; the
+// canvas maps them to the surface's device pixels. An empty clip list draws
 // nothing (a window with nothing visible must not paint anywhere).
 struct TDeviceContext {
   TSurface* Surface = nullptr;

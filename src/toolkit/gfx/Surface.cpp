@@ -1,5 +1,6 @@
 // The screen pixel buffer and its change list.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,49 @@ constexpr TColor ButtonFace = RGB(240, 240, 240);
 int FitSide(int Side) { return std::clamp(Side, 0, MaxSurfaceSide); }
 }  // namespace
 
+std::int64_t ScaleEdge(std::int64_t E, double S) {
+  if (S == 1) return E;
+  return static_cast<std::int64_t>(std::floor(static_cast<double>(E) * S + 0.5));
+}
+
+std::int64_t UnscalePixel(std::int64_t D, double S) {
+  if (S == 1) return D;
+  // The estimate is within one of the answer; the edges settle it exactly.
+  auto L = static_cast<std::int64_t>(std::floor(static_cast<double>(D) / S));
+  while (ScaleEdge(L + 1, S) <= D) ++L;
+  while (ScaleEdge(L, S) > D) --L;
+  return L;
+}
+
+int ScaleLine(double S) { return std::max(1, static_cast<int>(std::floor(S))); }
+
+void TSurface::SetScale(double S) {
+  if (!(S >= MinScale)) S = MinScale;  // NaN too
+  S = std::min(S, MaxScale);
+  if (S == FScale) return;
+  const int W = FLogicalWidth, H = FLogicalHeight;
+  FScale = S;
+  if (FBorrowed) Unborrow();
+  ResizeLogical(W, H);
+}
+
+int TSurface::DeviceSide(int Logical) const {
+  return FitSide(ClampToInt(ScaleEdge(std::max(0, Logical), FScale)));
+}
+
+void TSurface::ResizeLogical(int AWidth, int AHeight) {
+  Resize(DeviceSide(AWidth), DeviceSide(AHeight));
+  FLogicalWidth = std::max(0, AWidth);
+  FLogicalHeight = std::max(0, AHeight);
+  FitLogical();
+}
+
+void TSurface::FitLogical() {
+  // No more logical pixels than the device pixels hold whole.
+  FLogicalWidth = ClampToInt(std::min<std::int64_t>(FLogicalWidth, UnscalePixel(FWidth, FScale)));
+  FLogicalHeight = ClampToInt(std::min<std::int64_t>(FLogicalHeight, UnscalePixel(FHeight, FScale)));
+}
+
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
 
 void TSurface::Resize(int AWidth, int AHeight) {
@@ -31,6 +75,8 @@ void TSurface::Resize(int AWidth, int AHeight) {
   FBorrowed = nullptr;
   FWidth = W;
   FHeight = H;
+  FLogicalWidth = ClampToInt(UnscalePixel(W, FScale));
+  FLogicalHeight = ClampToInt(UnscalePixel(H, FScale));
   // Old rectangles may lie outside the new size; everything is new anyway.
   FChanged.clear();
   MarkChanged(BoundsRect());
@@ -48,6 +94,8 @@ void TSurface::Borrow(std::uint32_t* Pixels, int AWidth, int AHeight) {
   // are drawn, which still lie inside the owner's pixels.
   FWidth = FitSide(AWidth);
   FHeight = FitSide(AHeight);
+  FLogicalWidth = ClampToInt(UnscalePixel(FWidth, FScale));
+  FLogicalHeight = ClampToInt(UnscalePixel(FHeight, FScale));
   std::fill_n(FBorrowed, PixelCount(), ToPixel(ButtonFace));
   FChanged.clear();
   MarkChanged(BoundsRect());

@@ -16,8 +16,9 @@ namespace tk {
 // Milliseconds, where the platform has no setting of its own.
 constexpr std::uint32_t DefaultDoubleClickTime = 500;
 
-// One piece of raw input. Points are in the main form's client coordinates (the
-// screen surface). Modifiers are the Shift/Ctrl/Alt keys held as of this event. Time
+// One piece of raw input. Pointer positions are in device pixels of the screen
+// surface (the main form's client area at the window system's scale); the window
+// system maps them to logical pixels. Window moves and sizes are in logical pixels. Modifiers are the Shift/Ctrl/Alt keys held as of this event. Time
 // is in milliseconds on the backend's own clock: only differences mean anything (the
 // double-click test), and they wrap around after 49 days.
 struct TInputEvent {
@@ -79,6 +80,9 @@ class TBackend {
   // forgets it, so that neither outlives the other holding a pointer into it.
   virtual void ReclaimPixels(TSurface& Surface) { (void)Surface; }
   virtual void ShowCursor(TCursor Cursor) = 0;
+  // Device pixels per logical pixel when the window system takes this backend; a
+  // backend whose scale changes later tells the window system (SetScale).
+  virtual double Scale() const { return 1; }
   // The longest gap, in milliseconds, between two presses that make a double-click.
   virtual std::uint32_t DoubleClickTime() const { return DefaultDoubleClickTime; }
   // Tab went past the window's last tab stop (Shift+Tab before its first). True when

@@ -15,8 +15,8 @@ TMessageBox::TMessageBox(std::string Text) : FText(std::move(Text)) {}
 
 TRect TMessageBox::Bounds() const {
   const TSurface& S = WindowSystem().Screen();
-  const int L = std::max(0, (S.Width() - BoxWidth) / 2);
-  const int T = std::max(0, (S.Height() - BoxHeight) / 2);
+  const int L = std::max(0, (S.LogicalWidth() - BoxWidth) / 2);
+  const int T = std::max(0, (S.LogicalHeight() - BoxHeight) / 2);
   return TRect::FromBounds(L, T, BoxWidth, BoxHeight);
 }
 

@@ -48,7 +48,7 @@ HDC GetDC(HWND Window) {
   if (Window == NullWindow) {
     // Screen coordinates; the surface is our window's client area on the screen.
     const TPoint S = WS.ScreenOrigin();
-    return WS.OpenDC({&WS.Screen(), {-S.X, -S.Y}, {WS.Screen().BoundsRect()}});
+    return WS.OpenDC({&WS.Screen(), {-S.X, -S.Y}, {WS.Screen().LogicalBounds()}});
   }
   if (TWinControl* C = WS.FindControl(Window)) return WS.OpenDC(WS.ControlDC(C));
   return nullptr;

@@ -88,8 +88,12 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
   FClosedOverlays.clear();
 }
 
-void TWindowSystem::DispatchMouse(const TInputEvent& Event) {
+void TWindowSystem::DispatchMouse(const TInputEvent& Device) {
   using K = TInputEvent::TKind;
+  // The one place where the pointer's device pixels become logical ones.
+  TInputEvent Event = Device;
+  Event.X = ClampToInt(UnscalePixel(Device.X, FScreen.Scale()));
+  Event.Y = ClampToInt(UnscalePixel(Device.Y, FScreen.Scale()));
   FPointer = {Event.X, Event.Y};
   FLastPointer = Event.Pointer;
 

@@ -70,6 +70,7 @@ void TWindowSystem::SetBackend(TBackend* B) {
   if (B == FBackend) return;
   if (FBackend) FBackend->ReclaimPixels(FScreen);
   FBackend = B;
+  if (FBackend) SetScale(FBackend->Scale());
 }
 
 bool TWindowSystem::IsScreenWindow(const TControl* Control) const {
@@ -83,7 +84,7 @@ void TWindowSystem::SetTopLevel(TTopLevelWindow* Window) {
   FitScreen();
   const TPoint Insets = Window->FrameInsets();
   FScreenOrigin = {FDesktop->Left() + Insets.X, FDesktop->Top() + Insets.Y};
-  Invalidate(FScreen.BoundsRect());
+  Invalidate(FScreen.LogicalBounds());
 }
 
 void TWindowSystem::FitScreen() {
@@ -93,8 +94,20 @@ void TWindowSystem::FitScreen() {
   // pixels of the surface's own size.
   const int W = std::clamp(C.Width(), 0, MaxSurfaceSide);
   const int H = std::clamp(C.Height(), 0, MaxSurfaceSide);
-  if (FBackend && FBackend->LendPixels(FScreen, W, H)) return;
-  if (FScreen.Borrowed() || FScreen.Width() != W || FScreen.Height() != H) FScreen.Resize(W, H);
+  const int DW = FScreen.DeviceSide(W), DH = FScreen.DeviceSide(H);
+  if (FBackend && FBackend->LendPixels(FScreen, DW, DH)) {
+    FScreen.SetLogicalSize(W, H);
+    return;
+  }
+  if (FScreen.Borrowed() || FScreen.Width() != DW || FScreen.Height() != DH) FScreen.ResizeLogical(W, H);
+}
+
+void TWindowSystem::SetScale(double Scale) {
+  const double Old = FScreen.Scale();
+  FScreen.SetScale(Scale);
+  if (FScreen.Scale() == Old) return;
+  FitScreen();
+  Invalidate(FScreen.LogicalBounds());
 }
 
 HWND TWindowSystem::RegisterWindow(TWinControl* Control) {
@@ -164,7 +177,7 @@ void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {
 
 void TWindowSystem::Invalidate(const TRect& R) {
   // A burst of small invalidations (a thousand controls moved) becomes a few paints.
-  AddCoalesced(FDamage, R.Intersect(FScreen.BoundsRect()), MaxDamageRects);
+  AddCoalesced(FDamage, R.Intersect(FScreen.LogicalBounds()), MaxDamageRects);
 }
 
 void TWindowSystem::PaintDamage() {
@@ -177,7 +190,7 @@ void TWindowSystem::PaintDamage() {
 }
 
 void TWindowSystem::PaintNow(const TRect& R) {
-  const TRect Area = R.Intersect(FScreen.BoundsRect());
+  const TRect Area = R.Intersect(FScreen.LogicalBounds());
   // What is painted now needs no painting later: a control repainted at once after a
   // change that damaged it is painted once, not again when the queue runs dry.
   if (FDesktop && FDesktop->Visible()) SubtractRect(FDamage, Area);

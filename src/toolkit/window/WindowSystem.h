@@ -119,6 +119,12 @@ class TWindowSystem {
   TWindowSystem& operator=(const TWindowSystem&) = delete;
 
   TSurface& Screen() { return FScreen; }
+  // Device pixels per logical pixel of the screen surface, from 1 to 4 (the backend
+  // sets it from the desktop's or the page's setting). Bounds, events and every API
+  // stay in logical pixels; pointer events arrive in device pixels and are mapped back
+  // here, once. Changing it repaints everything at the new scale.
+  double Scale() const { return FScreen.Scale(); }
+  void SetScale(double Scale);
   // The window whose client area the surface shows, and its client origin on screen.
   TTopLevelWindow* TopLevel() const { return FTopLevel; }
   // Whether the control is that window, for callers that see only the control base.
