@@ -1,6 +1,7 @@
 #include "backends/web/WebBackend.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,7 @@ const char* CssCursor(TCursor Cursor) {
 
 TWebBackend::TWebBackend() {
   Instance = this;
+  SetPixelRatio(emscripten_get_device_pixel_ratio());
   tk_page_on_hide();
 }
 
@@ -76,10 +78,25 @@ TWebBackend::~TWebBackend() {
 }
 
 void TWebBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight, TPoint) {
-  tk_canvas_open(Caption.c_str(), std::max(ClientWidth, 1), std::max(ClientHeight, 1));
+  FCaption = Caption;
+  // The backing store is in device pixels; the form's size is in logical ones.
+  FCanvasWidth = std::max(ClampToInt(ScaleEdge(ClientWidth, FScale)), 1);
+  FCanvasHeight = std::max(ClampToInt(ScaleEdge(ClientHeight, FScale)), 1);
+  tk_canvas_open(Caption.c_str(), FCanvasWidth, FCanvasHeight);
 }
 
-void TWebBackend::SetCaption(const std::string& Caption) { tk_canvas_caption(Caption.c_str()); }
+void TWebBackend::SetCaption(const std::string& Caption) {
+  FCaption = Caption;
+  tk_canvas_caption(Caption.c_str());
+}
+
+void TWebBackend::SetPixelRatio(double Ratio) {
+  FScale = Ratio >= MinScale && Ratio <= MaxScale ? Ratio : (Ratio > MaxScale ? MaxScale : MinScale);
+  if (TWindowSystem* WS = CurrentWindowSystem()) {
+    WS->SetScale(FScale);
+    WS->SetTargetScale(FInputScale / WS->Scale());
+  }
+}
 
 void TWebBackend::HideMainWindow() {
   if (FEnded) return;
@@ -133,8 +150,10 @@ int TWebBackend::FingerWait(std::uint32_t Time) const {
 }
 
 void TWebBackend::SetInputScale(double Scale) {
+  FInputScale = Scale;
+  // The gestures measure in device pixels; finger targets are sized in logical ones.
   FGestures.SetScale(Scale);
-  if (TWindowSystem* WS = CurrentWindowSystem()) WS->SetTargetScale(Scale);
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->SetTargetScale(Scale / WS->Scale());
 }
 
 bool TWebBackend::FocusLeavesWindow(bool Backward) {
@@ -143,6 +162,13 @@ bool TWebBackend::FocusLeavesWindow(bool Backward) {
 }
 
 void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
+  // A new scale came with a surface of another size: the canvas follows it (everything
+  // was damaged with the change, so the whole picture comes below).
+  if (!FEnded && FCanvasWidth != 0 && (Surface.Width() != FCanvasWidth || Surface.Height() != FCanvasHeight)) {
+    FCanvasWidth = std::max(Surface.Width(), 1);
+    FCanvasHeight = std::max(Surface.Height(), 1);
+    tk_canvas_open(FCaption.c_str(), FCanvasWidth, FCanvasHeight);
+  }
   for (const TRect& R : Changed) {
     const TRect Part = R.Intersect(Surface.BoundsRect());
     if (Part.IsEmpty()) continue;
@@ -276,6 +302,11 @@ EMSCRIPTEN_KEEPALIVE void tk_web_touch_tick() {
 // Surface pixels per CSS pixel, in thousandths.
 EMSCRIPTEN_KEEPALIVE void tk_web_scale(int Thousandths) {
   if (tk::Instance != nullptr) tk::Instance->SetInputScale(Thousandths / 1000.0);
+}
+
+// The page's devicePixelRatio, in thousandths.
+EMSCRIPTEN_KEEPALIVE void tk_web_pixel_ratio(int Thousandths) {
+  if (tk::Instance != nullptr) tk::Instance->SetPixelRatio(Thousandths / 1000.0);
 }
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pagehide() {

@@ -55,8 +55,14 @@ class TWebBackend : public TBackend {
   void TickFingers(std::uint32_t Time);
   // Milliseconds until TickFingers has something to do, or -1.
   int FingerWait(std::uint32_t Time) const;
-  // Surface pixels per CSS pixel, as the page shows the canvas now.
+  // Surface (device) pixels per CSS pixel, as the page shows the canvas now.
   void SetInputScale(double Scale);
+  // The page's devicePixelRatio: the scale the program draws at (held to 1..4), the
+  // canvas's backing store that much larger than its CSS size. Followed live: the
+  // surface is redrawn at the new scale and the canvas takes the new size at the next
+  // frame, the program's state untouched.
+  double Scale() const override { return FScale; }
+  void SetPixelRatio(double Ratio);
   // Tab past the form's last stop goes on to the page's next element.
   bool FocusLeavesWindow(bool Backward) override;
 
@@ -88,6 +94,12 @@ class TWebBackend : public TBackend {
   std::size_t FUploadCapacity = 0;
   bool FEnded = false;
   bool FDragCursorMade = false;
+  double FScale = 1;
+  double FInputScale = 1;
+  std::string FCaption;
+  // The canvas's backing store as last opened, in device pixels.
+  int FCanvasWidth = 0;
+  int FCanvasHeight = 0;
 };
 
 }  // namespace tk

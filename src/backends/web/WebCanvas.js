@@ -23,15 +23,15 @@ mergeInto(LibraryManager.library, {
     listeners: [],
     dragCursorUrl: '',
 
-    // A whole number of device pixels per surface pixel: crisp at any ratio. A page
-    // narrower than that (a phone) shows the form scaled down to its width, never up;
-    // the program is told how many surface pixels a CSS pixel covers, so that what is
-    // sized for a finger is sized in what the finger sees.
+    // The program draws at the device pixel ratio, so one backing-store pixel is one
+    // device pixel: the CSS size is the backing store over the ratio. A page narrower
+    // than that (a phone) shows the form scaled down to its width, never up; the
+    // program is told how many surface pixels a CSS pixel covers, so that what is sized
+    // for a finger is sized in what the finger sees.
     fit: function() {
       var c = TkCanvas.canvas;
       var ratio = window.devicePixelRatio || 1;
-      var whole = Math.max(1, Math.floor(ratio));
-      var width = TkCanvas.width * whole / ratio, height = TkCanvas.height * whole / ratio;
+      var width = TkCanvas.width / ratio, height = TkCanvas.height / ratio;
       var margin = c.getBoundingClientRect().left + window.scrollX;
       var room = document.documentElement.clientWidth - 2 * Math.max(0, margin);
       if (room > 0 && width > room) {
@@ -47,7 +47,11 @@ mergeInto(LibraryManager.library, {
     watchFit: function() {
       var ratio = window.devicePixelRatio || 1;
       matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function() {
+        // The program redraws at the new ratio and reopens the canvas at its new size
+        // with the next frame, which fits it again.
+        Module['_tk_web_pixel_ratio'](Math.round(1000 * (window.devicePixelRatio || 1)));
         TkCanvas.fit();
+        TkCanvas.schedulePump();
         TkCanvas.watchFit();
       }, {once: true});
     },
