@@ -1,11 +1,13 @@
 // The headless screen's rendering of the demo form after a list of input steps, for
-// the browser test to compare the page's canvas with. Reads steps, one a line:
+// the browser test to compare the page's canvas with, at SCALE device pixels per logical
+// pixel (1 unless given). Reads steps, one a line, positions in logical pixels:
 //   move X Y | down X Y left|right | up X Y left|right | keydown VK | keyup VK | dump NAME
 // Each dump writes NAME.rgba (width x height RGBA bytes) into the output directory and
 // prints "NAME Label1=left,top,width,height text=l,t,r,b;..." where text lists the
 // rectangles of the controls and overlays that draw text. First of all it prints
 // "font NAME HEIGHT ascent,descent width" for the demo's fonts, measuring "Label1".
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "report/QuickRep.h"
 #include "toolkit/controls/StdCtrls.h"
+#include "toolkit/gfx/Graphics.h"
 #include "demo/Unit1.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -84,8 +87,13 @@ void PrintFonts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: web_reference STEPS OUTDIR\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: web_reference STEPS OUTDIR [SCALE]\n";
+    return 2;
+  }
+  const double Scale = argc == 4 ? std::atof(argv[3]) : 1;
+  if (!(Scale >= MinScale && Scale <= MaxScale)) {
+    std::cerr << "web_reference: the scale must be from " << MinScale << " to " << MaxScale << "\n";
     return 2;
   }
   std::ifstream Steps(argv[1]);
@@ -94,7 +102,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    THeadlessBackend Backend;
+    THeadlessBackend Backend(Scale);
     TApplication App(Backend);
     RegisterDemoClasses();
     PrintFonts();
@@ -116,6 +124,9 @@ int main(int argc, char** argv) {
       }
       if (Verb == "move" || Verb == "down" || Verb == "up") {
         In >> E.X >> E.Y >> Arg;
+        // The page reports the device pixel under the pointer: the first of the logical one's.
+        E.X = ClampToInt(ScaleEdge(E.X, Scale));
+        E.Y = ClampToInt(ScaleEdge(E.Y, Scale));
         E.Kind = Verb == "move" ? TInputEvent::TKind::MouseMove
                  : Verb == "down" ? TInputEvent::TKind::MouseDown
                                   : TInputEvent::TKind::MouseUp;

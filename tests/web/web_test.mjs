@@ -61,12 +61,12 @@ function check(ok, what, detail) {
 }
 
 // The headless screen after the same steps: images and the rectangles that hold text.
-function reference(exe, name) {
+function reference(exe, name, scale = 1) {
   const dir = path.join(args.artifacts, name);
   fs.mkdirSync(dir, {recursive: true});
   const file = path.join(dir, 'steps.txt');
   fs.writeFileSync(file, steps.map(s => s.join(' ')).join('\n') + '\n');
-  const out = execFileSync(exe, [file, dir], {encoding: 'utf8'});
+  const out = execFileSync(exe, [file, dir, String(scale)], {encoding: 'utf8'});
   const states = {fonts: {}};
   for (const line of out.trim().split('\n')) {
     if (line.startsWith('font ')) {
@@ -84,6 +84,24 @@ function reference(exe, name) {
   return states;
 }
 
+// A picture at a whole scale s in logical pixels: the first device pixel of each.
+function logical(img, s) {
+  const out = Buffer.alloc(W * H * 4);
+  for (let y = 0; y < H; ++y)
+    for (let x = 0; x < W; ++x) img.copy(out, (y * W + x) * 4, ((y * s) * W * s + x * s) * 4, ((y * s) * W * s + x * s) * 4 + 4);
+  return out;
+}
+// Differing pixels of two pictures of the same size, and the first of them (x, y).
+function compareDevice(a, b, width) {
+  let all = 0, first = null;
+  if (a.length !== b.length) return {all: -1, first: 'sizes ' + a.length / 4 + ' and ' + b.length / 4};
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) continue;
+    ++all;
+    if (!first) first = [(i / 4) % width, Math.floor(i / 4 / width)];
+  }
+  return {all, first};
+}
 const pixel = (img, x, y) => { const i = (y * W + x) * 4; return [img[i], img[i + 1], img[i + 2]]; };
 const near = (c, e, t = 8) => c.every((v, i) => Math.abs(v - e[i]) <= t);
 const isDark = c => Math.max(...c) < 110;
@@ -165,6 +183,10 @@ function savePpm(name, img) {
 
 const embedded = reference(args['reference-embedded'], 'reference-embedded');
 const desktop = reference(args.reference, 'reference-desktop');
+// The same steps on a screen of two and of three device pixels per logical pixel.
+const embedded2 = reference(args['reference-embedded'], 'reference-embedded-2', 2);
+const embedded3 = reference(args['reference-embedded'], 'reference-embedded-3', 3);
+const phoneStart = logical(embedded3.start.pixels, 3);
 // The same layout code measures both: the cell is the same, widths differ by hinting only.
 for (const [font, want] of Object.entries(desktop.fonts)) {
   const got = embedded.fonts[font];
@@ -455,6 +477,61 @@ try {
   await kept.close();
   keptServer.close();
 
+  // ---------------------------------------------------------------- device pixel ratio
+  // A screen of two device pixels per CSS pixel: the backing store is twice the CSS size
+  // and the canvas is the headless screen at scale 2 after the same input. Zoomed out to
+  // one device pixel a CSS pixel after "moved" and back to two after "closed", the page
+  // follows each change with the program's state as it was.
+  {
+    const sharp = await browser.newPage();
+    const sharpErrors = [];
+    sharp.on('pageerror', e => sharpErrors.push(String(e)));
+    sharp.on('console', m => { if (m.type() === 'error') sharpErrors.push(m.text()); });
+    await sharp.setViewport({width: 800, height: 600, deviceScaleFactor: 2});
+    await sharp.goto(server.url + '?reset-layout', {waitUntil: 'load'});
+    await sharp.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(sharp);
+    const store = () => sharp.evaluate(() => {
+      const c = document.getElementById('form1'), r = c.getBoundingClientRect();
+      return [c.width, c.height, r.width, r.height, window.devicePixelRatio];
+    });
+    const atTwo = await store();
+    check(atTwo.join(' ') === `${2 * W} ${2 * H} ${W} ${H} 2`,
+          'at a device pixel ratio of 2 the backing store is 1576 x 874 for 788 x 437 CSS pixels', atTwo.join(' '));
+    const [sx, sy] = await sharp.evaluate(() => {
+      const r = document.getElementById('form1').getBoundingClientRect();
+      return [r.left, r.top];
+    });
+    const zoom = async ratio => {
+      await sharp.setViewport({width: 800, height: 600, deviceScaleFactor: ratio});
+      const followed = await sharp.waitForFunction(
+        r => document.getElementById('form1').width === Math.round(788 * r), {timeout: 5000}, ratio).then(() => true, () => false);
+      await settle(sharp);
+      const now = await store();
+      check(followed && now.join(' ') === `${ratio * W} ${ratio * H} ${W} ${H} ${ratio}`,
+            `zoomed to a ratio of ${ratio}, the backing store follows and the CSS size stays`, now.join(' '));
+    };
+    let ratio = 2;
+    for (const [verb, a, b, c] of steps) {
+      if (verb === 'move') await sharp.mouse.move(sx + a, sy + b);
+      else if (verb === 'down') await sharp.mouse.down({button: c});
+      else if (verb === 'up') await sharp.mouse.up({button: c});
+      else if (verb === 'keydown') await sharp.keyboard.down(modifiers[a]);
+      else if (verb === 'keyup') await sharp.keyboard.up(modifiers[a]);
+      if (verb !== 'dump') continue;
+      await settle(sharp);
+      const img = await readCanvas(sharp);
+      const want = ratio === 2 ? embedded2[a].pixels : embedded[a].pixels;
+      const diff = compareDevice(img, want, ratio * W);
+      check(diff.all === 0, `${a} at a ratio of ${ratio}: the canvas is the headless screen at scale ${ratio}`,
+            diff.all + ' pixels differ' + (diff.first ? ', first at ' + diff.first : ''));
+      if (a === 'moved') await zoom(ratio = 1);
+      else if (a === 'closed') await zoom(ratio = 2);
+    }
+    check(sharpErrors.length === 0, 'no errors on the console at a ratio of 2', sharpErrors.join(' | '));
+    await sharp.close();
+  }
+
   // ---------------------------------------------------------------- touch, pen, keyboard
   // A phone-sized page (390 x 844 CSS pixels, three device pixels each, a touch screen),
   // driven by fingers through the DevTools protocol, as Chromium's touch emulation
@@ -473,13 +550,15 @@ try {
       return [r.left, r.top, r.width, r.height];
     });
     const cdp = await p.createCDPSession();
-    // Surface point to page point: the middle of the CSS area showing that surface pixel.
+    // Logical point to page point: the middle of the CSS area showing that logical pixel.
     const at = (x, y) => ({x: rect[0] + (x + 0.5) * rect[2] / W, y: rect[1] + (y + 0.5) * rect[3] / H});
     const touch = async (type, points) => {
       await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points.map(([x, y, id]) => ({...at(x, y), id}))});
     };
-    const css = rect[2] / W;  // CSS pixels per surface pixel
-    return {page: p, rect, cdp, at, touch, css};
+    const css = rect[2] / W;  // CSS pixels per logical pixel
+    // The canvas at three device pixels per logical one, read back in logical pixels.
+    const read = async () => logical(await readCanvas(p), 3);
+    return {page: p, rect, cdp, at, touch, css, read};
   };
   const fingerDrag = async (phone, from, to, steps = 4) => {
     await phone.touch('touchStart', [[from[0], from[1], 0]]);
@@ -517,9 +596,9 @@ try {
               r.width / r.height, meta && meta.content, parseFloat(getComputedStyle(document.getElementById('hint')).fontSize),
               link.right, getComputedStyle(c).touchAction, document.title];
     });
-    check(fit[0] >= 0 && fit[1] <= fit[3] && fit[2] <= fit[3] && fit[4] === W && fit[5] === H &&
+    check(fit[0] >= 0 && fit[1] <= fit[3] && fit[2] <= fit[3] && fit[4] === 3 * W && fit[5] === 3 * H &&
           Math.abs(fit[6] - W / H) < 0.01 && /width=device-width/.test(fit[7]),
-          'on a 390-pixel phone the form scales down to the page width; the page does not scroll sideways', JSON.stringify(fit));
+          'on a 390-pixel phone the form scales down to the page width, its backing store at three device pixels a logical one; the page does not scroll sideways', JSON.stringify(fit));
     check(fit[8] >= 14 && fit[9] <= fit[3] && fit[10] === 'none' && fit[11] === 'Run-time layout editing',
           'on the phone the hint and its link are readable and on the page, the canvas takes touches itself',
           JSON.stringify(fit.slice(8)));
@@ -527,12 +606,12 @@ try {
     // A finger drags Label1 (nothing selected before) and it lands where the mouse's drag lands.
     const from = [26, 136], to = [26 + 60, 136 + 40];
     await fingerDrag(phone, from, to);
-    const byFinger = label1Places(await readCanvas(phone.page), embedded.start.pixels);
+    const byFinger = label1Places(await phone.read(), phoneStart);
     await phone.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
     await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(phone.page);
     await mouseDrag(phone, from, to);
-    const byMouse = label1Places(await readCanvas(phone.page), embedded.start.pixels);
+    const byMouse = label1Places(await phone.read(), phoneStart);
     check(byFinger.length === 1 && placesText(byFinger) === placesText(byMouse) && placesText(byFinger) !== '8,128',
           'a finger drags Label1 to where the same drag with the mouse puts it',
           placesText(byFinger) + ' by finger, ' + placesText(byMouse) + ' by mouse');
@@ -543,13 +622,13 @@ try {
     // A pen drag is a mouse drag: the same pixels.
     const pen = await openPhone();
     await mouseDrag(pen, [26, 136], [86, 176], 4, 'pen');
-    const byPen = await readCanvas(pen.page);
+    const byPen = await pen.read();
     await pen.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
     await pen.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(pen.page);
     await mouseDrag(pen, [26, 136], [86, 176], 4, 'mouse');
-    const byMouse = await readCanvas(pen.page);
-    const moved = label1Places(byPen, embedded.start.pixels);
+    const byMouse = await pen.read();
+    const moved = label1Places(byPen, phoneStart);
     check(compare(byPen, byMouse, []).all === 0 && moved.length === 1 && placesText(moved) !== '8,128',
           'a pen drag of Label1 leaves the canvas as the same mouse drag does', placesText(moved));
     // A pen hovering over a grab square shows its sizing cursor, as the mouse does.
@@ -569,18 +648,18 @@ try {
     // resizes it as the mouse does from the square itself.
     const phone = await openPhone();
     await tap(phone, 260, 40);
-    const picked = await readCanvas(phone.page);
+    const picked = await phone.read();
     const square = [306, 58];  // the bottom-right square's last pixel (216 + 89 + 1, 24 + 33 + 1)
     const beside = [square[0] + Math.ceil(8 / phone.css), square[1]];
     await fingerDrag(phone, beside, [beside[0] + 48, beside[1] + 32]);
-    const byFinger = await readCanvas(phone.page);
+    const byFinger = await phone.read();
     await phone.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
     await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(phone.page);
     await tap(phone, 260, 40);
     const onSquare = [square[0] - 2, square[1] - 2];
     await mouseDrag(phone, onSquare, [onSquare[0] + 48, onSquare[1] + 32]);
-    const byMouse = await readCanvas(phone.page);
+    const byMouse = await phone.read();
     check(blackSquares(picked, grabSquares(216, 24, 89, 33)) === 8 && compare(byFinger, picked, []).all > 0 &&
           compare(byFinger, byMouse, []).all === 0,
           'a finger 8 CSS pixels beside Button1\'s bottom-right square resizes it as the mouse does from the square',
@@ -590,7 +669,7 @@ try {
     await phone.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(phone.page);
     await tap(phone, 260, 40);
-    const before = await readCanvas(phone.page);
+    const before = await phone.read();
     const send = (type, x, y, buttons) => phone.cdp.send('Input.dispatchMouseEvent', {
       type, ...phone.at(x, y), button: type === 'mouseMoved' ? 'none' : 'left', buttons, clickCount: 1});
     await send('mouseMoved', beside[0], beside[1], 0);
@@ -607,13 +686,13 @@ try {
     // "Left edges" line Shape1 up with Label1.
     const phone = await openPhone();
     await fingerDrag(phone, [4, 120], [262, 272], 6);
-    const banded = await readCanvas(phone.page);
+    const banded = await phone.read();
     await sleep(550);
     await phone.touch('touchStart', [[26, 136, 0]]);
     await sleep(700);
     await phone.touch('touchEnd', []);
     await settle(phone.page);
-    const menuShown = await readCanvas(phone.page);
+    const menuShown = await phone.read();
     // The menu: the box of the pixels the long press changed.
     let box = [W, H, -1, -1];
     for (let y = 0; y < H; ++y)
@@ -627,7 +706,7 @@ try {
           'a long press on the selection opens its menu, with rows at least 32 CSS pixels high for a finger',
           `menu ${box.join(',')}, rows of ${(rowHeight * phone.css).toFixed(1)} CSS pixels`);
     await tap(phone, box[0] + 20, box[1] + 3 + 3 * rowHeight + (rowHeight >> 1));
-    const subShown = await readCanvas(phone.page);
+    const subShown = await phone.read();
     // The submenu: what changed right of the menu's first three quarters, in its top row.
     let subLeft = W, subTop = H;
     for (let y = 0; y < H; ++y)
@@ -639,7 +718,7 @@ try {
         }
       }
     await tap(phone, Math.max(subLeft, box[2]) + 20, subTop + 3 + (rowHeight >> 1));
-    const aligned = await readCanvas(phone.page);
+    const aligned = await phone.read();
     check(isDark(pixel(banded, 80, 244)) && isDark(pixel(aligned, 8, 244)) && near(pixel(aligned, 80, 244), FACE),
           'a tap on Align > Left edges lines Shape1 up with Label1',
           pixel(aligned, 8, 244).join(',') + ' at 8, ' + pixel(aligned, 80, 244).join(',') + ' at 80');
@@ -650,7 +729,7 @@ try {
     // A second finger in the middle of a drag: nothing moves, no outline is left.
     const phone = await openPhone();
     await tap(phone, 26, 136);
-    const before = await readCanvas(phone.page);
+    const before = await phone.read();
     await phone.touch('touchStart', [[26, 136, 0]]);
     await phone.touch('touchMove', [[56, 166, 0]]);
     await phone.touch('touchMove', [[76, 186, 0]]);
@@ -658,8 +737,8 @@ try {
     await phone.touch('touchMove', [[96, 196, 0], [300, 300, 1]]);
     await phone.touch('touchEnd', []);
     await settle(phone.page);
-    const after = await readCanvas(phone.page);
-    const places = label1Places(after, embedded.start.pixels);
+    const after = await phone.read();
+    const places = label1Places(after, phoneStart);
     check(compare(before, after, []).all === 0 && placesText(places) === '8,128',
           'a second finger mid-drag leaves Label1 where it was and nothing drawn on the form',
           compare(before, after, []).all + ' pixels differ; Label1 at ' + placesText(places));

@@ -47,11 +47,13 @@ mergeInto(LibraryManager.library, {
     watchFit: function() {
       var ratio = window.devicePixelRatio || 1;
       matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function() {
-        // The program redraws at the new ratio and reopens the canvas at its new size
-        // with the next frame, which fits it again.
+        // The program redraws at the new ratio at once, reopening the canvas at its new
+        // size: fitted before that, the old backing store would show for a moment at the
+        // new ratio's CSS size. A ratio beyond the program's range keeps the backing store
+        // and only fits it again.
         Module['_tk_web_pixel_ratio'](Math.round(1000 * (window.devicePixelRatio || 1)));
+        Module['_tk_web_pump']();
         TkCanvas.fit();
-        TkCanvas.schedulePump();
         TkCanvas.watchFit();
       }, {once: true});
     },
