@@ -328,8 +328,8 @@ try {
         JSON.stringify(status));
   check(errors.length === 0, 'no script errors', errors.join(' | '));
 
-  // At two device pixels per CSS pixel the form keeps its size, and every surface pixel
-  // becomes a 2 x 2 block of the same colour: scaled by a whole factor, not smoothed.
+  // At two device pixels per CSS pixel the form keeps its CSS size, and the screen shows
+  // the backing store's pixels one for one: drawn at the ratio, neither scaled nor smoothed.
   const sharp = await browser.newPage();
   await sharp.setViewport({width: 900, height: 600, deviceScaleFactor: 2});
   await sharp.goto(server.url, {waitUntil: 'load'});
@@ -339,21 +339,13 @@ try {
     return [b.left, b.top, b.width, b.height];
   });
   check(r[2] === W && r[3] === H, 'at device pixel ratio 2 the canvas is still 788 x 437 CSS pixels', r.join(' '));
-  const surface = await readCanvas(sharp);
+  const store = await readCanvas(sharp);
   const shot = decodePng(Buffer.from(await sharp.screenshot({clip: {x: r[0], y: r[1], width: W, height: H},
                                                              encoding: 'binary'})));
-  let blurred = 0;
-  for (let y = 0; y < H && shot.height === 2 * H; ++y)
-    for (let x = 0; x < W; ++x) {
-      const want = pixel(surface, x, y);
-      for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) {
-        const i = ((2 * y + dy) * shot.width + 2 * x + dx) * 4;
-        if (shot.rgba[i] !== want[0] || shot.rgba[i + 1] !== want[1] || shot.rgba[i + 2] !== want[2]) ++blurred;
-      }
-    }
-  check(shot.width === 2 * W && shot.height === 2 * H && blurred === 0,
-        'at device pixel ratio 2 each surface pixel is a crisp 2 x 2 block',
-        `${shot.width} x ${shot.height} device pixels, ${blurred} differ`);
+  const shown = shot.width === 2 * W && shot.height === 2 * H && store.length === shot.rgba.length
+    ? compareDevice(store, shot.rgba, 2 * W) : {all: -1, first: null};
+  check(shown.all === 0, 'at device pixel ratio 2 each device pixel on the screen is one pixel of the backing store',
+        `${shot.width} x ${shot.height} device pixels, ${shown.all} differ` + (shown.first ? ', first at ' + shown.first : ''));
 
   // The code and the faces are files of their own: one that does not arrive, or arrives
   // cut short or as something else, ends the start with the reason on the page and
@@ -487,7 +479,7 @@ try {
     const sharpErrors = [];
     sharp.on('pageerror', e => sharpErrors.push(String(e)));
     sharp.on('console', m => { if (m.type() === 'error') sharpErrors.push(m.text()); });
-    await sharp.setViewport({width: 800, height: 600, deviceScaleFactor: 2});
+    await sharp.setViewport({width: 900, height: 600, deviceScaleFactor: 2});
     await sharp.goto(server.url + '?reset-layout', {waitUntil: 'load'});
     await sharp.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(sharp);
@@ -498,18 +490,21 @@ try {
     const atTwo = await store();
     check(atTwo.join(' ') === `${2 * W} ${2 * H} ${W} ${H} 2`,
           'at a device pixel ratio of 2 the backing store is 1576 x 874 for 788 x 437 CSS pixels', atTwo.join(' '));
-    const [sx, sy] = await sharp.evaluate(() => {
+    const where = () => sharp.evaluate(() => {
       const r = document.getElementById('form1').getBoundingClientRect();
       return [r.left, r.top];
     });
+    let [sx, sy] = await where();
+    // As the browser's zoom does it: the page's CSS width grows as the ratio shrinks.
     const zoom = async ratio => {
-      await sharp.setViewport({width: 800, height: 600, deviceScaleFactor: ratio});
+      await sharp.setViewport({width: 1800 / ratio, height: 1200 / ratio, deviceScaleFactor: ratio});
       const followed = await sharp.waitForFunction(
         r => document.getElementById('form1').width === Math.round(788 * r), {timeout: 5000}, ratio).then(() => true, () => false);
       await settle(sharp);
       const now = await store();
       check(followed && now.join(' ') === `${ratio * W} ${ratio * H} ${W} ${H} ${ratio}`,
             `zoomed to a ratio of ${ratio}, the backing store follows and the CSS size stays`, now.join(' '));
+      [sx, sy] = await where();
     };
     let ratio = 2;
     for (const [verb, a, b, c] of steps) {

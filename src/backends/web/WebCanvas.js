@@ -43,17 +43,29 @@ mergeInto(LibraryManager.library, {
       Module['_tk_web_scale'](Math.round(1000 * TkCanvas.width / width));
     },
 
-    // Watches for the next change of ratio (zoom, another screen) and of the page's width.
+    // The program draws at the ratio it was last told (it reads the first itself).
+    ratio: 0,
+
+    // A new ratio goes to the program, which redraws at it at once and reopens the
+    // canvas at its new size: fitted before that, the old backing store would show for a
+    // moment at the new ratio's CSS size. A ratio beyond the program's range keeps the
+    // backing store and only fits it again. Zooming changes the page's width as well,
+    // so a resize looks here too: some browsers tell a zoom only that way.
+    follow: function() {
+      var ratio = window.devicePixelRatio || 1;
+      if (ratio !== TkCanvas.ratio) {
+        TkCanvas.ratio = ratio;
+        Module['_tk_web_pixel_ratio'](Math.round(1000 * ratio));
+        Module['_tk_web_pump']();
+      }
+      TkCanvas.fit();
+    },
+
+    // Watches for the next change of ratio (zoom, another screen).
     watchFit: function() {
       var ratio = window.devicePixelRatio || 1;
       matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function() {
-        // The program redraws at the new ratio at once, reopening the canvas at its new
-        // size: fitted before that, the old backing store would show for a moment at the
-        // new ratio's CSS size. A ratio beyond the program's range keeps the backing store
-        // and only fits it again.
-        Module['_tk_web_pixel_ratio'](Math.round(1000 * (window.devicePixelRatio || 1)));
-        Module['_tk_web_pump']();
-        TkCanvas.fit();
+        TkCanvas.follow();
         TkCanvas.watchFit();
       }, {once: true});
     },
@@ -213,7 +225,8 @@ mergeInto(LibraryManager.library, {
         TkCanvas.post(TkCanvas.KEY_UP, 0, 0, 0, e.keyCode, 0, TkCanvas.modifiers(e));
       });
       TkCanvas.listen(c, 'blur', function() { TkCanvas.post(TkCanvas.FOCUS_LOST, 0, 0, 0, 0, 0, 0); });
-      TkCanvas.listen(window, 'resize', TkCanvas.fit);
+      TkCanvas.ratio = window.devicePixelRatio || 1;
+      TkCanvas.listen(window, 'resize', TkCanvas.follow);
       TkCanvas.watchFit();
     },
   },
