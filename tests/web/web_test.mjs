@@ -186,6 +186,7 @@ const desktop = reference(args.reference, 'reference-desktop');
 // The same steps on a screen of two and of three device pixels per logical pixel.
 const embedded2 = reference(args['reference-embedded'], 'reference-embedded-2', 2);
 const embedded3 = reference(args['reference-embedded'], 'reference-embedded-3', 3);
+const embedded15 = reference(args['reference-embedded'], 'reference-embedded-1.5', 1.5);
 const phoneStart = logical(embedded3.start.pixels, 3);
 // The same layout code measures both: the cell is the same, widths differ by hinting only.
 for (const [font, want] of Object.entries(desktop.fonts)) {
@@ -472,8 +473,9 @@ try {
   // ---------------------------------------------------------------- device pixel ratio
   // A screen of two device pixels per CSS pixel: the backing store is twice the CSS size
   // and the canvas is the headless screen at scale 2 after the same input. Zoomed out to
-  // one device pixel a CSS pixel after "moved" and back to two after "closed", the page
-  // follows each change with the program's state as it was.
+  // one device pixel a CSS pixel after "moved", to one and a half after "closed" and back
+  // to two after "outside", the page follows each change with the program's state as it
+  // was.
   {
     const sharp = await browser.newPage();
     const sharpErrors = [];
@@ -502,7 +504,8 @@ try {
         r => document.getElementById('form1').width === Math.round(788 * r), {timeout: 5000}, ratio).then(() => true, () => false);
       await settle(sharp);
       const now = await store();
-      check(followed && now.join(' ') === `${ratio * W} ${ratio * H} ${W} ${H} ${ratio}`,
+      check(followed && now[0] === Math.round(ratio * W) && now[1] === Math.round(ratio * H) &&
+            Math.abs(now[2] - W) < 1 && Math.abs(now[3] - H) < 1 && now[4] === ratio,
             `zoomed to a ratio of ${ratio}, the backing store follows and the CSS size stays`, now.join(' '));
       [sx, sy] = await where();
     };
@@ -516,12 +519,13 @@ try {
       if (verb !== 'dump') continue;
       await settle(sharp);
       const img = await readCanvas(sharp);
-      const want = ratio === 2 ? embedded2[a].pixels : embedded[a].pixels;
-      const diff = compareDevice(img, want, ratio * W);
+      const want = {1: embedded, 1.5: embedded15, 2: embedded2}[ratio][a].pixels;
+      const diff = compareDevice(img, want, Math.round(ratio * W));
       check(diff.all === 0, `${a} at a ratio of ${ratio}: the canvas is the headless screen at scale ${ratio}`,
             diff.all + ' pixels differ' + (diff.first ? ', first at ' + diff.first : ''));
       if (a === 'moved') await zoom(ratio = 1);
-      else if (a === 'closed') await zoom(ratio = 2);
+      else if (a === 'closed') await zoom(ratio = 1.5);
+      else if (a === 'outside') await zoom(ratio = 2);
     }
     check(sharpErrors.length === 0, 'no errors on the console at a ratio of 2', sharpErrors.join(' | '));
     await sharp.close();
