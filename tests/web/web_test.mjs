@@ -509,6 +509,16 @@ try {
             `zoomed to a ratio of ${ratio}, the backing store follows and the CSS size stays`, now.join(' '));
       [sx, sy] = await where();
     };
+    // After these states the zoom changes, and the same state is compared again at the
+    // new ratio: mid-drag, the ghost outline is drawn again on the new picture.
+    const zooms = {dragging: 1.5, moved: 1, closed: 1.5, outside: 2};
+    const same = async (a, ratio, what) => {
+      const img = await readCanvas(sharp);
+      const want = {1: embedded, 1.5: embedded15, 2: embedded2}[ratio][a].pixels;
+      const diff = compareDevice(img, want, Math.round(ratio * W));
+      check(diff.all === 0, `${a} ${what} ${ratio}: the canvas is the headless screen at scale ${ratio}`,
+            diff.all + ' pixels differ' + (diff.first ? ', first at ' + diff.first : ''));
+    };
     let ratio = 2;
     for (const [verb, a, b, c] of steps) {
       if (verb === 'move') await sharp.mouse.move(sx + a, sy + b);
@@ -518,14 +528,11 @@ try {
       else if (verb === 'keyup') await sharp.keyboard.up(modifiers[a]);
       if (verb !== 'dump') continue;
       await settle(sharp);
-      const img = await readCanvas(sharp);
-      const want = {1: embedded, 1.5: embedded15, 2: embedded2}[ratio][a].pixels;
-      const diff = compareDevice(img, want, Math.round(ratio * W));
-      check(diff.all === 0, `${a} at a ratio of ${ratio}: the canvas is the headless screen at scale ${ratio}`,
-            diff.all + ' pixels differ' + (diff.first ? ', first at ' + diff.first : ''));
-      if (a === 'moved') await zoom(ratio = 1);
-      else if (a === 'closed') await zoom(ratio = 1.5);
-      else if (a === 'outside') await zoom(ratio = 2);
+      await same(a, ratio, 'at a ratio of');
+      if (zooms[a]) {
+        await zoom(ratio = zooms[a]);
+        await same(a, ratio, 'zoomed to');
+      }
     }
     check(sharpErrors.length === 0, 'no errors on the console at a ratio of 2', sharpErrors.join(' | '));
     await sharp.close();
