@@ -628,14 +628,15 @@ try {
     // A pen drag is a mouse drag: the same pixels.
     const pen = await openPhone();
     await mouseDrag(pen, [26, 136], [86, 176], 4, 'pen');
-    const byPen = await pen.read();
+    // Compared at the backing store's own pixels, three to a logical pixel each way.
+    const byPen = await readCanvas(pen.page);
     await pen.page.goto(touchServer.url + '?reset-layout', {waitUntil: 'load'});
     await pen.page.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
     await settle(pen.page);
     await mouseDrag(pen, [26, 136], [86, 176], 4, 'mouse');
-    const byMouse = await pen.read();
-    const moved = label1Places(byPen, phoneStart);
-    check(compare(byPen, byMouse, []).all === 0 && moved.length === 1 && placesText(moved) !== '8,128',
+    const byMouse = await readCanvas(pen.page);
+    const moved = label1Places(logical(byPen, 3), phoneStart);
+    check(compareDevice(byPen, byMouse, 3 * W).all === 0 && moved.length === 1 && placesText(moved) !== '8,128',
           'a pen drag of Label1 leaves the canvas as the same mouse drag does', placesText(moved));
     // A pen hovering over a grab square shows its sizing cursor, as the mouse does.
     if (moved.length === 1) {
