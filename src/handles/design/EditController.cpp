@@ -109,6 +109,25 @@ void TEditController::SelectAll(TWinControl& Container, const std::function<bool
   AttachLive(WithTokens(Selectable(Container, Skip)), &Container);
 }
 
+TControl* TEditController::NextOf(const TWinControl& Parent, const TControl* From, bool Backward,
+                                  const std::function<bool(const TControl*)>& Skip) const {
+  // Tab order first; controls without one (labels, shapes) after them as created. The
+  // keys are worked out once each, not once per comparison.
+  std::vector<std::pair<unsigned, TControl*>> Order;
+  for (TControl* C : Selectable(Parent, Skip)) {
+    if (!C->Visible()) continue;
+    const auto* W = dynamic_cast<const TWinControl*>(C);
+    Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
+  }
+  std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  if (Order.empty()) return nullptr;
+  const auto It = std::find_if(Order.begin(), Order.end(), [From](const auto& E) { return E.second == From; });
+  const std::size_t N = Order.size();
+  if (It == Order.end()) return Backward ? Order.back().second : Order.front().second;
+  const auto I = static_cast<std::size_t>(It - Order.begin());
+  return Order[Backward ? (I + N - 1) % N : (I + 1) % N].second;
+}
+
 // ---------------------------------------------------------------------------------
 // The band
 

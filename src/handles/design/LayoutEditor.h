@@ -199,13 +199,10 @@ class TLayoutEditor : public tk::TComponent,
   void MenuPopup();
   void Arrange(TArrangeCommand Command);
   void Restack(bool ToFront);
-  void CaptureInitial();
   // Raises the events owed since the last call; false when a handler destroyed us.
   bool Settle();
   void Install(bool On);
   bool WithinExempt(const tk::TControl* Control) const;
-
-  class TBandFigure;
 
   tk::TForm* FForm = nullptr;
   bool FActive = false;
@@ -229,10 +226,10 @@ class TLayoutEditor : public tk::TComponent,
   std::vector<tk::TMenuItem*> FArrangeItems;
   std::vector<tk::TControl*> FExempt;
   bool FDropIntoContainers = true;
-  std::unique_ptr<TBandFigure> FDropFigure;
+  std::unique_ptr<TDropTracker> FDrop;
+  std::unique_ptr<TEditorArrangement> FArrangement;
   tk::TWinControl* FFocusBefore = nullptr;
   std::weak_ptr<void> FFocusBeforeAlive;
-  std::optional<std::string> FInitial;
   bool FShowGrid = true;
   // The form carries our layer (it carries at most one, and may carry a host's).
   bool FSurfaceShown = false;
