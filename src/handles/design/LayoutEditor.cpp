@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 
 #include "handles/design/DesignPicking.h"
@@ -35,7 +34,6 @@
 
 namespace handles {
 
-using tk::ClampToInt;
 using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
