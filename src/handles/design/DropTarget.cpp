@@ -50,7 +50,12 @@ void TDropTracker::Track(TStretchHandle& Handle, tk::TWinControl* Target) {
                 tk::ClampToInt(std::int64_t{O.Y} + Target->ClientHeight())};
   if (!FOutline) FOutline = std::make_unique<TOutline>();
   if (FOutline->Shown() && FOutline->Rect() == R) return;
-  if (!FOutline->Shown()) tk::WindowSystem().PaintDamage();
+  if (!FOutline->Shown()) {
+    // The controls' painting may end whoever holds this tracker, and the tracker too.
+    const std::weak_ptr<void> Alive = FAlive;
+    tk::WindowSystem().PaintDamage();
+    if (Alive.expired()) return;
+  }
   FOutline->Show(R);
 }
 

@@ -19,7 +19,7 @@ class TDropTracker {
 
   // Offers Target (none: no container) to Handle's drag; the outline follows what the
   // handle accepts. Damage left by a burst of input is painted before the outline
-  // first goes on.
+  // first goes on; a paint that destroys this tracker ends the call there.
   void Track(TStretchHandle& Handle, tk::TWinControl* Target);
   // The outline goes, and a drag still under way drops nowhere. Handle may be none.
   void End(TStretchHandle* Handle);
@@ -29,6 +29,7 @@ class TDropTracker {
  private:
   class TOutline;
   std::unique_ptr<TOutline> FOutline;
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
 };
 
 }  // namespace handles
