@@ -6,7 +6,7 @@
 // Sections:
 //   Construction           the controller, the menu and its items
 //   Switching on and off   installing the filter, the focus given back
-//   The design surface     which windows show it (DesignSurface.h paints it)
+//   The design surface     the background layer (DesignSurface.h decides and paints)
 //   The filter             one hit test per event; press, move, release to the handle
 //   Picking and selecting  the exempt controls left out; the way up
 //   The band               surface points to the container's, for the controller
@@ -313,17 +313,10 @@ void TLayoutEditor::ShowSurface(bool On) {
   if (FForm->BackgroundLayer() == this) FForm->SetBackgroundLayer(nullptr);
 }
 
-bool TLayoutEditor::IsDesignContainer(const TWinControl& Window) const {
-  if (&Window == FForm) return true;
-  if (tk::InheritsFrom<TStretchHandle>(&Window) || WithinExempt(&Window)) return false;
-  if (tk::InheritsFrom<tk::TPanel>(&Window)) return true;
-  for (int I = 0; I < Window.ControlCount(); ++I)
-    if (!tk::InheritsFrom<TStretchHandle>(Window.Controls(I))) return true;
-  return false;
-}
-
 void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
-  if (!FActive || !FHandle || !IsDesignContainer(Window)) return;
+  if (!FActive || !FHandle ||
+      !IsDesignContainer(Window, *FForm, [this](const TControl* C) { return WithinExempt(C); }))
+    return;
   PaintDesignSurface(Window, Canvas, &Window == FForm, FShowGrid, FHandle->GridX(), FHandle->GridY());
 }
 

@@ -159,7 +159,6 @@ class TLayoutEditor : public tk::TComponent,
   std::optional<tk::TCursor> FilterCursor(tk::TPoint SurfacePoint) const override;
   // The design surface.
   void PaintLayer(tk::TWinControl& Window, tk::TCanvas& Canvas) override;
-  bool IsDesignContainer(const tk::TWinControl& Window) const;
   void ShowSurface(bool On);
   // The handle's grid, shown by the design surface.
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
