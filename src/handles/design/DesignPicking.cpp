@@ -1,5 +1,7 @@
 #include "handles/design/DesignPicking.h"
 
+#include <algorithm>
+
 #include "handles/handle/Handles.h"
 #include "toolkit/window/Controls.h"
 
@@ -32,6 +34,25 @@ TControl* DesignControlAt(TWinControl& Form, TPoint FormPoint,
     if (!tk::PtInRect(W->ClientRect(), tk::Relative(FormPoint, W->SurfaceOrigin()))) return W;  // on its frame
     Container = W;
   }
+}
+
+bool DesignOnSelection(const TStretchHandle& Handle, TPoint SurfacePoint, const TControl* Picked) {
+  const TWinControl* Parent = Handle.Parent();
+  if (!Handle.HasAttached() || !Parent) return false;
+  if (!Handle.IsOverAttached(tk::Relative(SurfacePoint, Parent->SurfaceOrigin()))) return false;
+  const auto& Attached = Handle.AttachedControls();
+  for (const TControl* C = Picked; C && C != Parent; C = C->Parent())
+    if (C != Picked && std::find(Attached.begin(), Attached.end(), C) != Attached.end()) return false;
+  return true;
+}
+
+bool DesignContainerArea(const TWinControl& Form, const TStretchHandle& Handle, const TControl* Picked) {
+  if (Picked == &Form) return true;
+  const auto* W = dynamic_cast<const TWinControl*>(Picked);
+  if (!W) return false;
+  for (int I = 0; I < W->ControlCount(); ++I)
+    if (W->Controls(I) != &Handle) return true;
+  return false;
 }
 
 }  // namespace handles

@@ -407,29 +407,14 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
 TPoint TLayoutEditor::InHandleParent(TPoint SurfacePoint) const { return Local(SurfacePoint, *FHandle->Parent()); }
 
 bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) const {
-  const TWinControl* Parent = FHandle->Parent();
-  if (!FHandle->HasAttached() || !Parent) return false;
-  if (!FHandle->IsOverAttached(Local(SurfacePoint, *Parent))) return false;
-  // A control inside a selected container is picked by itself, not dragged with it.
-  for (const TControl* C = Picked; C && C != Parent; C = C->Parent())
-    if (C != Picked && std::find(FHandle->AttachedControls().begin(), FHandle->AttachedControls().end(), C) !=
-                           FHandle->AttachedControls().end())
-      return false;
-  return true;
+  return DesignOnSelection(*FHandle, SurfacePoint, Picked);
 }
 
 bool TLayoutEditor::OnCoarseSquare(TPoint SurfacePoint) const {
   return FHandle->Parent() && FHandle->Visible() && FHandle->CoarseTargetDistance(Local(SurfacePoint, *FHandle));
 }
 
-bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
-  if (Picked == FForm) return true;
-  const auto* W = dynamic_cast<const TWinControl*>(Picked);
-  if (!W) return false;
-  for (int I = 0; I < W->ControlCount(); ++I)
-    if (W->Controls(I) != FHandle) return true;
-  return false;
-}
+bool TLayoutEditor::IsContainerArea(const TControl* Picked) const { return DesignContainerArea(*FForm, *FHandle, Picked); }
 
 void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
