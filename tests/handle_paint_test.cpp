@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "handle_fixture.h"
+#include "handles/handle/InvertedFigure.h"
 
 namespace handles::test {
 namespace {
@@ -224,6 +225,58 @@ TEST_F(HandlePaintTest, DesignModePaintsTheFixedPicture) {
 }
 
 // ---- hit test
+
+// A figure of the shared base: one dotted box.
+class TBoxFigure final : public TScreenFigure {
+ public:
+  TBoxFigure(bool Registered, TRect R) : TScreenFigure(Registered), FRect(R) {}
+  ~TBoxFigure() override { Erase(); }
+  void Show() {
+    Erase();
+    Put();
+  }
+
+ private:
+  void Invert() const override {
+    TScreenDC DC;
+    tk::DrawFocusRect(DC.Get(), FRect);
+  }
+  TRect FRect;
+};
+
+struct TFigureCase {
+  const char* Name;
+  bool Registered;
+  bool ShownAfterRepaint;  // registered: put back after the paint; else painted over
+};
+
+class ScreenFigureTest : public HandleTest, public ::testing::WithParamInterface<TFigureCase> {};
+
+TEST_P(ScreenFigureTest, ARepaintBeneathPutsBackOnlyARegisteredFigure) {
+  const TFigureCase& C = GetParam();
+  Screen.Process();
+  const std::vector<std::uint32_t> Plain = Screen.Snapshot();
+  TBoxFigure Box(C.Registered, Rect(100, 80, 300, 200));
+  Box.Show();
+  const std::vector<std::uint32_t> Drawn = Screen.Snapshot();
+  ASSERT_GT(tk::test::DiffCount(Plain, Drawn), 0) << C.Name;
+  // Shown again at the same place: taken off first, never drawn twice (which would
+  // cancel it out).
+  Box.Show();
+  EXPECT_EQ(tk::test::DiffCount(Drawn, Screen.Snapshot()), 0) << C.Name;
+  WindowSystem().Invalidate(Screen.Surface().BoundsRect());
+  Screen.Process();
+  EXPECT_EQ(tk::test::DiffCount(C.ShownAfterRepaint ? Drawn : Plain, Screen.Snapshot()), 0) << C.Name;
+  EXPECT_TRUE(Box.Shown()) << C.Name;
+  if (!C.Registered) return;  // the paint took its pixels; erasing would draw it again
+  Box.Erase();
+  EXPECT_FALSE(Box.Shown());
+  EXPECT_EQ(tk::test::DiffCount(Plain, Screen.Snapshot()), 0) << C.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ScreenFigureTest,
+                         ::testing::Values(TFigureCase{"registered", true, true},
+                                           TFigureCase{"unregistered", false, false}));
 
 struct HitCase {
   int X;

@@ -573,6 +573,37 @@ TEST_F(DropTest, AHandlerThatDestroysTheFormOnTheDrop) {
   Screen.Process();
 }
 
+// A panel whose painting runs the host's code once.
+class TPaintingPanel final : public TPanel {
+ public:
+  using TPanel::TPanel;
+  std::function<void()> OnPainted;
+
+ protected:
+  void Paint() override {
+    TPanel::Paint();
+    if (auto F = std::move(OnPainted)) F();
+  }
+};
+
+TEST_F(DropTest, APaintThatDestroysTheEditorBeforeTheOutlineComesOn) {
+  // Damage waiting when the pointer first reaches a container is painted before its
+  // outline goes on; the painting destroys the editor.
+  auto* Panel = Place(new TPaintingPanel(D.Form), D.Form, "Panel3", 230, 10, 120, 100);
+  Screen.Process();
+  const TPoint From = Centre(*D.Label1);
+  DragTo(From, {From.X + 8, From.Y + 8});
+  Panel->OnPainted = [this] {
+    delete Editor;
+    Editor = nullptr;
+  };
+  Panel->Invalidate();
+  Screen.MoveTo(Inside(*Panel, 60, 50).X, Inside(*Panel, 60, 50).Y);
+  EXPECT_EQ(Editor, nullptr);
+  Screen.Release();
+  ExpectNothingLeftOnTheScreen();
+}
+
 TEST_F(DropTest, AThousandDropsAndUndosLeaveNothingBehind) {
   // The handle joins the form once something is selected: it is not counted.
   const auto Count = [this](const TWinControl& P) {

@@ -16,11 +16,14 @@ class TSnapIndex;
 class TStretchHandle;
 class THandleObserver;
 struct TBoundsChange;
+class TScreenFigure;
 class THandleGhost;
 class THandleHistory;
 
 // design/
 class TEditController;
 class TLayoutEditor;
+class TEditorArrangement;
+class TDropTracker;
 
 }  // namespace handles

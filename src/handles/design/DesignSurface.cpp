@@ -6,9 +6,20 @@
 
 #include "handles/handle/Handles.h"
 #include "toolkit/gfx/Graphics.h"
+#include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/window/Controls.h"
 
 namespace handles {
+
+bool IsDesignContainer(const tk::TWinControl& Window, const tk::TWinControl& Form,
+                       const std::function<bool(const tk::TControl*)>& Exempt) {
+  if (&Window == &Form) return true;
+  if (tk::InheritsFrom<TStretchHandle>(&Window) || (Exempt && Exempt(&Window))) return false;
+  if (tk::InheritsFrom<tk::TPanel>(&Window)) return true;
+  for (int I = 0; I < Window.ControlCount(); ++I)
+    if (!tk::InheritsFrom<TStretchHandle>(Window.Controls(I))) return true;
+  return false;
+}
 
 using tk::TControl;
 using tk::TRect;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "handles/handle/EditorKeys.h"
+#include "handles/handle/InvertedFigure.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
@@ -109,76 +110,62 @@ void TEditController::SelectAll(TWinControl& Container, const std::function<bool
   AttachLive(WithTokens(Selectable(Container, Skip)), &Container);
 }
 
+TControl* TEditController::NextOf(const TWinControl& Parent, const TControl* From, bool Backward,
+                                  const std::function<bool(const TControl*)>& Skip) const {
+  // Tab order first; controls without one (labels, shapes) after them as created. The
+  // keys are worked out once each, not once per comparison.
+  std::vector<std::pair<unsigned, TControl*>> Order;
+  for (TControl* C : Selectable(Parent, Skip)) {
+    if (!C->Visible()) continue;
+    const auto* W = dynamic_cast<const TWinControl*>(C);
+    Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
+  }
+  std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  if (Order.empty()) return nullptr;
+  const auto It = std::find_if(Order.begin(), Order.end(), [From](const auto& E) { return E.second == From; });
+  const std::size_t N = Order.size();
+  if (It == Order.end()) return Backward ? Order.back().second : Order.front().second;
+  const auto I = static_cast<std::size_t>(It - Order.begin());
+  return Order[Backward ? (I + N - 1) % N : (I + 1) % N].second;
+}
+
 // ---------------------------------------------------------------------------------
 // The band
 
-// The band's outline: inverted on the screen like the handle's ghost, so the window
-// system takes it off before painting and puts it back after.
-class TEditController::TBandOutline final : public tk::TInvertedFigure {
+// The band's outline, drawn by inverting pixels like the handle's ghost. Dotted, it is
+// registered with the window system, which takes it off before painting and puts it
+// back after. The pen's outline is the form's own drawing, as the demo has always made
+// it: a repaint under it paints over it, it is not taken off and put back.
+class TEditController::TBandOutline final : public TScreenFigure {
  public:
-  explicit TBandOutline(TBandLook Look) : FLook(Look) {}
-  ~TBandOutline() { Erase(); }
-  TBandOutline(const TBandOutline&) = delete;
-  TBandOutline& operator=(const TBandOutline&) = delete;
+  explicit TBandOutline(TBandLook Look) : TScreenFigure(Look != TBandLook::blPen), FLook(Look) {}
+  ~TBandOutline() override { Erase(); }
 
   // The outline from A to Z in Container's client coordinates, in place of the one shown.
   void Show(TWinControl& Container, TPoint A, TPoint Z) {
-    tk::TWindowSystem* WS = tk::CurrentWindowSystem();
-    if (!WS) return;
+    if (!tk::CurrentWindowSystem()) return;
     Erase();
     FContainer = &Container;
     FContainerAlive = Container.AliveToken();
     FA = A;
     FZ = Z;
-    FRegistered = true;
-    // The pen's outline is the form's own drawing, as the demo has always made it: a
-    // repaint under it paints over it, it is not taken off and put back.
-    if (FLook != TBandLook::blPen) WS->AddInvertedFigure(this);
-    if (FLook != TBandLook::blPen && WS->FiguresWithdrawn()) return;
-    Invert();
-    FOnScreen = true;
-  }
-  void Erase() {
-    if (FOnScreen) Invert();
-    FOnScreen = false;
-    Unregister();
+    Put();
   }
   // The pen's outline is taken off with the release point as its corner: where the
   // last move reported another point, that outline stays until the form repaints there.
   void EraseAt(TPoint Z) {
-    if (FOnScreen) {
-      FZ = Z;
-      Invert();
-    }
-    FOnScreen = false;
-    Unregister();
+    if (OnScreen()) FZ = Z;
+    Erase();
   }
-  bool Shown() const { return FRegistered; }
   TRect ScreenRect() const {
-    if (!FRegistered || FContainerAlive.expired()) return {};
+    if (!Shown() || FContainerAlive.expired()) return {};
     const TPoint A = FContainer->ClientToScreen(FA), Z = FContainer->ClientToScreen(FZ);
     return {std::min(A.X, Z.X), std::min(A.Y, Z.Y), std::max(A.X, Z.X), std::max(A.Y, Z.Y)};
   }
 
  private:
-  void Unregister() {
-    if (!FRegistered) return;
-    if (tk::TWindowSystem* WS = tk::CurrentWindowSystem(); WS && FLook != TBandLook::blPen)
-      WS->RemoveInvertedFigure(this);
-    FRegistered = false;
-  }
-  void Withdraw() override {
-    if (!FOnScreen) return;
-    Invert();
-    FOnScreen = false;
-  }
-  void Restore() override {
-    if (!FRegistered || FOnScreen) return;
-    Invert();
-    FOnScreen = true;
-  }
-  void Invert() const {
-    if (!tk::CurrentWindowSystem() || FContainerAlive.expired()) return;
+  void Invert() const override {
+    if (FContainerAlive.expired()) return;
     if (FLook == TBandLook::blPen) {
       // The container's own canvas: its windowed children cover the outline.
       if (auto* Painted = dynamic_cast<tk::TCustomControl*>(FContainer)) {
@@ -189,17 +176,14 @@ class TEditController::TBandOutline final : public tk::TInvertedFigure {
     }
     const TRect R = ScreenRect();
     if (R.Width() <= 0 || R.Height() <= 0) return;
-    const tk::HDC DC = tk::GetDC(tk::NullWindow);
-    tk::DrawFocusRect(DC, R);
-    tk::ReleaseDC(tk::NullWindow, DC);
+    TScreenDC DC;
+    tk::DrawFocusRect(DC.Get(), R);
   }
 
   TBandLook FLook;
   TWinControl* FContainer = nullptr;
   std::weak_ptr<void> FContainerAlive;
   TPoint FA, FZ;
-  bool FRegistered = false;
-  bool FOnScreen = false;
 };
 
 tk::TWinControl* TEditController::BandContainer() const {

@@ -4,7 +4,7 @@
 // arrives: its owner routes presses, moves, releases and keys to its verbs.
 //
 //   selecting     Pick (Shift adds; a control of another parent starts anew), Clear,
-//                 SelectAll in a container in one order, Selectable
+//                 SelectAll in a container in one order, Selectable, NextOf
 //   the band      BeginBand, TrackBand, FinishBand, CancelBand over an inverted figure
 //   keys          EditorKey: the editor's keys, a key during a band only ending it
 //   commands      the arrange items' enabling and dispatch, the two toggles
@@ -67,6 +67,11 @@ class TEditController : private THandleObserver {
                                         const std::function<bool(const tk::TControl*)>& Skip = {}) const;
   // A new selection of every selectable child of Container.
   void SelectAll(tk::TWinControl& Container, const std::function<bool(const tk::TControl*)>& Skip = {});
+  // The visible selectable child of Parent after From (Backward: before it) in tab
+  // order, then the controls without one as created, wrapping around; From none or
+  // not among them: the first (the last). None when Parent has none.
+  tk::TControl* NextOf(const tk::TWinControl& Parent, const tk::TControl* From, bool Backward,
+                       const std::function<bool(const tk::TControl*)>& Skip = {}) const;
 
   // ---- the band
   // How the outline is drawn: dotted (an inverted focus rectangle, an inverted figure

@@ -1,40 +1,39 @@
 // Design mode: the form's input filter, its exempt controls and its menu around an
-// editing controller (handles/design/EditController.h), which holds the rules.
+// editing controller (handles/design/EditController.h), which holds the rules. What a
+// point picks is DesignPicking.h's, the drop outline DropTarget.h's, and the
+// arrangement reset, saved and loaded EditorArrangement.h's.
 //
 // Sections:
 //   Construction           the controller, the menu and its items
 //   Switching on and off   installing the filter, the focus given back
-//   The design surface     which windows show it (DesignSurface.h paints it)
+//   The design surface     the background layer (DesignSurface.h decides and paints)
 //   The filter             one hit test per event; press, move, release to the handle
-//   Picking and selecting  ControlAt, next and previous, the way up
-//   The band               the container's band, on the controller
-//   Dropping into a container
+//   Picking and selecting  the exempt controls left out; the way up
+//   The band               surface points to the container's, for the controller
+//   Dropping into a container  which container the pointer offers
 //   Keys                   the band rule, Escape, Control+A, Tab, the editor keys
-//   The menu and the commands, reset, save and load
+//   The menu and the commands
 //   Changes and events
 #include "handles/design/LayoutEditor.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 
+#include "handles/design/DesignPicking.h"
 #include "handles/design/DesignSurface.h"
+#include "handles/design/DropTarget.h"
 #include "handles/design/EditController.h"
+#include "handles/design/EditorArrangement.h"
 #include "handles/geometry/HandleArrange.h"
 #include "handles/handle/EditorKeys.h"
 #include "handles/handle/HandleHistory.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/ExtCtrls.h"
-#include "toolkit/core/TextFile.h"
-#include "toolkit/layout/Arrangement.h"
-#include "toolkit/layout/LayoutError.h"
-#include "toolkit/window/Platform.h"
 #include "toolkit/window/WindowSystem.h"
 
 namespace handles {
 
-using tk::ClampToInt;
 using tk::TControl;
 using tk::TPoint;
 using tk::TRect;
@@ -68,75 +67,7 @@ constexpr TItemSpec ArrangeSpecs[ArrangeCommandCount] = {
     {TArrangeCommand::acSameSize, "Same size", true},
 };
 
-// Every control under Root with a name, parents first: the controls an arrangement
-// can put back.
-void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
-  for (int I = 0; I < Root.ControlCount(); ++I) {
-    TControl* C = Root.Controls(I);
-    if (C->Name().empty()) continue;
-    Out.push_back(C);
-    if (const auto* W = dynamic_cast<const TWinControl*>(C)) CollectNamed(*W, Out);
-  }
-}
-
 }  // namespace
-
-// The band's outline: inverted on the screen like the handle's ghost, so the window
-// system takes it off before painting and puts it back after.
-class TLayoutEditor::TBandFigure final : public tk::TInvertedFigure {
- public:
-  // Thickness: how many outlines, each one pixel inside the last.
-  explicit TBandFigure(int Thickness = 1) : FThickness(Thickness) {}
-  ~TBandFigure() { Erase(); }
-  TBandFigure(const TBandFigure&) = delete;
-  TBandFigure& operator=(const TBandFigure&) = delete;
-
-  void Show(const TRect& ScreenRect) {
-    tk::TWindowSystem* WS = tk::CurrentWindowSystem();
-    if (!WS) return;
-    Erase();
-    FRect = ScreenRect;
-    WS->AddInvertedFigure(this);
-    FRegistered = true;
-    if (WS->FiguresWithdrawn()) return;
-    Invert();
-    FOnScreen = true;
-  }
-  void Erase() {
-    if (FOnScreen) Invert();
-    FOnScreen = false;
-    if (FRegistered) {
-      if (tk::TWindowSystem* WS = tk::CurrentWindowSystem()) WS->RemoveInvertedFigure(this);
-      FRegistered = false;
-    }
-  }
-  bool Shown() const { return FRegistered; }
-  const TRect& Rect() const { return FRect; }
-
- private:
-  void Withdraw() override {
-    if (!FOnScreen) return;
-    Invert();
-    FOnScreen = false;
-  }
-  void Restore() override {
-    if (!FRegistered || FOnScreen) return;
-    Invert();
-    FOnScreen = true;
-  }
-  void Invert() const {
-    if (!tk::CurrentWindowSystem() || FRect.Width() <= 0 || FRect.Height() <= 0) return;
-    const tk::HDC DC = tk::GetDC(tk::NullWindow);
-    for (int I = 0; I < FThickness && FRect.Width() > 2 * I && FRect.Height() > 2 * I; ++I)
-      tk::DrawFocusRect(DC, FRect.Inflate(-I, -I));
-    tk::ReleaseDC(tk::NullWindow, DC);
-  }
-
-  int FThickness = 1;
-  TRect FRect;
-  bool FRegistered = false;
-  bool FOnScreen = false;
-};
 
 // ---------------------------------------------------------------------------------
 // Construction
@@ -159,6 +90,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
     if (FForm->Components(I) != this && dynamic_cast<TLayoutEditor*>(FForm->Components(I)))
       throw tk::Exception("A layout editor for " + FormLabel(*FForm) + " exists already; a form takes one");
   FEdit = std::make_unique<TEditController>(this, nullptr, this);
+  FArrangement = std::make_unique<TEditorArrangement>(*FForm, *FEdit, AliveToken());
+  FDrop = std::make_unique<TDropTracker>();
   FHandle = FEdit->Handle();
   FHistory = FEdit->History();
   // What is dragged stays where an applied arrangement would leave it.
@@ -209,7 +142,7 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
 TLayoutEditor::~TLayoutEditor() {
   Destroying();
   FEdit->CancelBand();
-  FDropFigure.reset();
+  FDrop.reset();
   ShowSurface(false);
   Install(false);
   if (FHandle) FHandle->RemoveObserver(this);
@@ -270,7 +203,7 @@ void TLayoutEditor::SetActive(bool Value) {
     throw tk::Exception("The layout editor of " + FormLabel(*FForm) +
                         " cannot be switched on: its stretch handle was destroyed");
   if (Value) {
-    CaptureInitial();
+    FArrangement->Capture();
     Install(true);
     FActive = true;
     ShowSurface(true);
@@ -380,17 +313,10 @@ void TLayoutEditor::ShowSurface(bool On) {
   if (FForm->BackgroundLayer() == this) FForm->SetBackgroundLayer(nullptr);
 }
 
-bool TLayoutEditor::IsDesignContainer(const TWinControl& Window) const {
-  if (&Window == FForm) return true;
-  if (tk::InheritsFrom<TStretchHandle>(&Window) || WithinExempt(&Window)) return false;
-  if (tk::InheritsFrom<tk::TPanel>(&Window)) return true;
-  for (int I = 0; I < Window.ControlCount(); ++I)
-    if (!tk::InheritsFrom<TStretchHandle>(Window.Controls(I))) return true;
-  return false;
-}
-
 void TLayoutEditor::PaintLayer(TWinControl& Window, tk::TCanvas& Canvas) {
-  if (!FActive || !FHandle || !IsDesignContainer(Window)) return;
+  if (!FActive || !FHandle ||
+      !IsDesignContainer(Window, *FForm, [this](const TControl* C) { return WithinExempt(C); }))
+    return;
   PaintDesignSurface(Window, Canvas, &Window == FForm, FShowGrid, FHandle->GridX(), FHandle->GridY());
 }
 
@@ -481,29 +407,14 @@ bool TLayoutEditor::FilterMouse(const tk::TInputEvent& Event) {
 TPoint TLayoutEditor::InHandleParent(TPoint SurfacePoint) const { return Local(SurfacePoint, *FHandle->Parent()); }
 
 bool TLayoutEditor::OnSelection(TPoint SurfacePoint, const TControl* Picked) const {
-  const TWinControl* Parent = FHandle->Parent();
-  if (!FHandle->HasAttached() || !Parent) return false;
-  if (!FHandle->IsOverAttached(Local(SurfacePoint, *Parent))) return false;
-  // A control inside a selected container is picked by itself, not dragged with it.
-  for (const TControl* C = Picked; C && C != Parent; C = C->Parent())
-    if (C != Picked && std::find(FHandle->AttachedControls().begin(), FHandle->AttachedControls().end(), C) !=
-                           FHandle->AttachedControls().end())
-      return false;
-  return true;
+  return DesignOnSelection(*FHandle, SurfacePoint, Picked);
 }
 
 bool TLayoutEditor::OnCoarseSquare(TPoint SurfacePoint) const {
   return FHandle->Parent() && FHandle->Visible() && FHandle->CoarseTargetDistance(Local(SurfacePoint, *FHandle));
 }
 
-bool TLayoutEditor::IsContainerArea(const TControl* Picked) const {
-  if (Picked == FForm) return true;
-  const auto* W = dynamic_cast<const TWinControl*>(Picked);
-  if (!W) return false;
-  for (int I = 0; I < W->ControlCount(); ++I)
-    if (W->Controls(I) != FHandle) return true;
-  return false;
-}
+bool TLayoutEditor::IsContainerArea(const TControl* Picked) const { return DesignContainerArea(*FForm, *FHandle, Picked); }
 
 void TLayoutEditor::Press(const tk::TInputEvent& Event, TControl* Picked) {
   const TPoint P{Event.X, Event.Y};
@@ -599,27 +510,7 @@ void TLayoutEditor::Release(const tk::TInputEvent& Event) {
 // Picking and selecting
 
 TControl* TLayoutEditor::ControlAt(TPoint FormPoint) const {
-  TWinControl* Container = FForm;
-  if (!tk::PtInRect(Container->ClientRect(), FormPoint)) return nullptr;
-  for (;;) {
-    const TPoint L = Local(FormPoint, *Container);
-    TControl* Hit = nullptr;
-    // Back to front: the frontmost visible child under the point wins.
-    for (int I = Container->ControlCount() - 1; I >= 0; --I) {
-      TControl* C = Container->Controls(I);
-      if (C == FHandle || tk::InheritsFrom<TStretchHandle>(C) || !C->Visible()) continue;
-      if (tk::PtInRect(C->BoundsRect(), L)) {
-        Hit = C;
-        break;
-      }
-    }
-    if (!Hit) return Container;
-    if (WithinExempt(Hit)) return nullptr;
-    auto* W = dynamic_cast<TWinControl*>(Hit);
-    if (!W) return Hit;
-    if (!tk::PtInRect(W->ClientRect(), Local(FormPoint, *W))) return W;  // on its frame
-    Container = W;
-  }
+  return DesignControlAt(*FForm, FormPoint, [this](const TControl* C) { return WithinExempt(C); });
 }
 
 std::vector<TControl*> TLayoutEditor::Selectable(const TWinControl* Container) const {
@@ -640,21 +531,7 @@ void TLayoutEditor::SelectAllIn(TWinControl* Container) {
 TControl* TLayoutEditor::NextControl(const TControl* From, bool Backward) const {
   const TWinControl* Parent = From ? From->Parent() : FForm;
   if (!Parent) return nullptr;
-  // Tab order first; controls without one (labels, shapes) after them as created. The
-  // keys are worked out once each, not once per comparison.
-  std::vector<std::pair<unsigned, TControl*>> Order;
-  for (TControl* C : Selectable(Parent)) {
-    if (!C->Visible()) continue;
-    const auto* W = dynamic_cast<const TWinControl*>(C);
-    Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
-  }
-  std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-  if (Order.empty()) return nullptr;
-  const auto It = std::find_if(Order.begin(), Order.end(), [From](const auto& E) { return E.second == From; });
-  const std::size_t N = Order.size();
-  if (It == Order.end()) return Backward ? Order.back().second : Order.front().second;
-  const auto I = static_cast<std::size_t>(It - Order.begin());
-  return Order[Backward ? (I + N - 1) % N : (I + 1) % N].second;
+  return FEdit->NextOf(*Parent, From, Backward, [this](const TControl* C) { return WithinExempt(C); });
 }
 
 void TLayoutEditor::SelectNext(bool Backward) {
@@ -710,9 +587,7 @@ void TLayoutEditor::SetDropIntoContainers(bool Value) {
 
 tk::TWinControl* TLayoutEditor::DropTarget() const { return FHandle ? FHandle->DropTarget() : nullptr; }
 
-TRect TLayoutEditor::DropHighlight() const {
-  return FDropFigure && FDropFigure->Shown() ? FDropFigure->Rect() : TRect{};
-}
+TRect TLayoutEditor::DropHighlight() const { return FDrop->Highlight(); }
 
 void TLayoutEditor::TrackDrop(TPoint SurfacePoint) {
   if (!FHandle) return;
@@ -723,28 +598,10 @@ void TLayoutEditor::TrackDrop(TPoint SurfacePoint) {
     Target = dynamic_cast<TWinControl*>(ControlAt(SurfacePoint));
     if (Target && WithinExempt(Target)) Target = nullptr;
   }
-  // The handle refuses what would not do: its own parent, the selection and what lies
-  // inside it, a control that takes no children.
-  if (!FHandle->SetDropTarget(Target)) Target = nullptr;
-  if (!Target) {
-    if (FDropFigure) FDropFigure->Erase();
-    return;
-  }
-  const TPoint O = Target->ClientToScreen({0, 0});
-  const TRect R{O.X, O.Y, ClampToInt(std::int64_t{O.X} + Target->ClientWidth()),
-                ClampToInt(std::int64_t{O.Y} + Target->ClientHeight())};
-  if (!FDropFigure) FDropFigure = std::make_unique<TBandFigure>(2);
-  if (FDropFigure->Shown() && FDropFigure->Rect() == R) return;
-  // Damage left by a burst of input is painted before the outline goes on, as for the
-  // band.
-  if (!FDropFigure->Shown()) tk::WindowSystem().PaintDamage();
-  FDropFigure->Show(R);
+  FDrop->Track(*FHandle, Target);
 }
 
-void TLayoutEditor::EndDrop() {
-  if (FDropFigure) FDropFigure->Erase();
-  if (FHandle && FHandle->Dragging()) FHandle->SetDropTarget(nullptr);
-}
+void TLayoutEditor::EndDrop() { FDrop->End(FHandle); }
 
 // ---------------------------------------------------------------------------------
 // Keys
@@ -809,7 +666,7 @@ void TLayoutEditor::MenuPopup() {
   for (tk::TMenuItem* Item : {FFrontItem, FBackItem})
     if (Item) Item->SetEnabled(CanRestack);
   FEdit->CheckToggles(FSnapItem, FShowSizeItem);
-  if (FResetItem) FResetItem->SetEnabled(FInitial.has_value());
+  if (FResetItem) FResetItem->SetEnabled(FArrangement->Captured());
 }
 
 tk::TMenuItem& TLayoutEditor::ArrangeItem(TArrangeCommand Command) const {
@@ -829,106 +686,19 @@ void TLayoutEditor::Restack(bool ToFront) {
   Settle();
 }
 
-void TLayoutEditor::CaptureInitial() {
-  if (FInitial) return;
-  try {
-    FInitial = tk::SaveArrangement(*FForm);
-  } catch (const tk::Exception&) {
-    // A form without a name has no arrangement to go back to: Reset stays off.
-  }
-}
-
 bool TLayoutEditor::ResetLayout() {
-  if (!FInitial || !FHandle) return false;
   const std::weak_ptr<void> Alive = AliveToken();
-  CancelBand();
-  FHandle->CancelDrag();
-  std::vector<TControl*> Named;
-  CollectNamed(*FForm, Named);
-  std::vector<TBoundsChange> Changes;
-  Changes.reserve(Named.size());
-  for (TControl* C : Named) Changes.push_back({C, {C->Left(), C->Top(), C->Width(), C->Height()}, {}});
-  std::vector<std::weak_ptr<void>> Tokens;
-  for (TControl* C : Named) Tokens.push_back(C->AliveToken());
-  // A control dropped into another container goes back to its first one: where each
-  // stood and in what order, so that undoing the reset moves it back again.
-  struct TWas {
-    TWinControl* Parent;
-    std::weak_ptr<void> ParentAlive;
-  };
-  std::vector<TWas> Was;
-  Was.reserve(Named.size());
-  std::vector<std::pair<TWinControl*, TLiveControls>> Orders;
-  for (TControl* C : Named) {
-    TWinControl* P = C->Parent();
-    Was.push_back({P, P->AliveToken()});
-    if (std::none_of(Orders.begin(), Orders.end(), [P](const auto& O) { return O.first == P; })) {
-      Orders.emplace_back(P, TLiveControls());
-      for (int I = 0; I < P->ControlCount(); ++I)
-        Orders.back().second.emplace_back(P->Controls(I), P->Controls(I)->AliveToken());
-    }
-  }
-  ClearSelection();
-  if (Alive.expired()) return false;
-  const THandleHistory::TSnapshot Before = THandleHistory::Snapshot(*FForm);
-  tk::ApplyArrangement(*FForm, *FInitial);
-  if (Alive.expired()) return true;
-  // One step of the history: the controls that changed parents, then from the snapshot
-  // the bounds and stacking order of those that stayed.
-  struct TMove {
-    TWinControl* From;
-    TWinControl* To;
-    std::vector<TBoundsChange> Moved;
-  };
-  std::vector<TEditController::TParentMove> Moves;
-  for (std::size_t I = 0; I < Changes.size(); ++I) {
-    if (Tokens[I].expired()) continue;
-    TBoundsChange Change = Changes[I];
-    const TControl* C = Change.Control;
-    Change.After = {C->Left(), C->Top(), C->Width(), C->Height()};
-    if (C->Parent() != Was[I].Parent) {
-      if (Was[I].ParentAlive.expired() || !C->Parent()) continue;
-      TWinControl* To = C->Parent();
-      auto It = std::find_if(Moves.begin(), Moves.end(),
-                             [&](const auto& M) { return M.From == Was[I].Parent && M.To == To; });
-      if (It == Moves.end()) It = Moves.insert(Moves.end(), {Was[I].Parent, To, {}, {}, {}});
-      It->Moved.push_back(Change);
-    }
-  }
-  for (auto& M : Moves) {
-    for (const auto& [P, Order] : Orders)
-      if (P == M.From)
-        for (const auto& [C, CAlive] : Order)
-          if (!CAlive.expired()) M.OldOrder.push_back(C);
-    for (int I = 0; I < M.To->ControlCount(); ++I) M.NewOrder.push_back(M.To->Controls(I));
-  }
-  FEdit->RecordChange(Before, Moves);
-  Settle();
+  if (!FHandle || !FArrangement->Reset()) return false;
+  if (!Alive.expired()) Settle();
   return true;
 }
 
-void TLayoutEditor::SaveTo(const std::string& Path) const { tk::SaveTextFile(Path, tk::SaveArrangement(*FForm)); }
+void TLayoutEditor::SaveTo(const std::string& Path) const { FArrangement->SaveTo(Path); }
 
 bool TLayoutEditor::LoadFrom(const std::string& Path, tk::TArrangementResult* Report) {
-  const std::optional<std::string> Text = tk::LoadTextFile(Path);
-  if (!Text) return false;
-  // What Reset goes back to is the form as built, not as loaded.
-  CaptureInitial();
-  CancelBand();
   const std::weak_ptr<void> Alive = AliveToken();
-  ClearSelection();
-  if (Alive.expired()) return false;  // a focus handler ended the editor
-  try {
-    tk::TArrangementResult Result = tk::ApplyArrangement(*FForm, *Text);
-    if (Report) *Report = std::move(Result);
-  } catch (const tk::ELayoutError& E) {
-    throw tk::ELayoutError(Path, E);
-  }
-  if (Alive.expired()) return true;  // a control's own code ended the form
-  // Positions from before the load mean nothing now.
-  if (FHistory) FHistory->Clear();
-  FEdit->NoteLayoutChanged();
-  Settle();
+  if (!FArrangement->LoadFrom(Path, Report)) return false;
+  if (!Alive.expired()) Settle();
   return true;
 }
 

@@ -159,7 +159,6 @@ class TLayoutEditor : public tk::TComponent,
   std::optional<tk::TCursor> FilterCursor(tk::TPoint SurfacePoint) const override;
   // The design surface.
   void PaintLayer(tk::TWinControl& Window, tk::TCanvas& Canvas) override;
-  bool IsDesignContainer(const tk::TWinControl& Window) const;
   void ShowSurface(bool On);
   // The handle's grid, shown by the design surface.
   void BoundsChanged(TStretchHandle& Sender, const std::vector<TBoundsChange>& Changes) override;
@@ -199,13 +198,10 @@ class TLayoutEditor : public tk::TComponent,
   void MenuPopup();
   void Arrange(TArrangeCommand Command);
   void Restack(bool ToFront);
-  void CaptureInitial();
   // Raises the events owed since the last call; false when a handler destroyed us.
   bool Settle();
   void Install(bool On);
   bool WithinExempt(const tk::TControl* Control) const;
-
-  class TBandFigure;
 
   tk::TForm* FForm = nullptr;
   bool FActive = false;
@@ -229,10 +225,10 @@ class TLayoutEditor : public tk::TComponent,
   std::vector<tk::TMenuItem*> FArrangeItems;
   std::vector<tk::TControl*> FExempt;
   bool FDropIntoContainers = true;
-  std::unique_ptr<TBandFigure> FDropFigure;
+  std::unique_ptr<TDropTracker> FDrop;
+  std::unique_ptr<TEditorArrangement> FArrangement;
   tk::TWinControl* FFocusBefore = nullptr;
   std::weak_ptr<void> FFocusBeforeAlive;
-  std::optional<std::string> FInitial;
   bool FShowGrid = true;
   // The form carries our layer (it carries at most one, and may carry a host's).
   bool FSurfaceShown = false;

@@ -22,19 +22,6 @@ TRect RectFrom64(std::int64_t L, std::int64_t T, std::int64_t R, std::int64_t B)
   return {ClampToInt(L), ClampToInt(T), ClampToInt(R), ClampToInt(B)};
 }
 
-// Ends the screen device context's loan however the drawing goes.
-class TScreenDC {
- public:
-  TScreenDC() : FDC(tk::GetDC(tk::NullWindow)) {}
-  ~TScreenDC() { tk::ReleaseDC(tk::NullWindow, FDC); }
-  TScreenDC(const TScreenDC&) = delete;
-  TScreenDC& operator=(const TScreenDC&) = delete;
-  tk::HDC Get() const { return FDC; }
-
- private:
-  tk::HDC FDC;
-};
-
 }  // namespace
 
 THandleGhost::~THandleGhost() { Erase(); }
@@ -73,43 +60,19 @@ void THandleGhost::Show(const tk::TWinControl& Parent, const TControlBounds& B,
     }
   }
   if (Readout) RenderReadout(B);
-  FShown = true;
-  WS->AddInvertedFigure(this);
-  FRegistered = true;
   // During a paint the figures are off the screen; this one comes on with them.
-  if (WS->FiguresWithdrawn()) return;
-  Invert();
-  FOnScreen = true;
+  Put();
 }
 
 void THandleGhost::Erase() {
-  if (FOnScreen) Invert();
-  FOnScreen = false;
-  if (FRegistered) {
-    if (tk::TWindowSystem* WS = tk::CurrentWindowSystem()) WS->RemoveInvertedFigure(this);
-    FRegistered = false;
-  }
-  FShown = false;
+  TScreenFigure::Erase();
   FBounds = {};
   FFrame = {};
   FGuides.clear();
   FReadoutShown = false;
 }
 
-void THandleGhost::Withdraw() {
-  if (!FOnScreen) return;
-  Invert();
-  FOnScreen = false;
-}
-
-void THandleGhost::Restore() {
-  if (!FShown || FOnScreen) return;
-  Invert();
-  FOnScreen = true;
-}
-
 void THandleGhost::Invert() const {
-  if (!tk::CurrentWindowSystem()) return;
   TScreenDC DC;
   tk::DrawFocusRect(DC.Get(), FFrame);
   for (const TRect& G : FGuides) tk::DrawFocusRect(DC.Get(), G);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "handles/geometry/HandleGeometry.h"
+#include "handles/handle/InvertedFigure.h"
 #include "toolkit/core/Geometry.h"
 #include "toolkit/gfx/Graphics.h"
-#include "toolkit/window/WindowSystem.h"
 
 namespace tk {
 class TWinControl;
@@ -17,11 +17,11 @@ class TWinControl;
 
 namespace handles {
 
-class THandleGhost final : public tk::TInvertedFigure {
+class THandleGhost final : public TScreenFigure {
  public:
   THandleGhost() = default;
   // A ghost never outlives its drawing: gone, it has left the screen.
-  ~THandleGhost();
+  ~THandleGhost() override;
   THandleGhost(const THandleGhost&) = delete;
   THandleGhost& operator=(const THandleGhost&) = delete;
 
@@ -34,7 +34,6 @@ class THandleGhost final : public tk::TInvertedFigure {
   // Takes everything off the screen; harmless when nothing is shown.
   void Erase();
 
-  bool Shown() const { return FShown; }
   // The handle bounds shown; all zero when nothing is.
   const TControlBounds& Bounds() const { return FBounds; }
   // Where the frame, the guides and the readout stand on the screen (screen
@@ -47,15 +46,9 @@ class THandleGhost final : public tk::TInvertedFigure {
   static tk::TRect FrameFor(const tk::TWinControl& Parent, const TControlBounds& B);
 
  private:
-  void Withdraw() override;
-  void Restore() override;
-  // Inverts the whole picture: drawn when off the screen, taken off when on it.
-  void Invert() const;
+  void Invert() const override;
   void RenderReadout(const TControlBounds& B);
 
-  bool FShown = false;     // a picture is held
-  bool FOnScreen = false;  // and its pixels are inverted now
-  bool FRegistered = false;
   TControlBounds FBounds;
   tk::TRect FFrame;
   std::vector<tk::TRect> FGuides;
