@@ -16,6 +16,19 @@
 namespace tk::test {
 namespace {
 
+// A 400 x 300 form with one panel at odd logical edges (101, 77, 89 x 41), framed by a
+// stretch handle: its squares and ghost land between device pixels at most scales.
+handles::TStretchHandle* FramedPanel(TForm& Form) {
+  Form.SetClientSize(400, 300);
+  auto* Target = new TPanel(&Form);
+  Target->SetParent(&Form);
+  Target->SetBounds(101, 77, 89, 41);
+  auto* Handle = new handles::TStretchHandle(&Form);
+  Handle->SetParent(&Form);
+  Handle->AttachControl(Target);
+  return Handle;
+}
+
 constexpr double Scales[] = {1, 1.25, 1.5, 1.75, 2, 3};
 
 TEST(ScaleMapping, EdgesAreMonotonicAndPixelsMapBackExactly) {
@@ -149,13 +162,8 @@ TEST(ScaleScreen, EveryGrabSquareIsHitOnTheDevicePixelsItIsDrawnOn) {
     SCOPED_TRACE(S);
     TTestScreen Screen(S);
     auto& Form = Screen.CreateForm<TForm>();
-    Form.SetClientSize(400, 300);
-    auto* Target = new TPanel(&Form);
-    Target->SetParent(&Form);
-    Target->SetBounds(101, 77, 89, 41);
-    auto* Handle = new handles::TStretchHandle(&Form);
-    Handle->SetParent(&Form);
-    Handle->AttachControl(Target);
+    auto* Handle = FramedPanel(Form);
+    const TControl* Target = Handle->AttachedControls().front();
     Screen.Process();
     // The squares, 5 across, lie in the corners and the middles of the sides of a frame
     // 2 pixels outside the control.
@@ -258,13 +266,8 @@ TEST(ScaleScreen, TheInvertedGhostRestoresEveryDevicePixel) {
     SCOPED_TRACE(S);
     TTestScreen Screen(S);
     auto& Form = Screen.CreateForm<TForm>();
-    Form.SetClientSize(400, 300);
-    auto* Target = new TPanel(&Form);
-    Target->SetParent(&Form);
-    Target->SetBounds(101, 77, 89, 41);
-    auto* Handle = new handles::TStretchHandle(&Form);
-    Handle->SetParent(&Form);
-    Handle->AttachControl(Target);
+    auto* Handle = FramedPanel(Form);
+    const TControl* Target = Handle->AttachedControls().front();
     Screen.Process();
     const auto Before = Screen.Snapshot();
     Screen.PressAt(140, 95);
