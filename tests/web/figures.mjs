@@ -1,8 +1,9 @@
 // Figures of the demo in the browser, each against its goal where it has one:
-//   - bundle size: Project1.wasm, Project1.js and the two faces, raw and gzip (.wasm goal
-//     < 1.5 MB raw);
-//   - navigation to the first frame on the canvas (goal 300 ms; median of RUNS loads),
-//     and the part of it from the program's start (code compiled, faces fetched) on;
+//   - bundle size: Project1.wasm, Project1.js and the faces, raw and gzip (.wasm goal
+//     at most 450 KiB raw);
+//   - navigation to the first frame on the canvas against the floor page's, cold and
+//     warm, as ratios of the medians of RUNS alternating rounds (at least 7; goals 2 and
+//     1.5), and the cold load's timeline;
 //   - handling one pointer move during a drag of Label1 (dispatch, paint, upload);
 //   - the WebAssembly heap (linear memory) after the drag;
 //   - script time over 5 s idle (goal 0 ms), from the browser's own counters.
@@ -13,10 +14,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {launchBrowser, serve, settle} from './harness.mjs';
 
-const args = {runs: '5'};
+const args = {runs: '7'};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!args.bundle) throw new Error('missing --bundle');
-const runs = Math.max(1, Number(args.runs));
+const runs = Math.max(7, Number(args.runs));
 const median = xs => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 const kb = n => (n / 1024).toFixed(1) + ' KiB';
 let missed = 0;
@@ -26,30 +27,72 @@ function figure(name, value, goal, ok) {
 }
 
 // The faces are fetched beside the code before the program starts: part of the download.
-for (const file of ['Project1.wasm', 'Project1.js', 'DejaVuSans.ttf', 'LiberationSans-Regular.ttf']) {
+const faces = fs.readdirSync(args.bundle).filter(f => f.endsWith('.ttf')).sort();
+for (const file of ['Project1.wasm', 'Project1.js', ...faces]) {
   const data = fs.readFileSync(path.join(args.bundle, file));
   const gz = zlib.gzipSync(data, {level: 9}).length;
   const raw = data.length;
-  figure(`${file} size`, `${kb(raw)} raw, ${kb(gz)} gzip`, file.endsWith('.wasm') ? 'under 1.5 MB raw' : '',
-         raw < 1.5e6);
+  figure(`${file} size`, `${kb(raw)} raw, ${kb(gz)} gzip`, file.endsWith('.wasm') ? 'at most 450 KiB raw' : '',
+         raw <= 450 * 1024);
 }
 
-const server = await serve(args.bundle);
+// The first frame as a user meets it, against the floor page (bench/floor/floor.html:
+// one canvas of the form's size filled by a short script) on the same server: both
+// pages alternate, which one goes first alternating too, so a busy machine's drift
+// falls on both. Cold: the browser's cache is off for the load (nothing fetched or
+// compiled before is used). Warm: a second load of the same page with the cache on (the
+// code and the faces from the HTTP cache, compiled code from the code cache); the
+// server lets the browser keep what it fetched, as a configured static server would.
+const floorPage = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'bench', 'floor', 'floor.html');
+const server = await serve(args.bundle, {}, {beside: {'floor.html': floorPage}, maxAge: 3600});
 const browser = await launchBrowser();
 try {
-  const firsts = [], starts = [];
-  for (let i = 0; i < runs; ++i) {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.goto(server.url, {waitUntil: 'load'});
+  const pages = {program: server.url, floor: server.url + 'floor.html'};
+  // One load in a fresh tab: navigation start to the first frame put on the canvas, and
+  // for the program the moments on the way there.
+  async function load(url, cached) {
+    const page = await browser.newPage();
+    await page.setCacheEnabled(cached);
+    await page.goto(url, {waitUntil: 'load'});
     await page.waitForFunction(() => window.tkFirstFrame > 0, {timeout: 15000});
-    firsts.push(await page.evaluate(() => window.tkFirstFrame));
-    starts.push(await page.evaluate(() => window.tkFirstFrame - window.tkProgramStart));
-    await context.close();
+    const times = await page.evaluate(() => {
+      const t = {first: window.tkFirstFrame, start: window.tkProgramStart};
+      for (const e of performance.getEntriesByType('resource')) t[e.name.replace(/.*\//, '')] = e.responseEnd;
+      for (const e of performance.getEntriesByType('mark')) t[e.name] = e.startTime;
+      return t;
+    });
+    await page.close();
+    return times;
   }
-  figure('navigation to first frame', `${median(firsts).toFixed(1)} ms median of ${runs} (` +
-         firsts.map(t => t.toFixed(0)).join(', ') + ')', '300 ms', median(firsts) <= 300);
-  figure('  of which the program, from its start to the first frame', `${median(starts).toFixed(1)} ms median`);
+  // What the first loads of a fresh browser cost (its own start-up) is neither page's.
+  for (const url of Object.values(pages)) { await load(url, true); await load(url, true); }
+  const cold = {program: [], floor: []}, warm = {program: [], floor: []}, timelines = [];
+  for (let i = 0; i < runs; ++i) {
+    const order = i % 2 === 0 ? ['program', 'floor'] : ['floor', 'program'];
+    for (const which of order) {
+      const times = await load(pages[which], false);
+      cold[which].push(times.first);
+      if (which === 'program') timelines.push(times);
+    }
+    for (const which of order) warm[which].push((await load(pages[which], true)).first);
+  }
+  const list = xs => xs.map(t => t.toFixed(0)).join(', ');
+  for (const [name, set, goal] of [['cold', cold, 2], ['warm', warm, 1.5]]) {
+    const ratio = median(set.program) / median(set.floor);
+    figure(`first frame, ${name}`, `${median(set.program).toFixed(1)} ms against the floor page's ${
+           median(set.floor).toFixed(1)} ms, ratio ${ratio.toFixed(2)} (medians of ${runs} alternating rounds; ` +
+           `page ${list(set.program)}; floor ${list(set.floor)})`, `ratio at most ${goal}`, ratio <= goal);
+  }
+  // The cold program's way to its first frame, each moment a median from navigation.
+  const moment = key => {
+    const xs = timelines.map(t => t[key]).filter(x => x > 0);
+    return xs.length ? median(xs).toFixed(1) + ' ms' : 'not seen';
+  };
+  console.log(`  cold timeline (medians from navigation): Project1.js ${moment('Project1.js')}, ` +
+              `faces ${faces.map(moment).join(' and ')}, ` +
+              `Project1.wasm ${moment('Project1.wasm')} downloaded; code compiled ${moment('tk-code-compiled')}, ` +
+              `instantiated ${moment('tk-code-instantiated')}; program started ${moment('start')}; ` +
+              `first frame ${moment('first')}`);
 
   const page = await browser.newPage();
   await page.goto(server.url, {waitUntil: 'load'});

@@ -10,24 +10,30 @@ import puppeteer from 'puppeteer-core';
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.ttf': 'font/ttf'};
 
 // Serves DIR on a free port of 127.0.0.1; resolves to {url, close}. Replace maps a file
-// name to the bytes served instead of the file's, or to null for a 404.
-export function serve(dir, replace = {}) {
+// name to the bytes served instead of the file's, or to null for a 404. Options: beside
+// maps a file name to a file outside DIR served as if it lay there; maxAge lets the
+// browser keep what it fetched that many seconds, as a static server configured for its
+// users would (by default nothing is kept, so every load is a first one).
+export function serve(dir, replace = {}, {beside = {}, maxAge = 0} = {}) {
   const root = path.resolve(dir);
+  const caching = maxAge > 0 ? `public, max-age=${maxAge}` : 'no-store';
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html');
-    const file = path.join(root, path.normalize(name));
+    const file = path.basename(name) in beside ? path.resolve(beside[path.basename(name)])
+                                               : path.join(root, path.normalize(name));
     if (path.basename(file) in replace) {
       const body = replace[path.basename(file)];
       if (body === null) res.writeHead(404).end();
       else res.writeHead(200, {'Content-Type': 'application/octet-stream', 'Cache-Control': 'no-store'}).end(body);
       return;
     }
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const inside = file.startsWith(root + path.sep) || Object.values(beside).some(b => path.resolve(b) === file);
+    if (!inside || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }
     res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                        'Cache-Control': 'no-store'});
+                        'Cache-Control': caching});
     fs.createReadStream(file).pipe(res);
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({

@@ -317,6 +317,13 @@ try {
   const idle = await page.evaluate(() => window.tkFrames);
   await new Promise(r => setTimeout(r, 300));
   check(await page.evaluate(() => window.tkFrames) === idle, 'nothing is drawn while nothing happens');
+  // Everything drawn so far (the form, its menus and submenus, the size readout) comes
+  // from the cut faces: a character they lack would have fetched a whole face.
+  const fetchedFaces = () => page.evaluate(() => performance.getEntriesByType('resource')
+    .map(e => e.name.replace(/.*\//, '')).filter(n => n.endsWith('.ttf')).sort().join(' '));
+  check(await fetchedFaces() === 'FormSans.ttf FormSansMetric.ttf',
+        "the form, every menu and the readout draw with the cut faces alone: no whole face was fetched",
+        await fetchedFaces());
 
   // Quit: the button's client centre.
   await page.mouse.move(ox + qx + (qw >> 1), oy + qy + (qh >> 1));
@@ -351,15 +358,15 @@ try {
   // The code and the faces are files of their own: one that does not arrive, or arrives
   // cut short or as something else, ends the start with the reason on the page and
   // nothing drawn.
-  const face = fs.readFileSync(path.join(args.bundle, 'DejaVuSans.ttf'));
+  const face = fs.readFileSync(path.join(args.bundle, 'FormSans.ttf'));
   const faultyFiles = [
     ['Project1.wasm', null, /^The program failed: the program's code could not be loaded \(HTTP 404\)/],
     ['Project1.wasm', Buffer.from('\0asm garbage'), /^The program failed: the program's code could not be loaded/],
-    ['DejaVuSans.ttf', null, /^The program failed: the font DejaVuSans\.ttf could not be fetched \(HTTP 404\)/],
-    ['LiberationSans-Regular.ttf', null, /^The program failed: the font LiberationSans-Regular\.ttf could not be fetched/],
+    ['FormSans.ttf', null, /^The program failed: the font FormSans\.ttf could not be fetched \(HTTP 404\)/],
+    ['FormSansMetric.ttf', null, /^The program failed: the font FormSansMetric\.ttf could not be fetched/],
     // The font's own fault, not a value of the layout that happened to need it first.
-    ['DejaVuSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: The font DejaVuSans\.ttf is damaged$/],
-    ['DejaVuSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: The font DejaVuSans\.ttf is damaged$/],
+    ['FormSans.ttf', face.subarray(0, face.length >> 1), /^The program failed to start: The font FormSans\.ttf is damaged$/],
+    ['FormSans.ttf', Buffer.from('<html>Not here</html>'), /^The program failed to start: The font FormSans\.ttf is damaged$/],
   ];
   for (const [file, body, want] of faultyFiles) {
     const faulty = await serve(args.bundle, {[file]: body});
@@ -375,6 +382,47 @@ try {
     await failing.close();
     faulty.close();
   }
+
+  // A character the cut faces lack, typed into the memo (which has the focus at the
+  // start), fetches the whole face and is drawn from it: the picture then differs from
+  // the same text with a character no face has, which stays the missing-glyph box. A
+  // whole face that cannot be had (here, a damaged one) leaves the box and the program.
+  const typeInto = async (url, text) => {
+    const typing = await browser.newPage();
+    const typingErrors = [];
+    typing.on('pageerror', e => typingErrors.push(String(e)));
+    await typing.goto(url, {waitUntil: 'load'});
+    await typing.waitForFunction(() => window.tkFrames > 0, {timeout: 15000});
+    await settle(typing);
+    await typing.evaluate(t => {
+      const c = document.getElementById('form1');
+      for (const ch of t) c.dispatchEvent(new KeyboardEvent('keydown', {key: ch, bubbles: true, cancelable: true}));
+    }, text);
+    await settle(typing);
+    await typing.waitForFunction(() => performance.getEntriesByType('resource').some(e => /DejaVuSans\.ttf$/.test(e.name)),
+                                 {timeout: 5000}).catch(() => {});
+    await new Promise(r => setTimeout(r, 200));
+    await settle(typing);
+    const result = {pixels: await readCanvas(typing), errors: typingErrors,
+                    status: await typing.evaluate(() => document.getElementById('status').textContent),
+                    faces: await typing.evaluate(() => performance.getEntriesByType('resource')
+                      .map(e => e.name.replace(/.*\//, '')).filter(n => n.endsWith('.ttf')).sort().join(' '))};
+    await typing.close();
+    return result;
+  };
+  const cyrillic = await typeInto(server.url, '\u0416\u0416\u0416');
+  const noGlyph = await typeInto(server.url, '\u{10FFFD}\u{10FFFD}\u{10FFFD}');
+  const boxes = compare(cyrillic.pixels, noGlyph.pixels, []);
+  check(/DejaVuSans\.ttf/.test(cyrillic.faces) && boxes.all > 0 && cyrillic.errors.length === 0,
+        'a typed character the cut faces lack fetches the whole face and is drawn from it, not as a box',
+        `${cyrillic.faces}; ${boxes.all} pixels differ from missing-glyph boxes`);
+  const brokenWhole = await serve(args.bundle, {'DejaVuSans.ttf': Buffer.from('<html>Not here</html>')});
+  const withoutWhole = await typeInto(brokenWhole.url, '\u0416\u0416\u0416');
+  brokenWhole.close();
+  check(compare(withoutWhole.pixels, noGlyph.pixels, []).all === 0 && withoutWhole.status === '' &&
+        withoutWhole.errors.length === 0,
+        'a damaged whole face leaves the missing-glyph boxes and the program running',
+        JSON.stringify([withoutWhole.status, withoutWhole.errors]));
 
   // A server that does not call the code application/wasm: the page compiles it whole.
   const untyped = await serve(args.bundle, {'Project1.wasm': fs.readFileSync(path.join(args.bundle, 'Project1.wasm'))});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/gfx/DragCursor.h"
+#include "toolkit/gfx/Graphics.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -311,6 +312,15 @@ EMSCRIPTEN_KEEPALIVE void tk_web_pixel_ratio(int Thousandths) {
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pagehide() {
   if (tk::Instance != nullptr && tk::Instance->OnPageHide) tk::Instance->OnPageHide();
+}
+
+// A whole face the text asked for has arrived (BundledFonts.cpp): what was drawn with
+// missing-glyph boxes meanwhile is drawn again.
+EMSCRIPTEN_KEEPALIVE void tk_web_face_arrived() {
+  if (tk::Instance == nullptr) return;
+  if (tk::TWindowSystem* WS = tk::CurrentWindowSystem())
+    WS->Invalidate(tk::TRect{0, 0, tk::MaxSurfaceSide, tk::MaxSurfaceSide});
+  tk::Instance->Pump();
 }
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pump() {

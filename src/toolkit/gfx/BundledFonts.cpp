@@ -2,6 +2,13 @@
 // Liberation Sans where a font asks for Arial), shipped as files beside the program and
 // rasterised by stb_truetype. Other families fall back to DejaVu Sans; bold and oblique
 // are synthesised.
+//
+// The program starts with small cuts of the two faces (FormSans.ttf, FormSansMetric.ttf:
+// the characters of the form, its menus and messages and of Western European typing,
+// renamed as the faces' licences ask; scripts/lib/subset_face.py). A character outside
+// the cut asks for the whole face (the original file), which the page fetches then;
+// until it is there such a character shows the missing-glyph box, and its arrival
+// repaints the window. Glyphs from the whole face carry WholeFaceGlyph in their index.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>
@@ -9,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +36,10 @@ EM_JS(void, tk_face_take, (const char* File, unsigned char* Out), {
   var name = UTF8ToString(File);
   HEAPU8.set(Module['tkFaces'][name], Out);
   delete Module['tkFaces'][name];
+});
+// Starts fetching a face the page did not load at the start (once; index.html).
+EM_JS(void, tk_face_request, (const char* File), {
+  if (Module['tkRequestFace']) Module['tkRequestFace'](UTF8ToString(File));
 });
 #else
 #include <fstream>
@@ -81,9 +93,38 @@ bool WholeFace(const std::vector<unsigned char>& Bytes) {
   return true;
 }
 
+// The whole face behind a cut one, when it is there: null while the page still fetches
+// it (asked for once), and for good when it cannot be had or read.
+struct TWholeFace {
+  std::vector<unsigned char> Bytes;
+  stbtt_fontinfo Info{};
+};
+
+std::unique_ptr<TWholeFace> LoadWholeFace(const char* File, bool& Asked) {
+#ifdef __EMSCRIPTEN__
+  if (tk_face_size(File) < 0) {
+    if (!Asked) tk_face_request(File);
+    Asked = true;
+    return nullptr;
+  }
+#endif
+  Asked = true;
+  auto Whole = std::make_unique<TWholeFace>();
+  try {
+    Whole->Bytes = ReadFace(File);
+  } catch (const EFontError&) {
+    return nullptr;
+  }
+  if (!WholeFace(Whole->Bytes) || stbtt_InitFont(&Whole->Info, Whole->Bytes.data(), 0) == 0) return nullptr;
+  return Whole;
+}
+
+constexpr std::uint32_t WholeFaceGlyph = 1u << 24;  // above any glyph index of a face
+
 class TStbFace : public TFontFace {
  public:
-  explicit TStbFace(const char* File) : FBytes(ReadFace(File)), FData(FBytes.data()), FSize(FBytes.size()) {
+  TStbFace(const char* File, const char* WholeFile)
+      : FBytes(ReadFace(File)), FData(FBytes.data()), FSize(FBytes.size()), FWholeFile(WholeFile) {
     if (!WholeFace(FBytes) || stbtt_InitFont(&FInfo, FData, 0) == 0)
       throw EFontError(std::string("The font ") + File + " is damaged");
     const unsigned char* Data = FData;
@@ -101,25 +142,43 @@ class TStbFace : public TFontFace {
   const TFaceDesign& Design() const override { return FDesign; }
 
   std::uint32_t GlyphIndex(char32_t CodePoint) override {
-    return static_cast<std::uint32_t>(stbtt_FindGlyphIndex(&FInfo, static_cast<int>(CodePoint)));
+    const int Cp = static_cast<int>(CodePoint);
+    const int Index = stbtt_FindGlyphIndex(&FInfo, Cp);
+    if (Index != 0 || FWholeFile == nullptr || Cp < 0x20 || Cp > 0x10FFFF) return static_cast<std::uint32_t>(Index);
+    if (!FWhole && !FWholeGone) {
+      FWhole = LoadWholeFace(FWholeFile, FWholeAsked);
+      // In the browser the page fetches it now; elsewhere a failure is final.
+#ifdef __EMSCRIPTEN__
+      FWholeGone = !FWhole && FWholeAsked && tk_face_size(FWholeFile) >= 0;
+#else
+      FWholeGone = !FWhole;
+#endif
+    }
+    if (!FWhole) return 0;
+    const int Whole = stbtt_FindGlyphIndex(&FWhole->Info, Cp);
+    return Whole == 0 ? 0 : WholeFaceGlyph | static_cast<std::uint32_t>(Whole);
   }
 
   TGlyphImage RenderGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) override {
     TGlyphImage G;
-    const int Glyph = static_cast<int>(Index);
-    const float Scale = stbtt_ScaleForMappingEmToPixels(&FInfo, static_cast<float>(PixelSize));
+    // Glyphs of the whole face are drawn from it with the cut face's scale: both have
+    // the same units per em.
+    const bool FromWhole = (Index & WholeFaceGlyph) != 0 && FWhole;
+    stbtt_fontinfo* Info = FromWhole ? &FWhole->Info : &FInfo;
+    const int Glyph = static_cast<int>(Index & ~WholeFaceGlyph);
+    const float Scale = stbtt_ScaleForMappingEmToPixels(Info, static_cast<float>(PixelSize));
     int Advance = 0, Bearing = 0;
-    stbtt_GetGlyphHMetrics(&FInfo, Glyph, &Advance, &Bearing);
+    stbtt_GetGlyphHMetrics(Info, Glyph, &Advance, &Bearing);
     G.Advance = static_cast<int>(std::lround(Advance * Scale));
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    stbtt_GetGlyphBitmapBox(&FInfo, Glyph, Scale, Scale, &X0, &Y0, &X1, &Y1);
+    stbtt_GetGlyphBitmapBox(Info, Glyph, Scale, Scale, &X0, &Y0, &X1, &Y1);
     if (X1 <= X0 || Y1 <= Y0) return G;
     G.Left = X0;
     G.Top = -Y0;
     G.Width = X1 - X0;
     G.Height = Y1 - Y0;
     G.Coverage.assign(static_cast<std::size_t>(G.Width) * static_cast<std::size_t>(G.Height), 0);
-    stbtt_MakeGlyphBitmap(&FInfo, G.Coverage.data(), G.Width, G.Height, G.Width, Scale, Scale, Glyph);
+    stbtt_MakeGlyphBitmap(Info, G.Coverage.data(), G.Width, G.Height, G.Width, Scale, Scale, Glyph);
     if ((Synthesis & gsBold) != 0) Embolden(G, std::max(1, PixelSize / 24));
     if ((Synthesis & gsOblique) != 0) Slant(G);
     return G;
@@ -170,6 +229,10 @@ class TStbFace : public TFontFace {
   std::size_t FSize;
   stbtt_fontinfo FInfo{};
   TFaceDesign FDesign;
+  const char* FWholeFile;  // null: this face is whole
+  std::unique_ptr<TWholeFace> FWhole;
+  bool FWholeAsked = false;
+  bool FWholeGone = false;
 };
 
 class TBundledFonts : public TFontSource {
@@ -177,13 +240,13 @@ class TBundledFonts : public TFontSource {
   TFontFace* Match(const std::string& Family, std::uint8_t) override {
     if (Family == FallbackFamily) return Fallback();
     if (Family == "Liberation Sans") {
-      static TStbFace Face("LiberationSans-Regular.ttf");
+      static TStbFace Face("FormSansMetric.ttf", "LiberationSans-Regular.ttf");
       return &Face;
     }
     return nullptr;
   }
   TFontFace* Fallback() override {
-    static TStbFace Face("DejaVuSans.ttf");
+    static TStbFace Face("FormSans.ttf", "DejaVuSans.ttf");
     return &Face;
   }
 };

@@ -3,16 +3,18 @@
 // inherited along the class chain.
 //
 // Sections, in order: values (kinds, symbols, handler references, TPropValue);
-// TPropertyInfo; TClassInfo; TClassRegistry; the standard registrations and symbol
+// TPropFunction (a setter's or getter's callable); TPropertyInfo; TClassInfo; TClassRegistry; the standard registrations and symbol
 // tables; prop:: (the typed property makers: Int, Color, Real, Bool, String, Enum,
 // Set, Strings, Reals, Event, Reference, Arranged).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -65,6 +67,51 @@ using TPropValue = std::variant<std::int64_t, double, bool, std::string, std::ve
 // Equal values; reals only when they are the same bit for bit (-0 differs from 0).
 bool SamePropValue(const TPropValue& A, const TPropValue& B);
 
+// A setter or getter: a callable of one signature, like std::function, without asking
+// which callable it holds (target), which nothing here does. That question gives each
+// of std::function's callables a class of its own with a virtual table and a type name
+// for each lambda; the several hundred properties' setters and getters cost the
+// browser's module a fifth of its size so. Here a callable costs one plain function:
+// small trivially copyable ones (member function pointers, the property makers'
+// lambdas that capture them) are held in place, any other on the heap.
+template <class Sig>
+class TPropFunction;
+template <class R, class... A>
+class TPropFunction<R(A...)> {
+ public:
+  TPropFunction() = default;
+  TPropFunction(std::nullptr_t) {}  // NOLINT: as std::function
+  template <class F, class D = std::decay_t<F>>
+    requires(!std::is_same_v<D, TPropFunction> && std::is_invocable_r_v<R, D&, A...>)
+  TPropFunction(F&& Fn) {  // NOLINT: converts like std::function
+    if constexpr (std::is_pointer_v<D> || std::is_member_pointer_v<D>) {
+      if (Fn == nullptr) return;
+    }
+    if constexpr (sizeof(D) <= sizeof(FStore) && alignof(D) <= alignof(std::max_align_t) &&
+                  std::is_trivially_copyable_v<D>) {
+      ::new (static_cast<void*>(FStore)) D(std::forward<F>(Fn));
+      FCall = [](const TPropFunction& Self, A... Args) -> R {
+        return std::invoke(*std::launder(reinterpret_cast<D*>(Self.FStore)), std::forward<A>(Args)...);
+      };
+    } else {
+      FHeap = std::make_shared<D>(std::forward<F>(Fn));
+      FCall = [](const TPropFunction& Self, A... Args) -> R {
+        return std::invoke(*static_cast<D*>(Self.FHeap.get()), std::forward<A>(Args)...);
+      };
+    }
+  }
+  explicit operator bool() const { return FCall != nullptr; }
+  R operator()(A... Args) const {
+    if (FCall == nullptr) throw std::bad_function_call();
+    return FCall(*this, std::forward<A>(Args)...);
+  }
+
+ private:
+  R (*FCall)(const TPropFunction&, A...) = nullptr;
+  alignas(std::max_align_t) mutable unsigned char FStore[16] = {};
+  std::shared_ptr<void> FHeap;
+};
+
 struct TPropertyInfo {
   std::string Name;  // may be dotted: "Font.Name"
   TValueKind Kind = TValueKind::Integer;
@@ -80,10 +127,10 @@ struct TPropertyInfo {
   // Kept in the arrangement (Arrangement.h) besides the bounds: a user's own choice
   // that should outlast the program, such as an editing option.
   bool Arranged = false;
-  std::function<void(TComponent&, const TPropValue&)> Set;
+  TPropFunction<void(TComponent&, const TPropValue&)> Set;
   // The value as the setter would take it back; every property has one, so that the
   // writer can write every property the reader can read.
-  std::function<TPropValue(const TComponent&)> Get;
+  TPropFunction<TPropValue(const TComponent&)> Get;
 };
 
 // Names for error messages: "a mouse event (Sender, Button, Shift, X, Y)".
