@@ -387,6 +387,7 @@ try {
   // start), fetches the whole face and is drawn from it: the picture then differs from
   // the same text with a character no face has, which stays the missing-glyph box. A
   // whole face that cannot be had (here, a damaged one) leaves the box and the program.
+  // Each starts with the built-in arrangement, whatever the origin kept.
   const typeInto = async (url, text) => {
     const typing = await browser.newPage();
     const typingErrors = [];
@@ -410,19 +411,22 @@ try {
     await typing.close();
     return result;
   };
-  const cyrillic = await typeInto(server.url, '\u0416\u0416\u0416');
-  const noGlyph = await typeInto(server.url, '\u{10FFFD}\u{10FFFD}\u{10FFFD}');
+  const cyrillic = await typeInto(server.url + '?reset-layout', '\u0416\u0416\u0416');
+  const noGlyph = await typeInto(server.url + '?reset-layout', '\u{10FFFD}\u{10FFFD}\u{10FFFD}');
   const boxes = compare(cyrillic.pixels, noGlyph.pixels, []);
   check(/DejaVuSans\.ttf/.test(cyrillic.faces) && boxes.all > 0 && cyrillic.errors.length === 0,
         'a typed character the cut faces lack fetches the whole face and is drawn from it, not as a box',
         `${cyrillic.faces}; ${boxes.all} pixels differ from missing-glyph boxes`);
   const brokenWhole = await serve(args.bundle, {'DejaVuSans.ttf': Buffer.from('<html>Not here</html>')});
-  const withoutWhole = await typeInto(brokenWhole.url, '\u0416\u0416\u0416');
+  const withoutWhole = await typeInto(brokenWhole.url + '?reset-layout', '\u0416\u0416\u0416');
   brokenWhole.close();
-  check(compare(withoutWhole.pixels, noGlyph.pixels, []).all === 0 && withoutWhole.status === '' &&
-        withoutWhole.errors.length === 0,
+  savePpm('typed-cyrillic', cyrillic.pixels);
+  savePpm('typed-no-glyph', noGlyph.pixels);
+  savePpm('typed-cyrillic-damaged-face', withoutWhole.pixels);
+  const unchanged = compare(withoutWhole.pixels, noGlyph.pixels, []);
+  check(unchanged.all === 0 && withoutWhole.status === '' && withoutWhole.errors.length === 0,
         'a damaged whole face leaves the missing-glyph boxes and the program running',
-        JSON.stringify([withoutWhole.status, withoutWhole.errors]));
+        JSON.stringify([unchanged, withoutWhole.status, withoutWhole.errors]));
 
   // A server that does not call the code application/wasm: the page compiles it whole.
   const untyped = await serve(args.bundle, {'Project1.wasm': fs.readFileSync(path.join(args.bundle, 'Project1.wasm'))});
