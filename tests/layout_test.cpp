@@ -3,9 +3,11 @@
 // module, and malformed descriptions that must fail cleanly, naming the place.
 //
 // Sections: building the sample, order, the registry from another module, malformed
-// descriptions.
+// descriptions, the setters' and getters' callable (TPropFunction).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -552,3 +554,50 @@ TEST_F(LayoutTest, TheFormCanBeBuiltAgainAfterAFailure) {
 }
 
 }  // namespace
+
+// A property's setter and getter hold any callable, as std::function did: member
+// function pointers and the makers' small lambdas in place, larger ones on the heap,
+// copies that keep working after the original is gone, and an empty one that says so.
+TEST(PropFunctionTest, HoldsEveryKindOfCallableAndCopiesIt) {
+  TPropFunction<int(int)> Empty;
+  EXPECT_FALSE(Empty);
+  EXPECT_THROW(Empty(1), std::bad_function_call);
+  EXPECT_FALSE((TPropFunction<int(int)>(nullptr)));
+  int (*NoPointer)(int) = nullptr;
+  EXPECT_FALSE(TPropFunction<int(int)>(NoPointer)) << "a null function pointer is empty, as in std::function";
+
+  struct TBox {
+    int Value = 3;
+    int Times(int K) const { return Value * K; }
+  };
+  int (TBox::*Member)(int) const = &TBox::Times;
+  const std::string Long(100, 'x');  // too large to be held in place
+  const std::vector<std::pair<const char*, TPropFunction<int(TBox&, int)>>> Cases = {
+      {"member function pointer", Member},
+      {"stateless lambda", [](TBox& B, int K) { return B.Value * K; }},
+      {"lambda holding a member pointer", [Member](TBox& B, int K) { return (B.*Member)(K); }},
+      {"lambda holding a string", [Long](TBox& B, int K) { return B.Value * K + static_cast<int>(Long.size()) - 100; }},
+  };
+  for (const auto& [Name, Fn] : Cases) {
+    TBox Box;
+    ASSERT_TRUE(Fn) << Name;
+    EXPECT_EQ(Fn(Box, 7), 21) << Name;
+    auto Copy = std::make_unique<TPropFunction<int(TBox&, int)>>(Fn);
+    TPropFunction<int(TBox&, int)> Kept = *Copy;
+    Copy.reset();
+    Box.Value = 5;
+    EXPECT_EQ(Kept(Box, 2), 10) << Name << ": a copy outlives the one it was made from";
+  }
+}
+
+// What a setter throws reaches the reader, which names the refused value.
+TEST(PropFunctionTest, PassesArgumentsThroughAndExceptionsOut) {
+  std::string Seen;
+  TPropFunction<void(const std::string&)> Set = [&Seen](const std::string& V) {
+    if (V.empty()) throw Exception("empty");
+    Seen = V;
+  };
+  Set("abc");
+  EXPECT_EQ(Seen, "abc");
+  EXPECT_THROW(Set(""), Exception);
+}
