@@ -28,6 +28,9 @@ function figure(name, value, goal, ok) {
 
 // The faces are fetched beside the code before the program starts: part of the download.
 const faces = fs.readdirSync(args.bundle).filter(f => f.endsWith('.ttf')).sort();
+// The faces the page fetches at its start (index.html); the whole faces come later, if
+// a field is given a character the cut ones lack.
+const startFaces = ['FormSans.ttf', 'FormSansMetric.ttf'];
 for (const file of ['Project1.wasm', 'Project1.js', ...faces]) {
   const data = fs.readFileSync(path.join(args.bundle, file));
   const gz = zlib.gzipSync(data, {level: 9}).length;
@@ -89,7 +92,7 @@ try {
     return xs.length ? median(xs).toFixed(1) + ' ms' : 'not seen';
   };
   console.log(`  cold timeline (medians from navigation): Project1.js ${moment('Project1.js')}, ` +
-              `faces ${faces.map(moment).join(' and ')}, ` +
+              `faces ${startFaces.map(moment).join(' and ')}, ` +
               `Project1.wasm ${moment('Project1.wasm')} downloaded; code compiled ${moment('tk-code-compiled')}, ` +
               `instantiated ${moment('tk-code-instantiated')}; program started ${moment('start')}; ` +
               `first frame ${moment('first')}`);
