@@ -601,3 +601,29 @@ TEST(PropFunctionTest, PassesArgumentsThroughAndExceptionsOut) {
   EXPECT_EQ(Seen, "abc");
   EXPECT_THROW(Set(""), Exception);
 }
+
+// A type registered under no class of its own (a program's form) is read and written as
+// its nearest registered ancestor; that answer is remembered, and a class registered
+// later that lies nearer replaces it.
+class TLevelMeter : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+};
+class TStereoMeter : public TLevelMeter {
+ public:
+  using TLevelMeter::TLevelMeter;
+};
+
+TEST_F(LayoutTest, NearestClassFollowsClassesRegisteredLater) {
+  auto& R = TClassRegistry::Instance();
+  auto& Form = Screen.CreateForm<TForm>();
+  auto* Meter = new TStereoMeter(&Form);
+  if (!R.Contains("TLevelMeter")) {
+    ASSERT_NE(R.NearestClassOf(*Meter), nullptr);
+    EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TCustomControl");
+    EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TCustomControl") << "asked again, the same answer";
+    R.Register<TLevelMeter>("TLevelMeter", "TCustomControl");
+  }
+  ASSERT_NE(R.NearestClassOf(*Meter), nullptr);
+  EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TLevelMeter");
+}

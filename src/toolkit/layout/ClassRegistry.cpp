@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "toolkit/window/Forms.h"
@@ -161,6 +162,10 @@ TClassInfo& TClassRegistry::Add(std::string Name, std::string_view ParentName, s
   TClassInfo& Result = *Info;
   FClasses.emplace(std::move(Name), std::move(Info));
   FByType.try_emplace(Type, &Result);
+  {
+    std::lock_guard<std::mutex> Hold(FNearestLock);
+    FNearest.clear();  // a class nearer than the one found may have come
+  }
   return Result;
 }
 
@@ -187,9 +192,14 @@ const TClassInfo* TClassRegistry::FindByType(const std::type_info& Type) const {
 
 const TClassInfo* TClassRegistry::NearestClassOf(const TComponent& C) const {
   if (const TClassInfo* Exact = FindByType(typeid(C))) return Exact;
+  // The answer depends on the dynamic type alone, and each test is a dynamic_cast.
+  const std::type_index Type(typeid(C));
+  std::lock_guard<std::mutex> Hold(FNearestLock);
+  if (auto It = FNearest.find(Type); It != FNearest.end()) return It->second;
   const TClassInfo* Best = nullptr;
   for (const auto& [Name, Info] : FClasses)
     if (Info->IsInstance(&C) && (!Best || Info->Depth() > Best->Depth())) Best = Info.get();
+  FNearest.emplace(Type, Best);
   return Best;
 }
 

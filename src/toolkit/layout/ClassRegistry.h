@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -277,6 +278,10 @@ class TClassRegistry {
 
   std::map<std::string, std::unique_ptr<TClassInfo>, std::less<>> FClasses;
   std::unordered_map<std::type_index, TClassInfo*> FByType;
+  // NearestClassOf's answers for types registered under no class of their own (a
+  // program's form), each found by testing every class; forgotten when a class is added.
+  mutable std::unordered_map<std::type_index, const TClassInfo*> FNearest;
+  mutable std::mutex FNearestLock;
 };
 
 // The toolkit's registrations; the registry runs them once when it is first used.

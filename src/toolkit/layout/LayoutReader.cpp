@@ -138,7 +138,7 @@ class TReader {
       W.Scalar.Kind = TTok::Ident;
       W.Scalar.Text = F.Target;
       const TPropValue Checked = Convert(*F.Prop, W);
-      Guarded(F.Pos, "value refused by " + F.Prop->Name, [&] { F.Prop->Set(*F.Obj, Checked); });
+      Guarded(F.Pos, [&] { return "value refused by " + F.Prop->Name; }, [&] { F.Prop->Set(*F.Obj, Checked); });
     }
     for (const TLayoutMember& M : FBinding.Members)
       if (!FBound.contains(M.Name))
@@ -196,14 +196,17 @@ class TReader {
       return;
     }
     const TPropValue Checked = Convert(*Prop, Value);
-    Guarded(Value.Pos, "value refused by " + Path, [&] { Prop->Set(Obj, Checked); });
+    Guarded(Value.Pos, [&] { return "value refused by " + Path; }, [&] { Prop->Set(Obj, Checked); });
   }
 
   // Runs a setter or constructor of the toolkit, turning the exception it raises for a
   // value it refuses into a layout error at the place of that value. A font that fails
   // while the value is measured is no fault of the value: it goes on as the font's.
-  template <class F>
-  static void Guarded(TPos Pos, const std::string& What, F&& Action) {
+  // What names the step for the message, made only when there is one to make: every
+  // value read runs through here, and building its message each time was a tenth of
+  // reading the demo's form in the browser.
+  template <class W, class F>
+  static void Guarded(TPos Pos, W&& What, F&& Action) {
     try {
       Action();
     } catch (const ELayoutError&) {
@@ -211,9 +214,9 @@ class TReader {
     } catch (const EFontError&) {
       throw;
     } catch (const std::logic_error& E) {
-      Fail(Pos, What + ": " + E.what());
+      Fail(Pos, What() + ": " + E.what());
     } catch (const std::runtime_error& E) {
-      Fail(Pos, What + ": " + E.what());
+      Fail(Pos, What() + ": " + E.what());
     }
   }
 
@@ -355,7 +358,7 @@ class TReader {
     // Staged before anything else can fail, so the rollback finds it.
     FCreated.reserve(FCreated.size() + 1);
     TComponent* C = nullptr;
-    Guarded(ClassTok.Pos, "cannot create " + ClassTok.Text, [&] { C = Cls->Create(&FRoot); });
+    Guarded(ClassTok.Pos, [&] { return "cannot create " + ClassTok.Text; }, [&] { C = Cls->Create(&FRoot); });
     FCreated.push_back(C);
     FNames.emplace(NameTok.Text, C);
     C->SetLoading(true);
@@ -363,7 +366,7 @@ class TReader {
     BindMember(*C, NameTok);
 
     bool Taken = false;
-    Guarded(ClassTok.Pos, "cannot place " + NameTok.Text + " in " + Parent.Name(),
+    Guarded(ClassTok.Pos, [&] { return "cannot place " + NameTok.Text + " in " + Parent.Name(); },
             [&] { Taken = ParentCls.AddChild(Parent, *C); });
     if (!Taken) {
       // Non-visual components sit on the form itself without a parent.
