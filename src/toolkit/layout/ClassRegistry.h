@@ -74,7 +74,8 @@ bool SamePropValue(const TPropValue& A, const TPropValue& B);
 // for each lambda; the several hundred properties' setters and getters cost the
 // browser's module a fifth of its size so. Here a callable costs one plain function:
 // small trivially copyable ones (member function pointers, the property makers'
-// lambdas that capture them) are held in place, any other on the heap.
+// lambdas that capture them) are held in place, any other on the heap, where copies
+// share it (a setter with state of its own would see every copy's calls).
 template <class Sig>
 class TPropFunction;
 template <class R, class... A>
