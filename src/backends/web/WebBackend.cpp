@@ -181,9 +181,10 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
       FUploadCapacity = Count;
     }
     std::uint32_t* Out = FUpload.get();
+    const int Width = Part.Width();
     for (int Y = Part.Top; Y < Part.Bottom; ++Y) {
       const std::uint32_t* In = Surface.Row(Y) + Part.Left;
-      for (int X = 0; X < Part.Width(); ++X) {
+      for (int X = 0; X < Width; ++X) {
         const std::uint32_t P = In[X];  // 0x00RRGGBB
         *Out++ = 0xFF000000u | ((P & 0xFFu) << 16) | (P & 0xFF00u) | ((P >> 16) & 0xFFu);
       }
