@@ -14,7 +14,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {launchBrowser, serve, settle} from './harness.mjs';
 
-const args = {runs: '7'};
+const args = {runs: '15'};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!args.bundle) throw new Error('missing --bundle');
 const runs = Math.max(7, Number(args.runs));
