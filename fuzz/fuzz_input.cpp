@@ -48,8 +48,8 @@
 // input/Isolation.* (the isolation check).
 //
 // The form is built once per process and put back after each input, and it paints
-// nothing: the invariants read state, not pixels. One input in 64, chosen by its bytes,
-// runs on a screen of the window's size so the paint code still runs under the
+// nothing: the invariants read state, not pixels. One input in 128, chosen by its
+// bytes, runs on a screen of the window's size so the paint code still runs under the
 // sanitizers.
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The arrangement of Form1: saved with only what a user arranges, applied back by name,
 // all or nothing, with the names a newer or older form lacks skipped and listed.
 //
-// Sections: saving and applying Form1's arrangement (ArrangementTest), then where the
-// demo keeps it (ArrangementPathTest).
+// Sections: saving and applying Form1's arrangement (ArrangementTest), the same held
+// as a snapshot (ASnapshot...), then where the demo keeps it (ArrangementPathTest).
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -414,6 +414,136 @@ TEST_F(ArrangementTest, EveryTruncationOfASavedFileAppliesWholeOrChangesNothing)
   }
   // The whole text, and the text without its last newline.
   EXPECT_EQ(Applied, 2);
+}
+
+// A snapshot held in memory puts back what the text saved at the same moment puts
+// back: each case disturbs a new form after the arrangement was taken (and some before),
+// then the text is applied on one form and the snapshot on another, disturbed alike.
+struct TSnapshotCase {
+  const char* Name;
+  void (*Before)(TForm1&);  // before the arrangement is taken
+  void (*After)(TForm1&);   // between taking it and putting it back
+};
+
+std::vector<std::string> NamesOf(const std::vector<TArrangementSkip>& List, bool WithReason) {
+  std::vector<std::string> Out;
+  for (const TArrangementSkip& S : List) Out.push_back(S.Name + (WithReason ? ": " + S.Reason : std::string()));
+  return Out;
+}
+
+TEST_F(ArrangementTest, ASnapshotPutsBackWhatTheTextSavedAtTheSameMomentPutsBack) {
+  const auto Nothing = [](TForm1&) {};
+  const std::vector<TSnapshotCase> Cases = {
+      {"nothing changed", Nothing, Nothing},
+      {"moved and sized",
+       Nothing,
+       [](TForm1& F) {
+         F.Label1->SetBounds(300, 200, 90, 30);
+         F.Memo1->SetBounds(-50, 5000, 10, 10);
+         F.Edit1->SetBounds(1, 2, 3, 4);
+       }},
+      {"restacked",
+       Nothing,
+       [](TForm1& F) {
+         F.Button3->BringToFront();
+         F.Shape1->SendToBack();
+         F.Panel1->SendToBack();
+       }},
+      {"moved into other containers",
+       Nothing,
+       [](TForm1& F) {
+         F.Edit1->SetParent(&F);
+         F.Label1->SetParent(F.QRBand1);
+         F.Button2->SetParent(F.Panel1);
+       }},
+      {"the window made smaller", Nothing, [](TForm1& F) { F.SetClientSize(160, 120); }},
+      {"taken from a small window, put back in a large one",
+       [](TForm1& F) {
+         F.SetClientSize(300, 200);
+         F.Button1->SetBounds(500, 400, 40, 20);
+       },
+       [](TForm1& F) { F.SetClientSize(900, 700); }},
+      {"the handle's kept options",
+       Nothing,
+       [](TForm1& F) {
+         F.StretchHandle1->SetSnapToControls(true);
+         F.StretchHandle1->SetShowBounds(true);
+       }},
+      {"a control and a container destroyed",
+       Nothing,
+       [](TForm1& F) {
+         F.Label1->SetParent(F.Panel1);
+         delete F.Button2;
+         delete F.Panel1;
+       }},
+      {"a control added, then one moved into it",
+       Nothing,
+       [](TForm1& F) {
+         auto* Extra = new TPanel(&F);
+         Extra->SetName("Extra1");
+         Extra->SetParent(&F);
+         Extra->SetBounds(10, 10, 200, 200);
+         F.Memo1->SetParent(Extra);
+       }},
+      {"nested the other way round",
+       Nothing,
+       [](TForm1& F) {
+         F.QRBand1->SetParent(&F);
+         F.QuickRep1->SetParent(F.QRBand1);
+         F.Panel1->SetParent(F.QuickRep1);
+       }},
+      {"a negative size",
+       [](TForm1& F) { F.Label1->SetBounds(8, 128, -40, -3); },
+       [](TForm1& F) { F.Label1->SetBounds(0, 0, 5, 5); }},
+  };
+  for (const TSnapshotCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string State[2];
+    TArrangementResult Result[2];
+    for (int Way = 0; Way < 2; ++Way) {
+      delete Form;
+      Form = &Screen.CreateForm<TForm1>();
+      C.Before(*Form);
+      const std::string Text = SaveArrangement(*Form);
+      const TArrangementSnapshot Snapshot = TArrangementSnapshot::Take(*Form);
+      C.After(*Form);
+      Result[Way] = Way == 0 ? ApplyArrangement(*Form, Text) : Snapshot.Apply(*Form);
+      State[Way] = StateOf(*Form);
+      if (std::string(C.Name) == "nothing changed") {
+        EXPECT_EQ(SaveArrangement(*Form), Text);
+      }
+    }
+    EXPECT_EQ(State[1], State[0]);
+    EXPECT_EQ(NamesOf(Result[1].Skipped, false), NamesOf(Result[0].Skipped, false));
+    EXPECT_EQ(NamesOf(Result[1].Moved, true), NamesOf(Result[0].Moved, true));
+    EXPECT_EQ(Result[1].Applied, Result[0].Applied);
+  }
+}
+
+// Found by itself, not by its name: a name given to another control since, or used by
+// a control elsewhere too, does not lead the snapshot astray (the text finds the first
+// of a name, and moves no control whose name is used twice).
+TEST_F(ArrangementTest, ASnapshotFindsEachControlByItselfNotByItsName) {
+  const TArrangementSnapshot Snapshot = TArrangementSnapshot::Take(*Form);
+  Form->Edit1->SetParent(Form);
+  Form->Edit1->SetBounds(400, 300, 50, 20);
+  auto* Twin = new TEdit(Form);
+  Twin->SetParent(Form->QRBand1);
+  Twin->SetName("Edit1");  // allowed: another parent
+  Twin->SetBounds(3, 4, 30, 20);
+  Form->Label1->SetName("Label7");
+  Form->Label1->SetBounds(200, 100, 44, 16);
+  const TArrangementResult R = Snapshot.Apply(*Form);
+  EXPECT_TRUE(R.Skipped.empty()) << (R.Skipped.empty() ? "" : R.Skipped[0].Reason);
+  EXPECT_EQ(Form->Edit1->Parent(), Form->Panel1);
+  EXPECT_EQ(Form->Edit1->BoundsRect(), TRect::FromBounds(16, 72, 121, 24));
+  EXPECT_EQ(Twin->Parent(), Form->QRBand1);
+  EXPECT_EQ(Twin->BoundsRect(), TRect::FromBounds(3, 4, 30, 20));
+  EXPECT_EQ(Form->Label1->BoundsRect(), TRect::FromBounds(8, 128, 44, 16));
+  // Only onto the control it was taken from.
+  auto* Other = new TPanel(Form);
+  Other->SetParent(Form);
+  EXPECT_THROW(Snapshot.Apply(*Other), tk::Exception);
 }
 
 TEST(ArrangementPathTest, FollowsXdgConfigHomeElseHome) {

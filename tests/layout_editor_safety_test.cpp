@@ -135,6 +135,14 @@ const std::vector<TChangeCase>& ChangeCases() {
          T.Hooked->OnMoved = [&T] { delete T.Form; };
          S.Chord(ssCtrl, handles::VK_Z);
        }},
+      // The form goes with the editor and the arrangement the reset puts back.
+      {"a reset", false,
+       [](EditorSafetyTest& T, TTestScreen& S) {
+         T.Hooked->OnMoved = nullptr;
+         S.Chord(ssCtrl, VK_RIGHT);
+         T.Hooked->OnMoved = [&T] { delete T.Form; };
+         EXPECT_TRUE(T.Editor->ResetLayout());
+       }},
   };
   return List;
 }
@@ -156,7 +164,7 @@ TEST_P(ChangeEndsTheFormTest, NothingOfTheFormIsTouchedAfterwards) {
   Screen.Chord(ssCtrl, handles::VK_Z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangeEndsTheFormTest, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeEndsTheFormTest, ::testing::Range(0, 7));
 
 // Undo and redo let the selection go and take it up again: the focus never visits a
 // field on the way, so no field's handlers run while the form is being edited.

@@ -323,7 +323,7 @@ TWorld& World() {
 bool PaintsInput(const std::uint8_t* Data, std::size_t Size) {
   std::uint32_t H = 2166136261u;
   for (std::size_t I = 0; I < Size; ++I) H = (H ^ Data[I]) * 16777619u;
-  return H % 64 == 0;
+  return H % 128 == 0;
 }
 
 }  // namespace fuzzinput

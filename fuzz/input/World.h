@@ -111,8 +111,10 @@ class TWorld {
 // nothing leaks per input).
 TWorld& World();
 
-// One input in 64, chosen by its bytes, paints: the paint code still runs under the
-// sanitizers, and the choice travels with the input file.
+// One input in 128, chosen by its bytes, paints: the paint code still runs under the
+// sanitizers, and the choice travels with the input file. A painting input repaints at
+// every step and costs about twelve others; at one in 64 painting took a sixth of the
+// run and two thirds of the kept corpus's replay.
 bool PaintsInput(const std::uint8_t* Data, std::size_t Size);
 
 }  // namespace fuzzinput

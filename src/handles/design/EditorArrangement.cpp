@@ -35,7 +35,7 @@ void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
 void TEditorArrangement::Capture() {
   if (FInitial) return;
   try {
-    FInitial = tk::SaveArrangement(*FForm);
+    FInitial = tk::TArrangementSnapshot::Take(*FForm);
   } catch (const tk::Exception&) {
     // A form without a name has no arrangement to go back to.
   }
@@ -78,7 +78,7 @@ bool TEditorArrangement::Reset() {
   // Held before the apply: a control's own code may end the holder, and this with it.
   TEditController& Edit = *FEdit;
   tk::TForm& Form = *FForm;
-  tk::ApplyArrangement(Form, *FInitial);
+  FInitial->Apply(Form);
   if (Alive.expired()) return true;
   // One step of the history: the controls that changed parents, then from the snapshot
   // the bounds and stacking order of those that stayed.

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "handles/Fwd.h"
+#include "toolkit/layout/Arrangement.h"
 #include "toolkit/window/Fwd.h"
-
-namespace tk {
-struct TArrangementResult;  // toolkit/layout/Arrangement.h
-}  // namespace tk
 
 namespace handles {
 
@@ -42,7 +39,8 @@ class TEditorArrangement {
   tk::TForm* FForm;
   TEditController* FEdit;
   std::weak_ptr<void> FOwnerAlive;
-  std::optional<std::string> FInitial;
+  // Held by the controls themselves: a reset reads no text.
+  std::optional<tk::TArrangementSnapshot> FInitial;
 };
 
 }  // namespace handles

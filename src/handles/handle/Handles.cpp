@@ -319,24 +319,16 @@ void TStretchHandle::Reframe(const TControlBounds& B) {
   FDrag->TargetsBuilt = false;
 }
 
-void TStretchHandle::BringAttachedToFront() {
+void TStretchHandle::BringAttachedToFront() { RestackAttached(&TControl::BringToFront); }
+
+void TStretchHandle::SendAttachedToBack() { RestackAttached(&TControl::SendToBack); }
+
+void TStretchHandle::RestackAttached(void (TControl::*Move)()) {
   if (!HasAttached() || FLocked) return;
   const std::vector<TControl*> OrderBefore = OrderBeforeChange();
   // Restacking repaints each member, and a member's repaint may destroy members or us.
   const std::weak_ptr<void> Alive = AliveToken();
-  tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->BringToFront(); });
-  if (Alive.expired()) return;
-  ReportOrder(OrderBefore);
-  if (Alive.expired()) return;  // an observer's code ended us
-  BringToFront();
-  if (Visible() && Enabled()) SetFocus();
-}
-
-void TStretchHandle::SendAttachedToBack() {
-  if (!HasAttached() || FLocked) return;
-  const std::vector<TControl*> OrderBefore = OrderBeforeChange();
-  const std::weak_ptr<void> Alive = AliveToken();
-  tk::ForEachAlive(FAttachedControls, [](TControl* C) { C->SendToBack(); });
+  tk::ForEachAlive(FAttachedControls, [Move](TControl* C) { (C->*Move)(); });
   if (Alive.expired()) return;
   ReportOrder(OrderBefore);
   if (Alive.expired()) return;  // an observer's code ended us

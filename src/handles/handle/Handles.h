@@ -322,6 +322,9 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   void ReportBounds(std::vector<TBoundsChange>& Changes);
   std::vector<tk::TControl*> OrderBeforeChange() const;
   void ReportOrder(std::vector<tk::TControl*> Before);
+  // Bring to front and Send to back: each member moved by Move (its BringToFront or
+  // SendToBack), the order reported, then the handle in front of them again.
+  void RestackAttached(void (tk::TControl::*Move)());
   // Calls Tell for each observer registered now that is still registered when its turn
   // comes; stops when an observer's code destroyed the handle.
   template <class F>

@@ -1,4 +1,5 @@
-// Sections: saving, applying.
+// Sections: saving (to text, or held as a snapshot), applying (read from text, or
+// planned from a snapshot).
 
 #include "toolkit/layout/Arrangement.h"
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/ClassRegistry.h"
@@ -31,8 +33,34 @@ const char* const BoundNames[] = {"Left", "Top", "Width", "Height"};
 
 // ---- saving -------------------------------------------------------------------------
 
+}  // namespace
+
+// What a snapshot holds: each control SaveArrangement would write, in the order it
+// would write them (parents before children), with what it would write of it.
+struct TArrangementSnapshot::TData {
+  struct TEntry {
+    TControl* Control;
+    TAliveToken Alive;
+    std::string Name;
+    std::string ClassName;
+    bool Placed;  // its class keeps its bounds
+    int Bounds[4];
+    std::vector<std::pair<const TPropertyInfo*, TPropValue>> Props;
+    std::vector<std::size_t> Children;  // entries, back to front
+  };
+  const TWinControl* Root = nullptr;
+  int ClientWidth = 0, ClientHeight = 0;
+  std::vector<TEntry> Entries;
+  std::vector<std::size_t> RootChildren;
+};
+
+namespace {
+
+// Writes the text, or with Snap given, records the same controls and values into it.
 class TSaver {
  public:
+  explicit TSaver(TArrangementSnapshot::TData* Snap = nullptr) : FSnap(Snap) {}
+
   std::string Run(const TWinControl& Root) {
     const TClassInfo* Cls = FRegistry.NearestClassOf(Root);
     if (!Cls) throw Exception("the root's class is not registered");
@@ -53,6 +81,12 @@ class TSaver {
     FOut += "\n  ClientHeight = ";
     FOut += std::to_string(Within("ClientHeight", Root.ClientHeight()));
     FOut += '\n';
+    if (FSnap) {
+      FSnap->Root = &Root;
+      FSnap->ClientWidth = Within("ClientWidth", Root.ClientWidth());
+      FSnap->ClientHeight = Within("ClientHeight", Root.ClientHeight());
+      FSiblings = &FSnap->RootChildren;
+    }
     Children(Root, 1);
     FOut += "}\n";
     if (FOut.size() > MaxArrangementTextBytes)
@@ -83,6 +117,7 @@ class TSaver {
     const TClassInfo* Cls = FRegistry.NearestClassOf(C);
     if (!Cls) return;
     ++FCount;
+    if (FSnap) return Record(C, *Cls, Depth);
     Indent(Depth);
     FOut += Cls->Name();
     FOut += ' ';
@@ -110,6 +145,25 @@ class TSaver {
     FOut += "}\n";
   }
 
+  // The snapshot's entry of C: the values the text would hold, as the applier would
+  // read them back.
+  void Record(const TControl& C, const TClassInfo& Cls, int Depth) {
+    const std::size_t Index = FSnap->Entries.size();
+    FSiblings->push_back(Index);
+    TArrangementSnapshot::TData::TEntry E{const_cast<TControl*>(&C), C.AliveToken(), C.Name(), Cls.Name(), Cls.BoundsArranged(),
+                                          {C.Left(), C.Top(), std::max(C.Width(), 0), std::max(C.Height(), 0)},
+                                          {}, {}};
+    for (const TPropertyInfo* P : Kept(Cls)) E.Props.emplace_back(P, P->Get(C));
+    FSnap->Entries.push_back(std::move(E));
+    if (const auto* W = dynamic_cast<const TWinControl*>(&C)) {
+      std::vector<std::size_t> Inside;
+      std::vector<std::size_t>* Outer = std::exchange(FSiblings, &Inside);
+      Children(*W, Depth + 1);
+      FSiblings = Outer;
+      FSnap->Entries[Index].Children = std::move(Inside);
+    }
+  }
+
   const std::vector<const TPropertyInfo*>& Kept(const TClassInfo& Cls) {
     auto It = FKept.find(&Cls);
     if (It == FKept.end()) {
@@ -122,6 +176,8 @@ class TSaver {
   }
 
   TClassRegistry& FRegistry = TClassRegistry::Instance();
+  TArrangementSnapshot::TData* FSnap;
+  std::vector<std::size_t>* FSiblings = nullptr;  // the entry list of the parent being recorded
   std::string FOut;
   int FCount = 0;
   std::unordered_map<const TClassInfo*, std::vector<const TPropertyInfo*>> FKept;
@@ -166,6 +222,19 @@ class TApplier {
 
   TArrangementResult Run() {
     ReadRoot();
+    Apply();
+    FResult.Applied = static_cast<int>(FPlan.Bounds.size());
+    return std::move(FResult);
+  }
+
+  // The plan the text of the snapshot would give, from the controls it holds.
+  TArrangementResult Run(const TArrangementSnapshot::TData& Snap) {
+    FPlan.ClientWidth = Snap.ClientWidth;
+    FPlan.ClientHeight = Snap.ClientHeight;
+    std::vector<TControl*> Order;
+    for (std::size_t I : Snap.RootChildren)
+      if (TControl* C = PlanControl(Snap, I, &FRoot)) Order.push_back(C);
+    if (!Order.empty()) FPlan.Stacks.emplace_back(&FRoot, std::move(Order));
     Apply();
     FResult.Applied = static_cast<int>(FPlan.Bounds.size());
     return std::move(FResult);
@@ -407,6 +476,48 @@ class TApplier {
     return C;
   }
 
+  // ReadControl's decisions for an entry of a snapshot, the control found by itself.
+  TControl* PlanControl(const TArrangementSnapshot::TData& Snap, std::size_t Index, TWinControl* Parent) {
+    const TArrangementSnapshot::TData::TEntry& E = Snap.Entries[Index];
+    TControl* C = E.Alive.expired() ? nullptr : E.Control;
+    // Found only under the root, as a name is.
+    if (C) {
+      const TControl* Up = C->Parent();
+      while (Up && Up != &FRoot) Up = Up->Parent();
+      if (!Up) C = nullptr;
+    }
+    const auto Skip = [&](std::string Reason) { FResult.Skipped.push_back({E.Name, E.ClassName, 0, 0, std::move(Reason)}); };
+    const TClassInfo* Cls = C ? FRegistry.NearestClassOf(*C) : nullptr;
+    if (!Parent) {
+      Skip("its parent is left alone");
+      C = nullptr;
+    } else if (!C) {
+      Skip("the form no longer has it");
+    } else if (!Cls || Cls->Name() != E.ClassName) {
+      Skip("it is a " + (Cls ? Cls->Name() : std::string("control of another class")) + " now");
+      C = nullptr;
+    } else if (C->Parent() != Parent) {
+      if (const std::optional<std::string> Why = CannotMove(*C, *Cls, *Parent)) {
+        Skip("it cannot move into " + Parent->Name() + ": " + *Why);
+        C = nullptr;
+      } else {
+        FPlan.Moves.push_back({C, Parent, {0, 0}});
+      }
+    }
+    if (C) {
+      FPlan.Bounds.push_back({C, {}, E.Placed, E.ClassName, {0, 0}});
+      if (E.Placed)
+        for (int I = 0; I < 4; ++I) FPlan.Bounds.back().Bounds[I] = E.Bounds[I];
+      for (const auto& [P, V] : E.Props) FPlan.Props.push_back({C, P, V, {0, 0}});
+    }
+    auto* W = dynamic_cast<TWinControl*>(C);
+    std::vector<TControl*> Order;
+    for (std::size_t I : E.Children)
+      if (TControl* Child = PlanControl(Snap, I, W)) Order.push_back(Child);
+    if (!Order.empty()) FPlan.Stacks.emplace_back(W, std::move(Order));
+    return C;
+  }
+
   // ---- the changes, undone if a setter refuses ----
 
   struct TUndo {
@@ -598,6 +709,21 @@ TArrangementResult ApplyArrangement(TWinControl& Root, std::string_view Text) {
   if (Text.size() > MaxArrangementTextBytes)
     throw ELayoutError(1, 1, "arrangement longer than " + std::to_string(MaxArrangementTextBytes) + " bytes");
   return TApplier(Root, Text).Run();
+}
+
+TArrangementSnapshot TArrangementSnapshot::Take(const TWinControl& Root) {
+  auto Data = std::make_shared<TData>();
+  TSaver(Data.get()).Run(Root);
+  TArrangementSnapshot Snap;
+  Snap.FData = std::move(Data);
+  return Snap;
+}
+
+TArrangementResult TArrangementSnapshot::Apply(TWinControl& Root) const {
+  if (!FData || FData->Root != &Root) throw Exception("the arrangement was taken from another control");
+  // Held here: a setter may destroy whoever holds this snapshot.
+  const std::shared_ptr<const TData> Data = FData;
+  return TApplier(Root, {}).Run(*Data);
 }
 
 std::string ArrangementPath(std::string_view FormName) {

@@ -25,6 +25,7 @@
 // (MaxLayoutDepth levels, a hundred thousand controls).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,30 @@ struct TArrangementResult {
 //   - the kept properties.
 // Controls the text does not name keep their bounds, properties and relative order.
 TArrangementResult ApplyArrangement(TWinControl& Root, std::string_view Text);
+
+// The arrangement of a live form held in memory, to be put back on the same form: what
+// SaveArrangement writes at the moment it is taken, with each control held by itself
+// (and its alive token) rather than by its name, so that putting it back reads no
+// text. A program that returns to a form's earlier arrangement many times (an editor's
+// reset) takes one of these instead of keeping the saved text.
+class TArrangementSnapshot {
+ public:
+  // The controls SaveArrangement would write, with what it would write of them. Throws
+  // Exception when SaveArrangement would.
+  static TArrangementSnapshot Take(const TWinControl& Root);
+  // What ApplyArrangement(Root, SaveArrangement(Root) as it was taken) does, in the
+  // same order and with the same fitting and undoing, to the controls still alive; a
+  // control that is gone is skipped with everything inside it, as a name the form no
+  // longer has. A control is found by itself: one given the same name since, or a
+  // name used by another control elsewhere, changes nothing. Root must be the control
+  // it was taken from. Lines and columns of the result are 0.
+  TArrangementResult Apply(TWinControl& Root) const;
+
+  struct TData;
+
+ private:
+  std::shared_ptr<const TData> FData;
+};
 
 // Where the arrangement of the form named FormName is kept for the user:
 // $XDG_CONFIG_HOME/runtime-layout/<FormName>.layout, or under ~/.config when the
