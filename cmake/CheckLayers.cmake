@@ -8,12 +8,13 @@
 # demo. The handles stand in layers of their own: handles (Fwd.h: names only) <
 # handles/geometry (pure geometry: no control, no window) < handles/handle (the handle
 # control, its ghost, history and keys) < handles/design (the editing controller and
-# design mode). The backends stand on the window layer. The program's own entry points
+# design mode). The backends stand on the window layer; the accessibility adapter
+# (backends/atk) on the access layer's interfaces. The program's own entry points
 # (src/demo/Project1*.cpp) choose a backend, so they may also name the backends.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(parts core gfx window controls layout access backends/headless backends/sdl backends/web
+set(parts core gfx window controls layout access backends/headless backends/sdl backends/web backends/atk
           report handles/geometry handles/handle handles/design handles demo)
 set(uses_core core)
 set(uses_gfx core gfx)
@@ -24,6 +25,8 @@ set(uses_access ${uses_controls} access)
 set(uses_backends/headless ${uses_window} backends/headless)
 set(uses_backends/sdl ${uses_window} backends/sdl)
 set(uses_backends/web ${uses_window} backends/web)
+# The desktop accessibility adapter, a module that sees the access layer's interfaces only.
+set(uses_backends/atk ${uses_window} access backends/atk)
 set(uses_report ${uses_layout} access report)
 set(uses_handles core handles)
 set(uses_handles/geometry core handles handles/geometry)

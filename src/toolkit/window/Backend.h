@@ -51,6 +51,26 @@ struct TInputEvent {
   TPointerKind Pointer = TPointerKind::pkMouse;
 };
 
+// Descriptors besides the backend's own input that its wait serves too (a connection
+// to the desktop's accessibility bus), so that the program sleeps on all of them at
+// once and wakes only when one of them has something: no polling, idle costs nothing.
+struct TWaitFd {
+  int Fd = -1;
+  short Events = 0;   // as poll(2) takes them
+  short Revents = 0;  // as poll(2) gives them
+};
+class TWaitSource {
+ public:
+  // Fills Fds (at most Capacity) with what to wait on, and lowers Timeout (ms, -1 for
+  // none) to when the source must be served even without input; returns how many.
+  virtual int Prepare(TWaitFd* Fds, int Capacity, int& Timeout) = 0;
+  // After the wait: what poll(2) said of each descriptor Prepare gave.
+  virtual void Dispatch(const TWaitFd* Fds, int Count) = 0;
+
+ protected:
+  ~TWaitSource() = default;
+};
+
 class TBackend {
  public:
   virtual ~TBackend() = default;
@@ -92,6 +112,9 @@ class TBackend {
     (void)Backward;
     return false;
   }
+  // Serves Source in every wait from now on (none: stops); one at a time. False when
+  // this backend's wait cannot take other descriptors.
+  virtual bool SetWaitSource(TWaitSource* Source) { return Source == nullptr; }
 };
 
 }  // namespace tk
