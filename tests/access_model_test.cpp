@@ -69,6 +69,13 @@ class AccessModelTest : public DemoTest {
   AccessModelTest() { Model.SetListener(&Recorder); }
   ~AccessModelTest() override { Model.SetListener(nullptr); }
   TAccessible& Of(TComponent* C) { return *Model.Find(*C); }
+  // The turn the program takes after the bus asked for something.
+  void Wake() {
+    TInputEvent Event;
+    Event.Kind = TInputEvent::TKind::Wake;
+    Screen.Backend().Post(Event);
+    Screen.Process();
+  }
   TAccessible* ChildNamed(TAccessible& Parent, const std::string& Name) {
     for (int I = 0; I < Parent.ChildCount(); ++I)
       if (Parent.Child(I)->Name() == Name) return Parent.Child(I);
@@ -140,6 +147,7 @@ TEST_F(AccessModelTest, StatesFollowTheControls) {
   EXPECT_FALSE(Of(Box).States() & state::Checked);
   EXPECT_EQ(Of(Box).ActionName(0), "toggle");
   EXPECT_TRUE(Of(Box).DoAction(0));
+  Wake();
   EXPECT_TRUE(Box->Checked());
   EXPECT_TRUE(Of(Box).States() & state::Checked);
   EXPECT_TRUE(Recorder.Saw("Remember", TAccessEvent::StateChanged));
@@ -162,10 +170,33 @@ TEST_F(AccessModelTest, TabMovesTheFocusAndAPressRunsTheButton) {
   Form->Button1->OnClick = [&](TObject*) { Clicked = true; };
   ASSERT_EQ(Of(Form->Button1).ActionCount(), 1);
   EXPECT_EQ(Of(Form->Button1).ActionName(0), "press");
+  // Asked for from the bus's own dispatch, the press waits for the program's next turn.
   EXPECT_TRUE(Of(Form->Button1).DoAction(0));
+  EXPECT_FALSE(Clicked);
+  Screen.Hold(ssShift, true);
+  Wake();
   EXPECT_TRUE(Clicked);
+  // The wake is no input: the Shift held stays held.
+  EXPECT_TRUE(WindowSystem().ShiftState().Contains(ssShift));
+  Screen.Hold(ssShift, false);
   Form->Button1->SetEnabled(false);
   EXPECT_FALSE(Of(Form->Button1).DoAction(0));
+}
+
+TEST_F(AccessModelTest, AnActionWhoseControlWentBeforeItsTurnDoesNothing) {
+  int Clicks = 0;
+  auto* Extra = new TButton(Form);
+  Extra->SetParent(Form);
+  Extra->OnClick = [&](TObject*) { ++Clicks; };
+  // The first press destroys the second's button before its turn: that one is skipped.
+  Form->Button1->OnClick = [&](TObject*) {
+    ++Clicks;
+    delete Extra;
+  };
+  EXPECT_TRUE(Of(Form->Button1).DoAction(0));
+  EXPECT_TRUE(Of(Extra).DoAction(0));
+  Wake();
+  EXPECT_EQ(Clicks, 1);
 }
 
 TEST_F(AccessModelTest, AFieldsTextAndCaretAreCountedInCharacters) {

@@ -251,11 +251,16 @@ void TextInit(gpointer Iface, gpointer) {
   I->get_string_at_offset = StringAt;
 }
 
+// AtkObject's class: finalizing goes on there, whichever of our types the object is
+// (the field type's own parent is ours, and would free the strings twice).
+GObjectClass* GAtkObjectClass = nullptr;
+
 void Finalize(GObject* O) {
   auto* T = reinterpret_cast<TkAccessible*>(O);
   g_free(T->Name);
   g_free(T->Action);
-  G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(O)))->finalize(O);
+  T->Name = T->Action = nullptr;
+  GAtkObjectClass->finalize(O);
 }
 
 void ClassInit(gpointer Class, gpointer) {
@@ -268,6 +273,7 @@ void ClassInit(gpointer Class, gpointer) {
   A->get_index_in_parent = GetIndexInParent;
   A->ref_state_set = RefStateSet;
   A->get_attributes = GetAttributes;
+  GAtkObjectClass = G_OBJECT_CLASS(g_type_class_peek_parent(Class));
   G_OBJECT_CLASS(Class)->finalize = Finalize;
 }
 
@@ -500,12 +506,14 @@ class TAdapter final : public tk::access::TAccessModule {
     return Count;
   }
 
-  void Dispatch(const tk::TWaitFd* Fds, int Count) override {
+  // A request served may have asked for an action: the program then takes a turn.
+  bool Dispatch(const tk::TWaitFd* Fds, int Count) override {
     for (int I = 0; I < Count && I < static_cast<int>(FPoll.size()); ++I)
       FPoll[static_cast<std::size_t>(I)].revents = static_cast<gushort>(Fds[I].Revents);
     GMainContext* Context = g_main_context_default();
-    if (g_main_context_check(Context, FPriority, FPoll.data(), static_cast<gint>(FPoll.size())))
-      g_main_context_dispatch(Context);
+    if (!g_main_context_check(Context, FPriority, FPoll.data(), static_cast<gint>(FPoll.size()))) return false;
+    g_main_context_dispatch(Context);
+    return true;
   }
 
   void Close() override {

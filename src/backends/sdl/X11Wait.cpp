@@ -24,8 +24,9 @@ namespace {
 // At most this many of a source's descriptors join a wait (a bus connection or two).
 constexpr int MaxSourceFds = 16;
 
-// Polls Own (none: -1) with Source's descriptors; serves Source after.
-void PollWith(int Own, TWaitSource* Source, int TimeoutMs) {
+// Polls Own (none: -1) with Source's descriptors; serves Source after, true when that
+// left work for the program.
+bool PollWith(int Own, TWaitSource* Source, int TimeoutMs) {
   pollfd Fds[MaxSourceFds + 1];
   TWaitFd Theirs[MaxSourceFds];
   int Count = 0;
@@ -34,16 +35,16 @@ void PollWith(int Own, TWaitSource* Source, int TimeoutMs) {
   if (Own >= 0) Fds[Count++] = pollfd{Own, POLLIN, 0};
   for (int I = 0; I < N; ++I) Fds[Count++] = pollfd{Theirs[I].Fd, Theirs[I].Events, 0};
   poll(Fds, static_cast<nfds_t>(Count), Timeout);
-  if (!Source) return;
+  if (!Source) return false;
   for (int I = 0; I < N; ++I) Theirs[I].Revents = Fds[I + (Own >= 0 ? 1 : 0)].revents;
-  Source->Dispatch(Theirs, N);
+  return Source->Dispatch(Theirs, N);
 }
 
 }  // namespace
 
-void ServeWaitSource(TWaitSource& Source, int TimeoutMs) { PollWith(-1, &Source, TimeoutMs); }
+bool ServeWaitSource(TWaitSource& Source, int TimeoutMs) { return PollWith(-1, &Source, TimeoutMs); }
 
-bool WaitForX11Input(SDL_Window* Window, TWaitSource* Source) {
+bool WaitForX11Input(SDL_Window* Window, TWaitSource* Source, bool* Woken) {
   if (Window == nullptr) return false;
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
@@ -53,7 +54,8 @@ bool WaitForX11Input(SDL_Window* Window, TWaitSource* Source) {
   if (XEventsQueued(Dpy, QueuedAlready) > 0) return true;
   // An interrupted wait returns too: SDL turns a termination signal into a quit event,
   // which the caller's next poll picks up.
-  PollWith(ConnectionNumber(Dpy), Source, -1);
+  const bool Work = PollWith(ConnectionNumber(Dpy), Source, -1);
+  if (Woken) *Woken = Work;
   return true;
 }
 

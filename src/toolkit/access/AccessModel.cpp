@@ -271,25 +271,33 @@ class TAccessModel::TObject final : public TAccessible {
   int SelectionEnd() const override { return CaretOffset(); }
   int ActionCount() const override { return ActionOf().empty() ? 0 : 1; }
   std::string ActionName(int Index) const override { return Index == 0 ? ActionOf() : std::string(); }
+  // The request comes from the bus, in the middle of the bus's own dispatch: it is
+  // only queued here, and runs when the window system handles the wake that follows.
   bool DoAction(int Index) override {
-    const std::string Action = ActionName(Index);
-    if (Action.empty()) return false;
+    if (ActionName(Index).empty() || !CanAct()) return false;
+    FModel.FDeferred.push_back({FC, FAlive});
+    return true;
+  }
+  bool CanAct() const {
+    if (const TMenuItem* I = Item()) return I->Enabled();
+    const TControl* C = Control();
+    return C && C->EnabledChain();
+  }
+  // Runs the action now, as the user would have; the component is known to be alive.
+  void Act() {
+    const std::string Action = ActionName(0);
+    if (Action.empty() || !CanAct()) return;
     if (auto* I = Item()) {
-      if (!I->Enabled()) return false;
       I->Click();
-      return true;
+      return;
     }
     TControl* C = Control();
-    if (!C || !C->EnabledChain()) return false;
     if (Action == "open menu") {
       const TPoint P = C->ClientToScreen({0, C->Height()});
       C->PopupMenu()->Popup(P.X, P.Y);
-      return true;
+    } else if (auto* B = dynamic_cast<TButton*>(C)) {
+      B->Click();  // a check box toggles as it clicks
     }
-    auto* B = dynamic_cast<TButton*>(C);
-    if (!B) return false;
-    B->Click();  // a check box toggles as it clicks
-    return true;
   }
 
   void SetHolder(TComponent* Holder) {
@@ -470,6 +478,17 @@ void TAccessModel::ComponentChanged(TComponent& Sender, TAccessChange Change) {
 
 void TAccessModel::Announce(const std::string& Text) {
   if (FListener) FListener->Announce(Text);
+}
+
+void TAccessModel::RunDeferred() {
+  // Each action may destroy anything, this model's objects included (a control gone
+  // takes its object with it): each is looked up again by its component, alive.
+  std::vector<TDeferred> Now = std::move(FDeferred);
+  FDeferred.clear();
+  for (const TDeferred& D : Now) {
+    if (D.Alive.expired()) continue;
+    if (TObject* O = Existing(*D.Component)) O->Act();
+  }
 }
 
 }  // namespace tk::access

@@ -43,6 +43,7 @@ class TAccessModel final : private TAccessHook {
  private:
   void ComponentChanged(TComponent& Sender, TAccessChange Change) override;
   void Announce(const std::string& Text) override;
+  void RunDeferred() override;
   TObject* Existing(const TComponent& Component) const;
   TObject* Make(TComponent& Component, TComponent* Holder);
   void Tell(TObject* Object, TAccessEvent Event);
@@ -57,6 +58,12 @@ class TAccessModel final : private TAccessHook {
     std::weak_ptr<void> Alive;
   };
   std::vector<TOpenMenu> FOpenMenus;
+  // Actions asked for and not yet run.
+  struct TDeferred {
+    TComponent* Component;
+    std::weak_ptr<void> Alive;
+  };
+  std::vector<TDeferred> FDeferred;
 };
 
 }  // namespace tk::access

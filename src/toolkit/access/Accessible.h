@@ -80,7 +80,8 @@ class TAccessible {
   virtual int SelectionEnd() const = 0;
   virtual int ActionCount() const = 0;
   virtual std::string ActionName(int Index) const = 0;
-  // Runs the action as the user would have; false when it cannot (gone, disabled).
+  // Asks for the action, which runs as the user's would at the program's next turn
+  // (the backend's wait returns a Wake event); false when it cannot (gone, disabled).
   virtual bool DoAction(int Index) = 0;
 
   // The adapter's own object for this one, which it keeps here.

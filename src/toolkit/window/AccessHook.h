@@ -32,6 +32,10 @@ class TAccessHook {
   virtual void ComponentChanged(TComponent& Sender, TAccessChange Change) = 0;
   // Something to be read out as it happens (an editing step), not tied to one control.
   virtual void Announce(const std::string& Text) = 0;
+  // Runs what a screen reader asked for (a button's press) since the last call: the
+  // window system calls it on a Wake event, as it handles input, so that what the
+  // request runs runs as a click would (its exceptions guarded, a paint after).
+  virtual void RunDeferred() = 0;
 
  protected:
   ~TAccessHook() = default;

@@ -37,6 +37,10 @@ struct TInputEvent {
     // touch): the buttons are up and the capture is let go, and nothing is clicked
     // or dropped. The gestures send Escape before it, which cancels a drag.
     PointerCancel,
+    // No input: code that ran outside the input (a screen reader's request on the
+    // accessibility bus) left work for the program, which it does now, with the same
+    // guard as input, then paints.
+    Wake,
   };
   TKind Kind = TKind::MouseMove;
   int X = 0;
@@ -64,8 +68,9 @@ class TWaitSource {
   // Fills Fds (at most Capacity) with what to wait on, and lowers Timeout (ms, -1 for
   // none) to when the source must be served even without input; returns how many.
   virtual int Prepare(TWaitFd* Fds, int Capacity, int& Timeout) = 0;
-  // After the wait: what poll(2) said of each descriptor Prepare gave.
-  virtual void Dispatch(const TWaitFd* Fds, int Count) = 0;
+  // After the wait: what poll(2) said of each descriptor Prepare gave. True when it
+  // left work for the program: the backend's wait then returns a Wake event.
+  virtual bool Dispatch(const TWaitFd* Fds, int Count) = 0;
 
  protected:
   ~TWaitSource() = default;
