@@ -2,6 +2,9 @@
 // screen and without any bus: roles, names (a label naming a field), states, bounds,
 // a field's text and caret, actions, the events each change raises, and that nothing
 // is built and no hook runs while nobody listens.
+//
+// Sections: counting allocations; the recorder; Form1's tree; actions; menus; the
+// editor's words (the demo, design mode); nobody listening.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "DemoFixture.h"
+#include "handles/design/LayoutEditor.h"
 #include "toolkit/access/AccessModel.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/window/AccessHook.h"
@@ -273,6 +277,41 @@ TEST_F(AccessModelTest, EachEditingStepIsSaidOnceWithTheNewBounds) {
   DragControl(Form->Button1, 16, 8);  // many pointer moves, one step
   EXPECT_EQ(Recorder.Announcements, std::vector<std::string>{"Button1, left 232, top 32, width 89, height 33"});
 }
+// Design mode by the keyboard alone: switching on and off is said, Tab picks the next
+// control and says it, Control+arrow says the new place.
+TEST(AccessDesignModeTest, TabPicksAndEachStepIsSaid) {
+  tk::test::TTestScreen Screen;
+  auto& Form = Screen.CreateForm<TForm>();
+  Form.SetName("Settings");
+  Form.SetClientSize(400, 200);
+  auto* Name = new TEdit(&Form);
+  Name->SetName("NameEdit");
+  Name->SetParent(&Form);
+  Name->SetBounds(16, 16, 120, 24);
+  Name->SetTabOrder(0);
+  auto* Ok = new TButton(&Form);
+  Ok->SetName("OK");
+  Ok->SetCaption("OK");
+  Ok->SetParent(&Form);
+  Ok->SetBounds(16, 56, 80, 30);
+  Ok->SetTabOrder(1);
+  auto* Editor = new handles::TLayoutEditor(&Form);
+  TRecorder Recorder;
+  TAccessModel Model(WindowSystem());
+  Model.SetListener(&Recorder);
+  Editor->SetActive(true);
+  Screen.Tab();
+  Screen.Tab();
+  Screen.Chord(ssCtrl, VK_DOWN);
+  Editor->SetActive(false);
+  EXPECT_EQ(Recorder.Announcements,
+            (std::vector<std::string>{"Settings, design mode on", "NameEdit, selected, left 16, top 16, width 120, height 24",
+                                      "OK, selected, left 16, top 56, width 80, height 30",
+                                      "OK, left 16, top 57, width 80, height 30", "nothing selected",
+                                      "Settings, design mode off"}));
+  Model.SetListener(nullptr);
+}
+
 }  // namespace
 
 // Nobody listening: no hook, and the changes a person makes allocate nothing more than
