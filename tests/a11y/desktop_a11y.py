@@ -96,22 +96,27 @@ def main():
         def xdotool(*words):
             subprocess.run(["xdotool", *words], env=env, check=True)
 
-        # Nobody listening: without a session bus the program maps nothing of the
-        # accessibility stack (the adapter, ATK, GLib) and runs as before.
-        alone_env = {k: v for k, v in env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
-        alone = subprocess.Popen([args.program, "--reset-layout"], env=alone_env, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, text=True)
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Form1$"], env=env, check=True,
-                       stdout=subprocess.DEVNULL)
-        with open(f"/proc/{alone.pid}/maps") as maps:
-            mapped = maps.read()
-        # (libdbus is SDL's own: it loads it for the screen saver and input methods.)
-        loaded = [lib for lib in ("runtimelayout-atk", "libatk", "libglib", "libgobject", "libgio")
-                  if lib in mapped]
-        checks.check(not loaded, "with no session bus nothing of the accessibility stack is loaded", loaded)
-        alone.terminate()
-        _, err = alone.communicate(timeout=10)
-        checks.check("ccessib" not in err and "bus" not in err.lower(), "and the program says nothing of it", err)
+        # Nobody listening: without a session bus, or with one on which no screen reader
+        # enabled accessibility, the program maps nothing of the accessibility stack
+        # (the adapter, ATK, GLib) and runs as before, saying nothing.
+        def nobody_listening(case, run_env):
+            alone = subprocess.Popen([args.program, "--reset-layout"], env=run_env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, text=True)
+            subprocess.run(["xdotool", "search", "--sync", "--name", "^Form1$"], env=env, check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(f"/proc/{alone.pid}/maps") as maps:
+                mapped = maps.read()
+            # (libdbus is SDL's own: it loads it for the screen saver and input methods.)
+            loaded = [lib for lib in ("runtimelayout-atk", "libatk", "libglib", "libgobject", "libgio")
+                      if lib in mapped]
+            checks.check(not loaded, f"{case}: nothing of the accessibility stack is loaded", loaded)
+            alone.terminate()
+            _, err = alone.communicate(timeout=10)
+            checks.check("ccessib" not in err and "bus" not in err.lower(), f"{case}: the program says nothing",
+                         err)
+
+        nobody_listening("no session bus", {k: v for k, v in env.items() if k != "DBUS_SESSION_BUS_ADDRESS"})
+        nobody_listening("a session bus, accessibility not enabled", env)
 
         # A screen reader starting says so on the bus; the accessibility bus starts on demand.
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",

@@ -1,7 +1,8 @@
 // Publishes the program's accessible tree on the desktop's accessibility bus while the
 // program runs, when a screen reader may listen: loads the adapter module, builds the
 // model and has the backend's wait serve the bus. Does nothing, and says nothing, when
-// there is no session bus, no module or nobody enabled accessibility on the bus.
+// there is no session bus, no module or nobody enabled accessibility on the bus (asked
+// without loading anything of the accessibility stack).
 //
 // TK_ACCESSIBILITY=1 starts it even when the bus says accessibility is off (a test, a
 // reader that does not say it is there); TK_ACCESSIBILITY=0 never starts it.
