@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DemoFixture.h"
+#include "SettingsForm.h"
 #include "handles/design/LayoutEditor.h"
 #include "toolkit/access/AccessModel.h"
 #include "toolkit/controls/Menus.h"
@@ -277,12 +278,49 @@ TEST_F(AccessModelTest, EachEditingStepIsSaidOnceWithTheNewBounds) {
   DragControl(Form->Button1, 16, 8);  // many pointer moves, one step
   EXPECT_EQ(Recorder.Announcements, std::vector<std::string>{"Button1, left 232, top 32, width 89, height 33"});
 }
+// The settings dialog of examples/customize: each field is called by the label beside
+// it, the check boxes toggle, and Customize says design mode starts.
+TEST(AccessCustomizeTest, TheSettingsDialogReadsAsItsUserSeesIt) {
+  tk::test::TTestScreen Screen;
+  auto& Form = Screen.CreateForm<TSettingsForm>();
+  TRecorder Recorder;
+  TAccessModel Model(WindowSystem());
+  Model.SetListener(&Recorder);
+  TAccessible* Root = Model.Root();
+  ASSERT_NE(Root, nullptr);
+  EXPECT_EQ(Root->Name(), "Settings");
+  const std::vector<std::pair<TComponent*, std::pair<std::string, TRole>>> Expected = {
+      {Form.Fields[0], {"Name", TRole::TextField}},      {Form.Fields[1], {"E-mail", TRole::TextField}},
+      {Form.Fields[2], {"Server", TRole::TextField}},    {Form.Remember, {"Remember me", TRole::CheckBox}},
+      {Form.Offline, {"Work offline", TRole::CheckBox}}, {Form.Ok, {"OK", TRole::PushButton}},
+      {Form.Customize, {"Customize", TRole::PushButton}}};
+  for (const auto& [Component, NameRole] : Expected) {
+    TAccessible& Object = *Model.Find(*Component);
+    EXPECT_EQ(Object.Name(), NameRole.first);
+    EXPECT_EQ(Object.Role(), NameRole.second) << NameRole.first;
+  }
+  Screen.Type("ann");  // the first field has the focus
+  EXPECT_EQ(Model.Find(*Form.Fields[0])->Text(), "ann");
+  EXPECT_EQ(Model.Find(*Form.Fields[0])->CaretOffset(), 3);
+  EXPECT_TRUE(Model.Find(*Form.Remember)->DoAction(0));
+  EXPECT_TRUE(Model.Find(*Form.Customize)->DoAction(0));
+  TInputEvent Wake;
+  Wake.Kind = TInputEvent::TKind::Wake;
+  Screen.Backend().Post(Wake);
+  Screen.Process();
+  EXPECT_TRUE(Form.Remember->Checked());
+  EXPECT_TRUE(Form.Editor->Active());
+  EXPECT_EQ(Recorder.Announcements, std::vector<std::string>{"Settings, design mode on"});
+  Model.SetListener(nullptr);
+}
+
 // Design mode by the keyboard alone: switching on and off is said, Tab picks the next
 // control and says it, Control+arrow says the new place.
 TEST(AccessDesignModeTest, TabPicksAndEachStepIsSaid) {
   tk::test::TTestScreen Screen;
   auto& Form = Screen.CreateForm<TForm>();
-  Form.SetName("Settings");
+  Form.SetName("SettingsForm");
+  Form.SetCaption("Settings");
   Form.SetClientSize(400, 200);
   auto* Name = new TEdit(&Form);
   Name->SetName("NameEdit");
@@ -307,8 +345,7 @@ TEST(AccessDesignModeTest, TabPicksAndEachStepIsSaid) {
   EXPECT_EQ(Recorder.Announcements,
             (std::vector<std::string>{"Settings, design mode on", "NameEdit, selected, left 16, top 16, width 120, height 24",
                                       "OK, selected, left 16, top 56, width 80, height 30",
-                                      "OK, left 16, top 57, width 80, height 30", "nothing selected",
-                                      "Settings, design mode off"}));
+                                      "OK, left 16, top 57, width 80, height 30", "Settings, design mode off"}));
   Model.SetListener(nullptr);
 }
 

@@ -233,7 +233,7 @@ void TLayoutEditor::SetActive(bool Value) {
       if (!MenuAlive.expired()) Menu->CloseUp();
     if (Alive.expired()) return;
     tk::WindowSystem().UpdateCursor();
-    if (tk::TAccessHook* Hook = tk::CurrentAccessHook()) Hook->Announce(FForm->Name() + ", design mode on");
+    if (tk::TAccessHook* Hook = tk::CurrentAccessHook()) Hook->Announce(SpokenName() + ", design mode on");
     return;
   }
   FActive = false;
@@ -264,9 +264,14 @@ void TLayoutEditor::SetActive(bool Value) {
   FFocusBeforeAlive.reset();
   tk::WindowSystem().UpdateCursor();
   // Said after the selection's last word; the hook outlives this editor if Settle ends it.
-  const std::string Off = tk::CurrentAccessHook() ? FForm->Name() + ", design mode off" : std::string();
+  const std::string Off = tk::CurrentAccessHook() ? SpokenName() + ", design mode off" : std::string();
   Settle();
   if (tk::TAccessHook* Hook = tk::CurrentAccessHook(); Hook && !Off.empty()) Hook->Announce(Off);
+}
+
+std::string TLayoutEditor::SpokenName() const {
+  // What a screen reader calls the window: its title, else its name.
+  return FForm->Caption().empty() ? FForm->Name() : FForm->Caption();
 }
 
 void TLayoutEditor::SetShowGrid(bool Value) {

@@ -78,24 +78,6 @@ std::uint32_t DescriberStates(const TControl& C) {
   return States;
 }
 
-// The label on the same form whose FocusControl is C, if any.
-const TLabel* LabelFor(const TControl& C) {
-  const TControl* Top = &C;
-  while (Top->Parent()) Top = Top->Parent();
-  std::vector<const TWinControl*> Pending;
-  if (const auto* W = dynamic_cast<const TWinControl*>(Top)) Pending.push_back(W);
-  while (!Pending.empty()) {
-    const TWinControl* W = Pending.back();
-    Pending.pop_back();
-    for (int I = 0; I < W->ControlCount(); ++I) {
-      const TControl* Child = W->Controls(I);
-      if (const auto* L = dynamic_cast<const TLabel*>(Child); L && L->FocusControl() == &C) return L;
-      if (const auto* CW = dynamic_cast<const TWinControl*>(Child)) Pending.push_back(CW);
-    }
-  }
-  return nullptr;
-}
-
 bool IsField(TRole Role) { return Role == TRole::TextField || Role == TRole::MultiLineText; }
 
 int CountChars(std::string_view S) {
@@ -141,7 +123,7 @@ class TAccessModel::TObject final : public TAccessible {
       if (!D.Name.empty()) return D.Name;
       // A field's text is its value, not its name.
       if (!IsField(D.Role) && !C->Caption().empty()) return C->Caption();
-      if (const TLabel* L = LabelFor(*C); L && !L->Caption().empty()) return StripAccelerator(L->Caption());
+      if (const TLabel* L = FModel.LabelFor(*C); L && !L->Caption().empty()) return StripAccelerator(L->Caption());
       return C->Name();
     }
     if (const TMenuItem* I = Item()) return StripAccelerator(I->Caption());
@@ -401,6 +383,32 @@ TAccessible* TAccessModel::Focused() {
   return F ? Find(*F) : nullptr;
 }
 
+const TLabel* TAccessModel::LabelFor(const TControl& C) {
+  // Which label names which control, from one walk of the form, kept until a control
+  // comes, goes or a label is pointed elsewhere: a reader asking every field's name
+  // costs one walk, not one per field.
+  const TControl* Top = &C;
+  while (Top->Parent()) Top = Top->Parent();
+  if (Top != FLabelsOf) {
+    FLabelsOf = Top;
+    FLabels.clear();
+    std::vector<const TWinControl*> Pending;
+    if (const auto* W = dynamic_cast<const TWinControl*>(Top)) Pending.push_back(W);
+    while (!Pending.empty()) {
+      const TWinControl* W = Pending.back();
+      Pending.pop_back();
+      for (int I = 0; I < W->ControlCount(); ++I) {
+        const TControl* Child = W->Controls(I);
+        if (const auto* L = dynamic_cast<const TLabel*>(Child); L && L->FocusControl())
+          FLabels.emplace(L->FocusControl(), L);
+        if (const auto* CW = dynamic_cast<const TWinControl*>(Child)) Pending.push_back(CW);
+      }
+    }
+  }
+  const auto Found = FLabels.find(&C);
+  return Found == FLabels.end() ? nullptr : Found->second;
+}
+
 std::vector<TComponent*> TAccessModel::OpenMenus() const {
   std::vector<TComponent*> Out;
   for (const TOpenMenu& M : FOpenMenus)
@@ -423,6 +431,10 @@ void TAccessModel::Forget(const TComponent& Component) {
 }
 
 void TAccessModel::ComponentChanged(TComponent& Sender, TAccessChange Change) {
+  // Which label names which control is found again after any of these.
+  if (Change == TAccessChange::Destroyed || Change == TAccessChange::Children ||
+      (Change == TAccessChange::Text && dynamic_cast<const TLabel*>(&Sender)))
+    FLabelsOf = nullptr;
   switch (Change) {
     case TAccessChange::Destroyed: Forget(Sender); return;
     case TAccessChange::Focus:

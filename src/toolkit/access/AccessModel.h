@@ -14,6 +14,10 @@
 #include "toolkit/window/AccessHook.h"
 #include "toolkit/window/Fwd.h"
 
+namespace tk {
+class TLabel;
+}
+
 namespace tk::access {
 
 class TAccessModel final : private TAccessHook {
@@ -37,6 +41,8 @@ class TAccessModel final : private TAccessHook {
   std::size_t ObjectCount() const { return FObjects.size(); }
   // Popup menus open now, the first opened first.
   std::vector<TComponent*> OpenMenus() const;
+  // The label whose FocusControl is C, if any.
+  const TLabel* LabelFor(const TControl& C);
 
   class TObject;
 
@@ -64,6 +70,9 @@ class TAccessModel final : private TAccessHook {
     std::weak_ptr<void> Alive;
   };
   std::vector<TDeferred> FDeferred;
+  // Labels by the control each names, for the form FLabelsOf (none: to be found again).
+  const TControl* FLabelsOf = nullptr;
+  std::unordered_map<const TControl*, const TLabel*> FLabels;
 };
 
 }  // namespace tk::access

@@ -68,6 +68,8 @@ void TLabel::SetFocusControl(TWinControl* Value) {
   if (FFocusControl) RemoveFreeNotification(FFocusControl);
   FFocusControl = Value;
   if (FFocusControl) FreeNotification(FFocusControl);
+  // Whom the label names changed: told as a change of its text, which names the control.
+  NotifyAccess(*this, TAccessChange::Text);
 }
 
 void TLabel::Notification(TComponent* AComponent, TOperation Operation) {

@@ -227,9 +227,12 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (!Value)
     if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
+  // A subclass's VisibleChanged may end the control; a listening reader is told only of
+  // one still here.
+  const TAliveToken Alive = CurrentAccessHook() ? AliveToken() : TAliveToken();
   VisibleChanged();
   if (Value) Invalidate();
-  NotifyAccess(*this, TAccessChange::State);
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::State);
 }
 
 void TControl::VisibleChanged() {}
@@ -239,8 +242,9 @@ void TControl::SetEnabled(bool Value) {
   FEnabled = Value;
   if (!Value)
     if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
+  const TAliveToken Alive = CurrentAccessHook() ? AliveToken() : TAliveToken();
   EnabledChanged();
-  NotifyAccess(*this, TAccessChange::State);
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::State);
 }
 
 void TControl::EnabledChanged() { Invalidate(); }
