@@ -251,6 +251,41 @@ TEST_F(AccessModelTest, TheHandlesMenuIsAMenuOfItemsWhileItIsOpen) {
   EXPECT_FALSE(Menu->States() & state::Showing);
 }
 
+TEST_F(AccessModelTest, AMenuDestroyedWhileOpenLeavesTheTreeAndIsToldGone) {
+  ClickOn(Form->Button1);
+  TAccessible* Root = Model.Root();
+  const int Before = Root->ChildCount();
+  Screen.Chord(ssShift, VK_F10);
+  ASSERT_EQ(Root->ChildCount(), Before + 1);
+  TAccessible* Menu = Root->Child(Before);
+  const int Items = Menu->ChildCount();
+  for (int I = 0; I < Items; ++I) Menu->Child(I);  // the reader has seen every item
+  const int RemovedBefore = Recorder.RemovedCount;
+  delete Form->PopupMenu1;
+  Form->PopupMenu1 = nullptr;
+  EXPECT_EQ(Root->ChildCount(), Before);
+  EXPECT_TRUE(Model.OpenMenus().empty());
+  // The menu is told gone; its items are the form's and stay.
+  EXPECT_EQ(Recorder.RemovedCount, RemovedBefore + 1);
+  Screen.Key(VK_DOWN);  // no menu takes it now
+  TWinControl* Focus = WindowSystem().Focus();
+  EXPECT_EQ(Model.Focused(), Focus ? Model.Find(*Focus) : nullptr);
+}
+
+TEST_F(AccessModelTest, AThousandStepsSayAThousandThingsAndKeepNoMoreObjects) {
+  ClickOn(Form->Button1);
+  for (int I = 0; I < Model.Root()->ChildCount(); ++I) Model.Root()->Child(I);
+  const std::size_t Objects = Model.ObjectCount();
+  Recorder.Announcements.clear();
+  for (int I = 0; I < 500; ++I) {
+    Screen.Chord(ssCtrl, VK_RIGHT);
+    Screen.Chord(ssCtrl, VK_LEFT);
+  }
+  EXPECT_EQ(Recorder.Announcements.size(), 1000u);
+  EXPECT_EQ(Model.ObjectCount(), Objects);
+  EXPECT_EQ(Form->Button1->Left(), 216);
+}
+
 TEST_F(AccessModelTest, AGoneControlIsToldGoneAndAnswersNothing) {
   TAccessible& Button = Of(Form->Button1);
   const std::size_t Count = Model.ObjectCount();
