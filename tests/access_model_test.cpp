@@ -35,8 +35,26 @@ void* operator new(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t Size) {
+  ++Allocations;
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  ++Allocations;
+  return std::malloc(Size ? Size : 1);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+  ++Allocations;
+  return std::malloc(Size ? Size : 1);
+}
+// Every form of release goes to free, as every allocation came from malloc.
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
 
 namespace demo::test {
 namespace {
@@ -347,6 +365,21 @@ TEST(AccessCustomizeTest, TheSettingsDialogReadsAsItsUserSeesIt) {
   EXPECT_TRUE(Form.Editor->Active());
   EXPECT_EQ(Recorder.Announcements, std::vector<std::string>{"Settings, design mode on"});
   Model.SetListener(nullptr);
+}
+
+// At a scale of 2 the screen's pixels are twice the form's: a control's bounds on the
+// screen are its place in the form doubled, from the window's origin.
+TEST(AccessScaleTest, BoundsOnTheScreenAreInTheScreensPixels) {
+  tk::test::TTestScreen Screen(2);
+  auto& Form = Screen.CreateForm<TForm>();
+  Form.SetClientSize(300, 200);
+  auto* Button = new TButton(&Form);
+  Button->SetParent(&Form);
+  Button->SetBounds(10, 20, 30, 40);
+  WindowSystem().SetScreenOrigin({100, 50});
+  TAccessModel Model(WindowSystem());
+  EXPECT_EQ(Model.Find(*Button)->ScreenBounds(), TRect::FromBounds(120, 90, 60, 80));
+  EXPECT_EQ(Model.Root()->ScreenBounds(), TRect::FromBounds(100, 50, 600, 400));
 }
 
 // Design mode by the keyboard alone: switching on and off is said, Tab picks the next

@@ -206,8 +206,10 @@ void TControl::SetParent(TWinControl* AParent) {
     Invalidate();
     if (!AParent)
       if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
-    FParent->RemoveControl(this);
-    NotifyAccess(*FParent, TAccessChange::Children);
+    // Leaving clears FParent: the one left is told by its own name.
+    TWinControl* OldParent = FParent;
+    OldParent->RemoveControl(this);
+    NotifyAccess(*OldParent, TAccessChange::Children);
   }
   if (AParent) {
     AParent->InsertControl(this);
