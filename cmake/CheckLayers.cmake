@@ -4,29 +4,33 @@
 # parts) is held to the same rule; other angle-bracket includes are the system's.
 # Run with cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake; every library depends on it.
 #
-# Order, lowest first: core < gfx < window < controls < layout < report < handles <
+# Order, lowest first: core < gfx < window < controls < layout, access < report < handles <
 # demo. The handles stand in layers of their own: handles (Fwd.h: names only) <
 # handles/geometry (pure geometry: no control, no window) < handles/handle (the handle
 # control, its ghost, history and keys) < handles/design (the editing controller and
-# design mode). The backends stand on the window layer. The program's own entry points
+# design mode). The backends stand on the window layer; the accessibility adapter
+# (backends/atk) on the access layer's interfaces. The program's own entry points
 # (src/demo/Project1*.cpp) choose a backend, so they may also name the backends.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(parts core gfx window controls layout backends/headless backends/sdl backends/web
+set(parts core gfx window controls layout access backends/headless backends/sdl backends/web backends/atk
           report handles/geometry handles/handle handles/design handles demo)
 set(uses_core core)
 set(uses_gfx core gfx)
 set(uses_window core gfx window)
 set(uses_controls ${uses_window} controls)
 set(uses_layout ${uses_controls} layout)
+set(uses_access ${uses_controls} access)
 set(uses_backends/headless ${uses_window} backends/headless)
 set(uses_backends/sdl ${uses_window} backends/sdl)
 set(uses_backends/web ${uses_window} backends/web)
-set(uses_report ${uses_layout} report)
+# The desktop accessibility adapter, a module that sees the access layer's interfaces only.
+set(uses_backends/atk ${uses_window} access backends/atk)
+set(uses_report ${uses_layout} access report)
 set(uses_handles core handles)
 set(uses_handles/geometry core handles handles/geometry)
-set(uses_handles/handle ${uses_layout} handles handles/geometry handles/handle)
+set(uses_handles/handle ${uses_layout} access handles handles/geometry handles/handle)
 set(uses_handles/design ${uses_handles/handle} handles/design)
 set(uses_demo ${uses_layout} report ${uses_handles/design} demo)
 set(uses_program ${uses_demo} backends/headless backends/sdl backends/web)

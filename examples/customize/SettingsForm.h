@@ -25,6 +25,7 @@ class TSettingsForm : public tk::TForm {
       L->SetCaption(Captions[I]);
       Fields[I] = Place(new tk::TEdit(this), "Edit" + std::to_string(I + 1), 96, 16 + 36 * I, 240, 24);
       Fields[I]->SetTabOrder(I);
+      L->SetFocusControl(Fields[I]);  // a screen reader calls the field by the label
     }
     Remember = Place(new tk::TCheckBox(this), "Remember", 96, 124, 200, 20);
     Remember->SetCaption("Remember me");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/access/AccessBridge.h"
 #include "toolkit/core/TextFile.h"
 #include "toolkit/layout/KeptArrangement.h"
 #include "toolkit/window/Forms.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
         }
       };
     }
+    // A screen reader on the desktop's accessibility bus reads the form from here on;
+    // with none there, nothing is loaded.
+    const tk::access::TAccessBridge Access("Project1");
     tk::Application->Run();
     return 0;
   } catch (const std::exception& E) {

@@ -326,6 +326,9 @@ void TForm1::FormCreate(TObject*) {
   FEdit = std::make_unique<handles::TEditController>(this, StretchHandle1);
   FEdit->SetUnlockOnNewSelection(true);
   FEdit->SetBandLook(handles::TEditController::TBandLook::blPen);
+  // Items that turn on and off, even while off (what a screen reader calls them).
+  SnapToControls1->SetCheckable(true);
+  ShowSize1->SetCheckable(true);
   SetKeyPreview(true);
   // A fingertip covers far more than a grab square: it gets the least target size that
   // accessibility guidance asks for, the mouse keeps the squares as drawn.

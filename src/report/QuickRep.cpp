@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "toolkit/access/Accessible.h"
 #include "toolkit/layout/ClassRegistry.h"
 
 namespace report {
@@ -48,11 +49,27 @@ bool TenthsToPixels(double Tenths, int Zoom, int& Pixels) {
   return true;
 }
 
+// To a screen reader the page and its bands are groups, a report label a label.
+class TReportDescriber final : public tk::access::TDescriber {
+ public:
+  bool Describe(const tk::TControl& Control, tk::access::TDescription& Out) const override {
+    if (dynamic_cast<const TQuickRep*>(&Control) || dynamic_cast<const TQRBand*>(&Control))
+      Out.Role = tk::access::TRole::Group;
+    else if (dynamic_cast<const TQRCustomLabel*>(&Control))
+      Out.Role = tk::access::TRole::Label;
+    else
+      return false;
+    return true;
+  }
+};
+TReportDescriber ReportDescriber;
+
 }  // namespace
 
 // ------------------------------------------------------------------------- TQuickRep
 
 TQuickRep::TQuickRep(TComponent* AOwner) : TPanel(AOwner) {
+  tk::access::RegisterDescriber(ReportDescriber);
   SetBevelOuter(TPanelBevel::bvNone);
   SetColor(clWhite);
 }
@@ -94,6 +111,7 @@ void TQuickRep::Paint() {
 // --------------------------------------------------------------------------- TQRBand
 
 TQRBand::TQRBand(TComponent* AOwner) : TPanel(AOwner) {
+  tk::access::RegisterDescriber(ReportDescriber);
   SetBevelOuter(TPanelBevel::bvNone);
   SetColor(clWhite);
 }
@@ -141,6 +159,7 @@ void TQRBand::Paint() {
 // -------------------------------------------------------------------- TQRCustomLabel
 
 TQRCustomLabel::TQRCustomLabel(TComponent* AOwner) : TCustomControl(AOwner) {
+  tk::access::RegisterDescriber(ReportDescriber);
   SetColor(clWhite);
   SetBounds(0, 0, 65, 17);
 }

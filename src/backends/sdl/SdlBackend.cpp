@@ -348,9 +348,24 @@ bool TSdlBackend::WaitEvent(TInputEvent& Event) {
       const std::uint32_t Left = *Due - Clock();
       const int Wait = Left > TTouchGestures::LongPressTime ? 0 : static_cast<int>(Left);
       if (SDL_WaitEventTimeout(&E, Wait) != 0) Translate(E);
-    } else if (!WaitForX11Input(FWindow)) {
-      if (SDL_WaitEvent(&E) == 0) return false;
-      Translate(E);
+    } else {
+      bool Woken = false;
+      if (!WaitForX11Input(FWindow, FWaitSource, &Woken)) {
+        if (FWaitSource) {
+          // No display connection to wait on beside the source's: both are looked at
+          // in turn, a short wait each (only while a screen reader is there).
+          if (SDL_WaitEventTimeout(&E, WaitSourceSlice) != 0) Translate(E);
+          Woken = ServeWaitSource(*FWaitSource, 0);
+        } else {
+          if (SDL_WaitEvent(&E) == 0) return false;
+          Translate(E);
+        }
+      }
+      if (Woken) {
+        TInputEvent Wake;
+        Wake.Kind = TInputEvent::TKind::Wake;
+        FPending.push_back(Wake);
+      }
     }
   }
   Event = FPending.front();

@@ -50,6 +50,12 @@ class TSdlBackend : public TBackend {
   void ReclaimPixels(TSurface& Surface) override;
   void ShowCursor(TCursor Cursor) override;
   std::uint32_t DoubleClickTime() const override;
+  // Descriptors served in every wait (the accessibility bus), in the X connection's
+  // poll; without an X connection, in turns with SDL's wait.
+  bool SetWaitSource(TWaitSource* Source) override {
+    FWaitSource = Source;
+    return true;
+  }
 
   // The window's SDL identifier (0 before it is shown): what input for it carries.
   std::uint32_t WindowId() const;
@@ -100,6 +106,8 @@ class TSdlBackend : public TBackend {
   // milliseconds after the program started it came, and the monotonic clock then.
   bool FReportFirstFrame = false;
   double FScale = 1;
+  TWaitSource* FWaitSource = nullptr;
+  static constexpr int WaitSourceSlice = 20;  // ms
 };
 
 }  // namespace tk

@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "toolkit/window/Backend.h"
+
 namespace tk {
 
 // SDL's own wait sends our window a wake-up message over a second display connection
@@ -17,7 +19,32 @@ namespace tk {
 // of those only after the window is gone; the error then surfaces as SDL closes that
 // connection, after SDL has put Xlib's default handler back, and a clean exit becomes
 // status 1. Waiting on the connection ourselves and then polling sends no such message.
-bool WaitForX11Input(SDL_Window* Window) {
+namespace {
+
+// At most this many of a source's descriptors join a wait (a bus connection or two).
+constexpr int MaxSourceFds = 16;
+
+// Polls Own (none: -1) with Source's descriptors; serves Source after, true when that
+// left work for the program.
+bool PollWith(int Own, TWaitSource* Source, int TimeoutMs) {
+  pollfd Fds[MaxSourceFds + 1];
+  TWaitFd Theirs[MaxSourceFds];
+  int Count = 0;
+  int Timeout = TimeoutMs;
+  const int N = Source ? std::clamp(Source->Prepare(Theirs, MaxSourceFds, Timeout), 0, MaxSourceFds) : 0;
+  if (Own >= 0) Fds[Count++] = pollfd{Own, POLLIN, 0};
+  for (int I = 0; I < N; ++I) Fds[Count++] = pollfd{Theirs[I].Fd, Theirs[I].Events, 0};
+  poll(Fds, static_cast<nfds_t>(Count), Timeout);
+  if (!Source) return false;
+  for (int I = 0; I < N; ++I) Theirs[I].Revents = Fds[I + (Own >= 0 ? 1 : 0)].revents;
+  return Source->Dispatch(Theirs, N);
+}
+
+}  // namespace
+
+bool ServeWaitSource(TWaitSource& Source, int TimeoutMs) { return PollWith(-1, &Source, TimeoutMs); }
+
+bool WaitForX11Input(SDL_Window* Window, TWaitSource* Source, bool* Woken) {
   if (Window == nullptr) return false;
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);
@@ -25,10 +52,10 @@ bool WaitForX11Input(SDL_Window* Window) {
   Display* Dpy = Info.info.x11.display;
   // Events that Xlib read along with a reply are in its queue, not in the socket.
   if (XEventsQueued(Dpy, QueuedAlready) > 0) return true;
-  pollfd Fd{ConnectionNumber(Dpy), POLLIN, 0};
   // An interrupted wait returns too: SDL turns a termination signal into a quit event,
   // which the caller's next poll picks up.
-  poll(&Fd, 1, -1);
+  const bool Work = PollWith(ConnectionNumber(Dpy), Source, -1);
+  if (Woken) *Woken = Work;
   return true;
 }
 

@@ -9,12 +9,15 @@
 #include "handles/design/EditController.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "handles/handle/EditorKeys.h"
 #include "handles/handle/InvertedFigure.h"
 #include "toolkit/controls/Menus.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
 #include "toolkit/window/WindowSystem.h"
@@ -49,6 +52,7 @@ TEditController::~TEditController() {
 void TEditController::Clear() {
   TStretchHandle* H = Handle();
   if (!H) return;
+  const TSpeakAfter Speaking(*this);
   const std::weak_ptr<void> Alive = FAlive;
   tk::TWindowSystem* WS = tk::CurrentWindowSystem();
   if (FFocusToNobody && WS && WS->Focus() == H) WS->SetFocus(nullptr);
@@ -63,6 +67,7 @@ void TEditController::Clear() {
 // each is checked before it is touched again.
 void TEditController::Pick(TControl* Control, bool Add) {
   if (!Handle() || !Control) return;
+  const TSpeakAfter Speaking(*this);
   const std::weak_ptr<void> Alive = FAlive, ControlAlive = Control->AliveToken();
   if (!Add) Clear();
   if (Alive.expired() || ControlAlive.expired()) return;
@@ -104,6 +109,7 @@ std::vector<TControl*> TEditController::Selectable(const TWinControl& Container,
 }
 
 void TEditController::SelectAll(TWinControl& Container, const std::function<bool(const TControl*)>& Skip) {
+  const TSpeakAfter Speaking(*this);
   const std::weak_ptr<void> Alive = FAlive, ContainerAlive = Container.AliveToken();
   Clear();
   if (Alive.expired() || ContainerAlive.expired()) return;
@@ -228,6 +234,7 @@ void TEditController::FinishBand(TPoint End, const std::vector<TControl*>& Candi
   else
     FOutline->Erase();
   if (Band.ContainerAlive.expired()) return;
+  const TSpeakAfter Speaking(*this);
   TLiveControls Inside;
   for (TControl* C : Candidates)
     if (geometry::BandHolds(Band.Origin, End, C->Left(), C->Top(), C->Width(), C->Height()))
@@ -256,6 +263,7 @@ bool TEditController::EditorKey(std::uint16_t Key, tk::TShiftState Shift, TWinCo
   }
   TStretchHandle* H = Handle();
   if (!H) return false;
+  const TSpeakAfter Speaking(*this);
   THandleHistory* Hist = History();
   const std::size_t Undo = Hist ? Hist->UndoCount() : 0, Redo = Hist ? Hist->RedoCount() : 0;
   const std::weak_ptr<void> Alive = FAlive, HistoryAlive = FHistoryAlive;
@@ -303,6 +311,7 @@ void TEditController::ToggleSnapToControls(tk::TMenuItem* Item) {
   TStretchHandle* H = Handle();
   if (!H) return;
   H->SetSnapToControls(!H->SnapToControls());
+  if (Item) Item->SetCheckable(true);
   if (Item) Item->SetChecked(H->SnapToControls());
 }
 
@@ -310,12 +319,15 @@ void TEditController::ToggleShowBounds(tk::TMenuItem* Item) {
   TStretchHandle* H = Handle();
   if (!H) return;
   H->SetShowBounds(!H->ShowBounds());
+  if (Item) Item->SetCheckable(true);
   if (Item) Item->SetChecked(H->ShowBounds());
 }
 
 void TEditController::CheckToggles(tk::TMenuItem* SnapItem, tk::TMenuItem* ShowBoundsItem) const {
   const TStretchHandle* H = Handle();
   if (!H) return;
+  if (SnapItem) SnapItem->SetCheckable(true);
+  if (ShowBoundsItem) ShowBoundsItem->SetCheckable(true);
   if (SnapItem) SnapItem->SetChecked(H->SnapToControls());
   if (ShowBoundsItem) ShowBoundsItem->SetChecked(H->ShowBounds());
 }
@@ -340,9 +352,15 @@ void TEditController::BeginStep() { ++FStepDepth; }
 
 void TEditController::EndStep() {
   if (FStepDepth > 0) --FStepDepth;
+  // A step the handle took on its own (a drag's release, a nudge): said once it is done.
+  if (FStepDepth == 0 && FVerbDepth == 0) Speak();
 }
 
-void TEditController::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) { FLayoutChanged = true; }
+void TEditController::BoundsChanged(TStretchHandle&, const std::vector<TBoundsChange>&) {
+  FLayoutChanged = true;
+  // A drag's release is a change of its own, outside any step.
+  if (FStepDepth == 0 && FVerbDepth == 0) Speak();
+}
 
 void TEditController::OrderChanged(TStretchHandle&, TWinControl&, const std::vector<TControl*>&,
                                    const std::vector<TControl*>&, const std::vector<TControl*>&) {
@@ -352,6 +370,7 @@ void TEditController::OrderChanged(TStretchHandle&, TWinControl&, const std::vec
 void TEditController::ParentChanged(TStretchHandle&, TWinControl&, TWinControl&, const std::vector<TBoundsChange>&,
                                     const std::vector<TControl*>&, const std::vector<TControl*>&) {
   FLayoutChanged = true;
+  if (FStepDepth == 0 && FVerbDepth == 0) Speak();
 }
 
 int TEditController::AddLayoutListener(TListener Listener) {
@@ -386,6 +405,29 @@ void TEditController::ForgetSelection() {
   FLastSelection = H ? H->AttachedControls() : std::vector<TControl*>();
 }
 
+namespace {
+
+// What a screen reader says of the selection after a step: the controls by name and
+// where they stand in their parent ("Button1, selected, left 216, top 24, width 89,
+// height 33"); several are placed by the rectangle around them.
+std::string SelectionAnnouncement(const std::vector<tk::TControl*>& Selection, bool NewlySelected) {
+  if (Selection.empty()) return "nothing selected";
+  std::string Text;
+  std::int64_t L = INT64_MAX, T = INT64_MAX, R = INT64_MIN, B = INT64_MIN;
+  for (const tk::TControl* C : Selection) {
+    Text += (C->Name().empty() ? C->Caption() : C->Name()) + ", ";
+    L = std::min<std::int64_t>(L, C->Left());
+    T = std::min<std::int64_t>(T, C->Top());
+    R = std::max<std::int64_t>(R, std::int64_t{C->Left()} + C->Width());
+    B = std::max<std::int64_t>(B, std::int64_t{C->Top()} + C->Height());
+  }
+  if (NewlySelected) Text += "selected, ";
+  return Text + "left " + std::to_string(L) + ", top " + std::to_string(T) + ", width " + std::to_string(R - L) +
+         ", height " + std::to_string(B - T);
+}
+
+}  // namespace
+
 bool TEditController::Settle() {
   // Events wait until a change is complete: a listener that destroys the owner, or the
   // form's controls, does so between the handle's steps, never inside one.
@@ -400,6 +442,35 @@ bool TEditController::Settle() {
     if (!Raise(FSelectionListeners)) return false;
   }
   return true;
+}
+
+void TEditController::Speak() {
+  tk::TAccessHook* Hook = tk::CurrentAccessHook();
+  const TStretchHandle* H = Handle();
+  if (!Hook || !H) {
+    FSpoken.clear();
+    return;
+  }
+  // Compared by address and bounds only: a control gone since is never read.
+  std::vector<std::pair<const tk::TControl*, tk::TRect>> Now;
+  for (const tk::TControl* C : H->AttachedControls()) Now.emplace_back(C, C->BoundsRect());
+  if (Now == FSpoken) return;
+  const bool NewSelection = Now.size() != FSpoken.size() ||
+                            !std::equal(Now.begin(), Now.end(), FSpoken.begin(),
+                                        [](const auto& A, const auto& B) { return A.first == B.first; });
+  FSpoken = std::move(Now);
+  // Nothing selected after nothing was: a bounds change of nothing is not news.
+  if (!NewSelection && FSpoken.empty()) return;
+  Hook->Announce(SelectionAnnouncement(H->AttachedControls(), NewSelection));
+}
+
+TEditController::TSpeakAfter::TSpeakAfter(TEditController& Owner) : FOwner(Owner), FAlive(Owner.FAlive) {
+  ++Owner.FVerbDepth;
+}
+
+TEditController::TSpeakAfter::~TSpeakAfter() {
+  if (FAlive.expired()) return;  // a handler ended the controller
+  if (--FOwner.FVerbDepth == 0 && FOwner.FStepDepth == 0) FOwner.Speak();
 }
 
 }  // namespace handles

@@ -157,6 +157,21 @@ class TEditController : private THandleObserver {
                      const std::vector<TBoundsChange>& Moved, const std::vector<tk::TControl*>& OldOrder,
                      const std::vector<tk::TControl*>& NewOrder) override;
   bool Raise(std::vector<std::pair<int, TListener>>& List);
+  // Tells a listening screen reader what changed of the selection since it last heard:
+  // the new selection with its bounds, or the selection's new bounds. Nothing without one.
+  void Speak();
+  // Held by each verb: the outermost one speaks when it is done, once.
+  class TSpeakAfter {
+   public:
+    explicit TSpeakAfter(TEditController& Owner);
+    ~TSpeakAfter();
+    TSpeakAfter(const TSpeakAfter&) = delete;
+    TSpeakAfter& operator=(const TSpeakAfter&) = delete;
+
+   private:
+    TEditController& FOwner;
+    std::weak_ptr<void> FAlive;
+  };
 
   class TBandOutline;
   struct TBand {
@@ -185,6 +200,9 @@ class TEditController : private THandleObserver {
   int FNextListener = 1;
   std::vector<std::pair<int, TListener>> FLayoutListeners;
   std::vector<std::pair<int, TListener>> FSelectionListeners;
+  int FVerbDepth = 0;
+  // The selection as last told, by address and bounds.
+  std::vector<std::pair<const tk::TControl*, tk::TRect>> FSpoken;
 };
 
 }  // namespace handles

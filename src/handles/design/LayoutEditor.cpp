@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "handles/design/DesignPicking.h"
@@ -29,6 +30,7 @@
 #include "handles/handle/EditorKeys.h"
 #include "handles/handle/HandleHistory.h"
 #include "toolkit/controls/Menus.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -130,6 +132,8 @@ TLayoutEditor::TLayoutEditor(tk::TComponent* AOwner) : tk::TComponent(AOwner) {
   FSnapItem = NewItem("Snap to controls");
   FSnapItem->OnClick = [this](tk::TObject*) { FEdit->ToggleSnapToControls(nullptr); };
   FShowSizeItem = NewItem("Show size");
+  FSnapItem->SetCheckable(true);
+  FShowSizeItem->SetCheckable(true);
   FShowSizeItem->OnClick = [this](tk::TObject*) { FEdit->ToggleShowBounds(nullptr); };
   FResetItem = NewItem("Reset layout");
   FResetItem->OnClick = [this](tk::TObject*) { ResetLayout(); };
@@ -229,6 +233,7 @@ void TLayoutEditor::SetActive(bool Value) {
       if (!MenuAlive.expired()) Menu->CloseUp();
     if (Alive.expired()) return;
     tk::WindowSystem().UpdateCursor();
+    if (tk::TAccessHook* Hook = tk::CurrentAccessHook()) Hook->Announce(SpokenName() + ", design mode on");
     return;
   }
   FActive = false;
@@ -258,7 +263,15 @@ void TLayoutEditor::SetActive(bool Value) {
   FFocusBefore = nullptr;
   FFocusBeforeAlive.reset();
   tk::WindowSystem().UpdateCursor();
+  // Said after the selection's last word; the hook outlives this editor if Settle ends it.
+  const std::string Off = tk::CurrentAccessHook() ? SpokenName() + ", design mode off" : std::string();
   Settle();
+  if (tk::TAccessHook* Hook = tk::CurrentAccessHook(); Hook && !Off.empty()) Hook->Announce(Off);
+}
+
+std::string TLayoutEditor::SpokenName() const {
+  // What a screen reader calls the window: its title, else its name.
+  return FForm->Caption().empty() ? FForm->Name() : FForm->Caption();
 }
 
 void TLayoutEditor::SetShowGrid(bool Value) {

@@ -200,6 +200,8 @@ class TLayoutEditor : public tk::TComponent,
   void Restack(bool ToFront);
   // Raises the events owed since the last call; false when a handler destroyed us.
   bool Settle();
+  // What a screen reader calls the form being edited.
+  std::string SpokenName() const;
   void Install(bool On);
   bool WithinExempt(const tk::TControl* Control) const;
 

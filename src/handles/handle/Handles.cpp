@@ -25,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "handles/handle/HandleAccess.h"
 #include "toolkit/layout/ClassRegistry.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/Platform.h"
 #include "toolkit/window/WindowSystem.h"
@@ -109,6 +111,7 @@ TStretchHandle::TStretchHandle(tk::TComponent* AOwner) : tk::TCustomControl(AOwn
   FGridY = 1;
   SetEnabled(false);
   SetVisible(false);
+  RegisterHandleDescription();
 }
 
 TStretchHandle::~TStretchHandle() {
@@ -180,6 +183,7 @@ void TStretchHandle::AttachControl(TControl* AControl) {
   FAttachedControls.push_back(AControl);
   FAttachedIndex.insert(AControl);
   Reframe(Group.Clamped());
+  tk::NotifyAccess(*AControl, tk::TAccessChange::State);
   // Told when the control is destroyed, so the set never holds a dangling reference,
   // and when code other than ours moves it, so the frame never shows it stale.
   AControl->FreeNotification(this);
@@ -202,8 +206,11 @@ void TStretchHandle::DetachAll() {
     C->RemoveFreeNotification(this);
     C->RemoveBoundsListener(this);
   }
+  const std::vector<TControl*> Released = std::move(FAttachedControls);
   FAttachedControls.clear();
   FAttachedIndex.clear();
+  // No longer selected; telling the accessibility hook runs none of the controls' code.
+  for (TControl* C : Released) tk::NotifyAccess(*C, tk::TAccessChange::State);
   FLocked = false;
   SetWidth(IdleSize);
   SetHeight(IdleSize);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "toolkit/gfx/Bevels.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/window/Controls.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -247,6 +248,14 @@ class TMenuOverlay : public TOverlay {
     if (Index == FHot) return;
     FHot = Index;
     WindowSystem().Invalidate(FBounds);
+    if (TComponent* Holder = this->Holder()) NotifyAccess(*Holder, TAccessChange::MenuHighlight);
+  }
+  TComponent* Holder() const { return FMenu ? static_cast<TComponent*>(FMenu) : FItem; }
+  TMenuItem* HotItem() const { return ItemAt(FHot); }
+  std::optional<TRect> RowOf(const TMenuItem* Item) const {
+    for (int Row = FirstItemRow(); Row < Rows(); ++Row)
+      if (ItemAt(Row) == Item) return FHidden ? TRect{} : RowRect(Row);
+    return std::nullopt;
   }
   TMenuOverlay* Root() {
     TMenuOverlay* R = this;
@@ -352,6 +361,7 @@ class TMenuOverlay : public TOverlay {
       WindowSystem().Invalidate(FBounds);
     }
     WindowSystem().PushOverlay(std::move(Overlay));
+    NotifyAccess(*Item, TAccessChange::MenuOpened);
   }
 
   void Choose(TMenuItem* Item) {
@@ -375,6 +385,7 @@ class TMenuOverlay : public TOverlay {
   // in for its parent gives the place back.
   void Close() {
     if (FChild) FChild->Close();
+    if (TComponent* Holder = this->Holder()) NotifyAccess(*Holder, TAccessChange::MenuClosed);
     if (FBack && FParent) WindowSystem().Invalidate(FParent->FBounds);
     Unlink();
     WindowSystem().Invalidate(FBounds);
@@ -424,6 +435,7 @@ void RepaintOpenMenus() {
 TMenuItem::~TMenuItem() {
   Destroying();
   if (FOverlay) FOverlay->Close();
+  NotifyAccess(*this, TAccessChange::Destroyed);
   DestroyUnownedItems(*this, FItems);
 }
 
@@ -431,12 +443,14 @@ void TMenuItem::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
   RepaintOpenMenus();
+  NotifyAccess(*this, TAccessChange::State);
 }
 
 void TMenuItem::SetChecked(bool Value) {
   if (Value == FChecked) return;
   FChecked = Value;
   RepaintOpenMenus();
+  NotifyAccess(*this, TAccessChange::State);
 }
 
 void TMenuItem::Click() {
@@ -470,6 +484,7 @@ void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
 TPopupMenu::~TPopupMenu() {
   Destroying();
   CloseUp();
+  NotifyAccess(*this, TAccessChange::Destroyed);
   DestroyUnownedItems(*this, FItems);
 }
 
@@ -515,6 +530,24 @@ void TPopupMenu::Popup(int X, int Y) {
   WS.PushOverlay(std::move(Overlay));
   FOverlay = Open;
   WS.Invalidate(Bounds);
+  NotifyAccess(*this, TAccessChange::MenuOpened);
+}
+
+std::optional<TRect> TPopupMenu::OpenBounds() const {
+  if (!FOverlay) return std::nullopt;
+  return FOverlay->Bounds();
+}
+TMenuItem* TPopupMenu::HighlightedItem() const { return FOverlay ? FOverlay->HotItem() : nullptr; }
+std::optional<TRect> TPopupMenu::ItemBounds(const TMenuItem* Item) const {
+  return FOverlay ? FOverlay->RowOf(Item) : std::nullopt;
+}
+std::optional<TRect> TMenuItem::OpenBounds() const {
+  if (!FOverlay) return std::nullopt;
+  return FOverlay->Bounds();
+}
+TMenuItem* TMenuItem::HighlightedItem() const { return FOverlay ? FOverlay->HotItem() : nullptr; }
+std::optional<TRect> TMenuItem::ItemBounds(const TMenuItem* Item) const {
+  return FOverlay ? FOverlay->RowOf(Item) : std::nullopt;
 }
 
 }  // namespace tk

@@ -2,11 +2,13 @@
 // overlay above every window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/core/Component.h"
 #include "toolkit/core/Events.h"
+#include "toolkit/core/Geometry.h"
 #include "toolkit/window/PopupSource.h"
 
 namespace tk {
@@ -30,6 +32,9 @@ class TMenuItem : public TComponent {
   // A check item shows a check mark beside its caption while Checked.
   bool Checked() const { return FChecked; }
   void SetChecked(bool Value);
+  // An item that turns on and off (shown as such to a screen reader even while off).
+  bool Checkable() const { return FCheckable; }
+  void SetCheckable(bool Value) { FCheckable = Value; }
   // Chooses the item: raises OnClick when it is enabled.
   virtual void Click();
 
@@ -38,6 +43,11 @@ class TMenuItem : public TComponent {
   void Add(TMenuItem* Item);
   void Remove(TMenuItem* Item);
   bool IsSubmenu() const { return !FItems.empty(); }
+  // While its items are shown: where they stand on the surface (empty while a submenu
+  // stands in its place), the highlighted one, and one item's row.
+  std::optional<TRect> OpenBounds() const;
+  TMenuItem* HighlightedItem() const;
+  std::optional<TRect> ItemBounds(const TMenuItem* Item) const;
 
   TNotifyEvent OnClick;
 
@@ -50,6 +60,7 @@ class TMenuItem : public TComponent {
   std::string FCaption;
   bool FEnabled = true;
   bool FChecked = false;
+  bool FCheckable = false;
   std::vector<TMenuItem*> FItems;
   // Where this item's own items are shown while its submenu is open.
   TMenuOverlay* FOverlay = nullptr;
@@ -89,6 +100,10 @@ class TPopupMenu : public TPopupSource {
   // Choosing an item closes every open menu first, then raises its OnClick.
   void Popup(int X, int Y) override;
   bool IsOpen() const { return FOverlay != nullptr; }
+  // While open, as for a submenu's item (TMenuItem::OpenBounds and the rest).
+  std::optional<TRect> OpenBounds() const;
+  TMenuItem* HighlightedItem() const;
+  std::optional<TRect> ItemBounds(const TMenuItem* Item) const;
   // Closes the menu if it is open, choosing nothing.
   void CloseUp();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "toolkit/gfx/Bevels.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/controls/TextEditing.h"
 
 namespace tk {
@@ -62,6 +63,20 @@ void TLabel::SetTransparent(bool Value) {
   Invalidate();
 }
 
+void TLabel::SetFocusControl(TWinControl* Value) {
+  if (Value == FFocusControl) return;
+  if (FFocusControl) RemoveFreeNotification(FFocusControl);
+  FFocusControl = Value;
+  if (FFocusControl) FreeNotification(FFocusControl);
+  // Whom the label names changed: told as a change of its text, which names the control.
+  NotifyAccess(*this, TAccessChange::Text);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+
 void TLabel::Paint() {
   TCanvas& C = Canvas();
   const TRect R = ClientRect();
@@ -105,7 +120,14 @@ void TCustomEdit::Commit(std::vector<std::string> ALines, std::size_t ALine, std
   // The caret goes first, so an OnChange handler already sees where it ends up.
   FCaretLine = ALine;
   FCaretCol = ACol;
+  if (!CurrentAccessHook()) {
+    SetText(FMultiLine ? JoinLines(ALines) : ALines.front());
+    return;
+  }
+  // The change handler may destroy the field.
+  const std::weak_ptr<void> Alive = AliveToken();
   SetText(FMultiLine ? JoinLines(ALines) : ALines.front());
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::Caret);
 }
 
 TRect TCustomEdit::TextArea() const {
@@ -129,6 +151,7 @@ void TCustomEdit::MoveCaret(std::size_t ALine, std::size_t ACol) {
   FCaretCol = Utf8Snap(FLines[FCaretLine], ACol);
   ScrollToCaret();
   Invalidate();
+  NotifyAccess(*this, TAccessChange::Caret);
 }
 
 void TCustomEdit::ScrollToCaret() {
@@ -385,6 +408,7 @@ void TCheckBox::SetChecked(bool Value) {
   if (Value == FChecked) return;
   FChecked = Value;
   Invalidate();
+  NotifyAccess(*this, TAccessChange::State);
 }
 
 void TCheckBox::Click() {

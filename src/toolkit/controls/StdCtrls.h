@@ -16,12 +16,18 @@ class TLabel : public TGraphicControl {
   explicit TLabel(TComponent* AOwner);
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
+  // The control this label names (a field's caption beside it): a screen reader reads
+  // the label's caption as that control's name. Forgotten when that control goes.
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* Value);
 
  protected:
   void Paint() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   bool FTransparent = false;
+  TWinControl* FFocusControl = nullptr;
 };
 
 // Shared editing machinery of TEdit and TMemo: the text as lines, a caret that the

@@ -37,6 +37,10 @@ struct TInputEvent {
     // touch): the buttons are up and the capture is let go, and nothing is clicked
     // or dropped. The gestures send Escape before it, which cancels a drag.
     PointerCancel,
+    // No input: code that ran outside the input (a screen reader's request on the
+    // accessibility bus) left work for the program, which it does now, with the same
+    // guard as input, then paints.
+    Wake,
   };
   TKind Kind = TKind::MouseMove;
   int X = 0;
@@ -49,6 +53,27 @@ struct TInputEvent {
   // For pointer events: the mouse, a finger (after the backend's gestures have made it
   // a press, move or release) or a pen.
   TPointerKind Pointer = TPointerKind::pkMouse;
+};
+
+// Descriptors besides the backend's own input that its wait serves too (a connection
+// to the desktop's accessibility bus), so that the program sleeps on all of them at
+// once and wakes only when one of them has something: no polling, idle costs nothing.
+struct TWaitFd {
+  int Fd = -1;
+  short Events = 0;   // as poll(2) takes them
+  short Revents = 0;  // as poll(2) gives them
+};
+class TWaitSource {
+ public:
+  // Fills Fds (at most Capacity) with what to wait on, and lowers Timeout (ms, -1 for
+  // none) to when the source must be served even without input; returns how many.
+  virtual int Prepare(TWaitFd* Fds, int Capacity, int& Timeout) = 0;
+  // After the wait: what poll(2) said of each descriptor Prepare gave. True when it
+  // left work for the program: the backend's wait then returns a Wake event.
+  virtual bool Dispatch(const TWaitFd* Fds, int Count) = 0;
+
+ protected:
+  ~TWaitSource() = default;
 };
 
 class TBackend {
@@ -92,6 +117,9 @@ class TBackend {
     (void)Backward;
     return false;
   }
+  // Serves Source in every wait from now on (none: stops); one at a time. False when
+  // this backend's wait cannot take other descriptors.
+  virtual bool SetWaitSource(TWaitSource* Source) { return Source == nullptr; }
 };
 
 }  // namespace tk

@@ -8,6 +8,7 @@
 #include <utility>
 #include <unordered_set>
 
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/window/PopupSource.h"
 #include "toolkit/window/WindowSystem.h"
 
@@ -128,6 +129,7 @@ void TControl::WatchFont() {
 
 TControl::~TControl() {
   Destroying();
+  NotifyAccess(*this, TAccessChange::Destroyed);
   if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, true);
   if (FPopupMenu) RemoveFreeNotification(FPopupMenu);
   if (FParent) {
@@ -145,6 +147,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   FWidth = AWidth;
   FHeight = AHeight;
   Invalidate();
+  NotifyAccess(*this, TAccessChange::Bounds);
   if (FBoundsListeners.empty()) return;
   // A listener's code may remove listeners, or destroy this control: each is told only
   // while both it and the control are still here.
@@ -203,10 +206,14 @@ void TControl::SetParent(TWinControl* AParent) {
     Invalidate();
     if (!AParent)
       if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
-    FParent->RemoveControl(this);
+    // Leaving clears FParent: the one left is told by its own name.
+    TWinControl* OldParent = FParent;
+    OldParent->RemoveControl(this);
+    NotifyAccess(*OldParent, TAccessChange::Children);
   }
   if (AParent) {
     AParent->InsertControl(this);
+    NotifyAccess(*AParent, TAccessChange::Children);
     if (FParentFont) ParentFontChanged();
     if (FParentColor) ParentColorChanged();
     Invalidate();
@@ -222,8 +229,12 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (!Value)
     if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
+  // A subclass's VisibleChanged may end the control; a listening reader is told only of
+  // one still here.
+  const TAliveToken Alive = CurrentAccessHook() ? AliveToken() : TAliveToken();
   VisibleChanged();
   if (Value) Invalidate();
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::State);
 }
 
 void TControl::VisibleChanged() {}
@@ -233,7 +244,9 @@ void TControl::SetEnabled(bool Value) {
   FEnabled = Value;
   if (!Value)
     if (TWindowSystem* WS = CurrentWindowSystem()) WS->ControlRemoved(this, false);
+  const TAliveToken Alive = CurrentAccessHook() ? AliveToken() : TAliveToken();
   EnabledChanged();
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::State);
 }
 
 void TControl::EnabledChanged() { Invalidate(); }
@@ -271,7 +284,14 @@ void TControl::SetPopupMenu(TPopupSource* Value) {
 void TControl::SetText(const std::string& Value) {
   if (Value == FText) return;
   FText = Value;
+  if (!CurrentAccessHook()) {
+    TextChanged();
+    return;
+  }
+  // A field's change handler runs in TextChanged and may destroy the field.
+  const std::weak_ptr<void> Alive = AliveToken();
   TextChanged();
+  if (!Alive.expired()) NotifyAccess(*this, TAccessChange::Text);
 }
 
 void TControl::SetColor(TColor Value) {

@@ -35,6 +35,7 @@ class TPopupSource;
 class TWindowSystem;
 class TTopLevelWindow;
 class TOverlay;
+class TAccessHook;
 class TForm;
 class TApplication;
 

@@ -15,6 +15,8 @@
 #include "toolkit/window/Controls.h"
 #include "toolkit/window/WindowSystem.h"
 
+#include "toolkit/window/AccessHook.h"
+
 namespace tk {
 
 TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
@@ -31,6 +33,12 @@ TWinControl* TWindowSystem::WindowAt(TWinControl* Root, TPoint P) const {
 
 void TWindowSystem::DispatchInput(const TInputEvent& Event) {
   using K = TInputEvent::TKind;
+  if (Event.Kind == K::Wake) {
+    // Not input: the keys and buttons held stay as they are.
+    if (FAccessHook) FAccessHook->RunDeferred();
+    FClosedOverlays.clear();
+    return;
+  }
   if (Event.Kind != K::WindowMoved && Event.Kind != K::Resize && Event.Kind != K::CloseRequest) {
     FKeys[VK_SHIFT] = Event.Modifiers.Contains(ssShift);
     FKeys[VK_CONTROL] = Event.Modifiers.Contains(ssCtrl);
@@ -75,6 +83,8 @@ void TWindowSystem::DispatchInput(const TInputEvent& Event) {
       break;
     case K::CloseRequest:
       if (FTopLevel) FTopLevel->CloseRequested();
+      break;
+    case K::Wake:
       break;
     case K::WindowMoved:
       FScreenOrigin = {Event.X, Event.Y};

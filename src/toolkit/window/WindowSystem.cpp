@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "toolkit/core/Utf8.h"
+#include "toolkit/window/AccessHook.h"
 #include "toolkit/window/Controls.h"
 
 namespace tk {
@@ -53,6 +54,8 @@ TWindowSystem& WindowSystem() {
 }
 
 TWindowSystem* CurrentWindowSystem() noexcept { return Current; }
+
+TAccessHook* CurrentAccessHook() noexcept { return Current ? Current->AccessHook() : nullptr; }
 
 TWindowSystem::TWindowSystem() {
   // Two at once would split the windows between them: a control registered with one
@@ -148,6 +151,7 @@ void TWindowSystem::SetFocus(TWinControl* Control) {
   if (Old) Old->Perform(WM_KILLFOCUS, 0, 0);
   // The old window's handler may have moved the focus again; respect that.
   if (FFocus == Control && Control) Control->Perform(WM_SETFOCUS, 0, 0);
+  if (FAccessHook && FFocus == Control && Control) FAccessHook->ComponentChanged(*Control, TAccessChange::Focus);
 }
 
 void TWindowSystem::ControlRemoved(TControl* Control, bool Destroyed) {

@@ -229,6 +229,11 @@ class TWindowSystem {
   // Routes one raw input event, as the platform would.
   void DispatchInput(const TInputEvent& Event);
 
+  // The accessibility layer listening to changes, while an assistive technology is
+  // there; null otherwise. Whoever sets one clears it before it goes.
+  TAccessHook* AccessHook() const { return FAccessHook; }
+  void SetAccessHook(TAccessHook* Hook) { FAccessHook = Hook; }
+
  private:
   // The shift state from the key table, after an event has updated it.
   void DecodeShift();
@@ -287,6 +292,7 @@ class TWindowSystem {
   std::vector<std::unique_ptr<TOverlay>> FOverlays;
   std::vector<std::unique_ptr<TOverlay>> FClosedOverlays;
   std::vector<std::unique_ptr<TCanvas>> FOpenDCs;
+  TAccessHook* FAccessHook = nullptr;
 };
 
 // The current window system: that of the application alive now. Throws
