@@ -18,6 +18,7 @@
 
 #include "toolkit/gfx/DragCursor.h"
 #include "toolkit/core/Utf8.h"
+#include "toolkit/window/WindowSystem.h"
 #include "backends/sdl/X11Wait.h"
 
 namespace tk {
@@ -147,19 +148,37 @@ TSdlBackend::TSdlBackend() {
   const bool Chosen = Requested && *Requested;
   const bool Desktop = HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY");
   if (!Chosen && !Desktop) throw Exception(NoDisplayMessage("DISPLAY is not set"));
-  // In a plain X session, trying Wayland first only prints complaints.
-  if (!Chosen && !HasEnv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(SDL_GetError()));
-  const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  // A Wayland session is reached natively (SDL 2 itself would take X11 first, through
+  // the compositor's X server, at one scale for every output); should that fail, X11
+  // when there is a display. In a plain X session, trying Wayland only prints
+  // complaints.
+  bool Started = false;
+  if (!Chosen && HasEnv("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    Started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!Started) {
+      FWaylandFailure = SDL_GetError();
+      if (FWaylandFailure.empty()) FWaylandFailure = "SDL gave no reason";
+      SDL_Quit();
+      if (!HasEnv("DISPLAY")) throw Exception(NoDisplayMessage("Wayland: " + FWaylandFailure));
+    }
+  }
+  if (!Started) {
+    if (!Chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(SDL_GetError()));
+  }
+  const std::string Driver = VideoDriver();
   if (!Chosen && Driver != "x11" && Driver != "wayland") {
     SDL_Quit();
     throw Exception(NoDisplayMessage("cannot reach the desktop session; SDL found only \"" + Driver + "\""));
   }
-  // The window's pixels live in memory shared with the X server (no GL texture: on a
-  // display without a GPU that would load a shader compiler and its threads, some
-  // 200 ms and 90 MB before the first frame). SDL_FRAMEBUFFER_ACCELERATION in the
-  // environment still wins.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  FScale.SetUnitsLogical(Driver == "wayland");
+  // On X11 the window's pixels live in memory shared with the X server (no GL texture:
+  // on a display without a GPU that would load a shader compiler and its threads, some
+  // 200 ms and 90 MB before the first frame). SDL 2's Wayland driver has no such
+  // memory of its own: its window pixels are a texture of a renderer, so there the
+  // setting stays SDL's. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   const char* Report = std::getenv("TK_REPORT_FIRST_FRAME");
   FReportFirstFrame = Report && std::strcmp(Report, "1") == 0;
 }
@@ -200,9 +219,10 @@ void TSdlBackend::ShowCursor(TCursor Cursor) {
 
 void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
                                  TPoint ScreenOrigin) {
-  // The window is in device pixels; the form's size is in logical ones.
-  ClientWidth = std::max(ClampToInt(ScaleEdge(ClientWidth, FScale)), 1);
-  ClientHeight = std::max(ClampToInt(ScaleEdge(ClientHeight, FScale)), 1);
+  // The window is in its own units (device pixels on X11, the desktop's logical units
+  // on Wayland); the form's size is in logical pixels.
+  ClientWidth = std::max(ClampToInt(FScale.UnitsOf(ClientWidth)), 1);
+  ClientHeight = std::max(ClampToInt(FScale.UnitsOf(ClientHeight)), 1);
   if (FWindow) {
     SDL_SetWindowTitle(FWindow, Caption.c_str());
     SDL_SetWindowSize(FWindow, ClientWidth, ClientHeight);
@@ -210,9 +230,19 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
     SDL_ShowWindow(FWindow);
     return;
   }
-  // The form's frame is sizeable, with minimise and maximise boxes.
-  FWindow = SDL_CreateWindow(Caption.c_str(), ScreenOrigin.X, ScreenOrigin.Y, ClientWidth,
-                             ClientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  // Xcursor sizes X11's cursors by XCURSOR_SIZE, which knows nothing of our scale: the
+  // theme's usual 24 pixels times the scale, unless the user chose a size. (SDL's
+  // Wayland cursors multiply that size by the output's scale themselves.) Set before
+  // the first cursor is made, which is what Xcursor reads it for.
+  if (!FScale.UnitsAreLogical() && Scale() != 1 && !HasEnv("XCURSOR_SIZE")) {
+    const std::string Size = std::to_string(static_cast<int>(std::lround(24 * Scale())));
+    setenv("XCURSOR_SIZE", Size.c_str(), 1);
+  }
+  // The form's frame is sizeable, with minimise and maximise boxes. On Wayland the
+  // window's buffer has as many pixels as its output's scale asks for.
+  Uint32 Flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (FScale.UnitsAreLogical()) Flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  FWindow = SDL_CreateWindow(Caption.c_str(), ScreenOrigin.X, ScreenOrigin.Y, ClientWidth, ClientHeight, Flags);
   if (!FWindow) ThrowSdlError("Cannot open the window");
   // Area the window gains when it grows shows the form's colour until it is painted.
   SetX11Background(FWindow, 240, 240, 240);
@@ -220,9 +250,28 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
   FModifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
   SDL_StartTextInput();
   SDL_RaiseWindow(FWindow);
+  // The window system has not fitted its surface to the window yet: a scale taken now
+  // is drawn from the first frame.
+  FollowPixelRatio();
+}
+
+void TSdlBackend::FollowPixelRatio() {
+  if (!FWindow) return;
+  int Units = 0, Height = 0, Pixels = 0;
+  SDL_GetWindowSize(FWindow, &Units, &Height);
+  SDL_GetWindowSizeInPixels(FWindow, &Pixels, &Height);
+  if (!FScale.TakePixelRatio(Units, Pixels)) return;
+  FWindowStale = true;
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->SetScale(Scale());
+}
+
+std::string TSdlBackend::VideoDriver() const {
+  const char* Name = SDL_GetCurrentVideoDriver();
+  return Name ? Name : "";
 }
 
 double TSdlBackend::DesktopScale() const {
+  if (FScale.UnitsAreLogical()) return 1;
   const double Dpi = X11ResourceDpi();
   if (!(Dpi > 0)) return 1;
   return std::clamp(Dpi / 96, 1.0, 4.0);
@@ -272,7 +321,14 @@ void TSdlBackend::ReclaimPixels(TSurface& Surface) {
 void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
   if (!FWindow || Surface.Width() <= 0 || Surface.Height() <= 0) return;
   std::vector<TRect> Shown;
-  if (Surface.Pixels() == FLentPixels) {
+  int PixelWidth = 0, PixelHeight = 0;
+  SDL_GetWindowSizeInPixels(FWindow, &PixelWidth, &PixelHeight);
+  const bool OtherSize = PixelWidth != Surface.Width() || PixelHeight != Surface.Height();
+  if (Surface.Pixels() != FLentPixels && FScale.UnitsAreLogical() && OtherSize) {
+    // A Wayland window whose pixels the surface does not match (the user's scale
+    // against the output's): the picture is shown stretched over them.
+    StretchToWindow(Surface, Shown);
+  } else if (Surface.Pixels() == FLentPixels) {
     for (const TRect& R : Changed) {
       const TRect Part = R.Intersect(Surface.BoundsRect());
       if (!Part.IsEmpty()) Shown.push_back(Part);
@@ -311,6 +367,22 @@ void TSdlBackend::CopyToWindow(const TSurface& Surface, const std::vector<TRect>
                       Window->pitch);
     Shown.push_back(Part);
   }
+}
+
+void TSdlBackend::StretchToWindow(const TSurface& Surface, std::vector<TRect>& Shown) {
+  FWindowStale = false;
+  SDL_Surface* Window = SDL_GetWindowSurface(FWindow);
+  if (!Window) return;
+  // The surface's rows as SDL sees them: 0x00RRGGBB, its own pitch.
+  SDL_Surface* Picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(Surface.Row(0)), Surface.Width(), Surface.Height(), 32,
+      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
+  if (!Picture) return;
+  // Whole pictures, not the changed parts: a part stretched alone would sample its
+  // edges otherwise than the whole does, and leave seams.
+  SDL_BlitScaled(Picture, nullptr, Window, nullptr);
+  SDL_FreeSurface(Picture);
+  Shown.push_back({0, 0, Window->w, Window->h});
 }
 
 void TSdlBackend::Show(const std::vector<TRect>& Rects) {
@@ -428,9 +500,9 @@ void TSdlBackend::PushFinger(const SDL_Event& E) {
   if (!FWindow || E.tfinger.windowID != SDL_GetWindowID(FWindow)) return;
   int W = 0, H = 0;
   SDL_GetWindowSize(FWindow, &W, &H);
-  const auto Pixel = [](float Fraction, int Size) {
+  const auto Pixel = [this](float Fraction, int Size) {
     const double V = std::floor(static_cast<double>(Fraction) * Size);
-    return static_cast<int>(std::clamp(V, -1e6, 1e6));
+    return ClampToInt(FScale.DeviceOf(static_cast<std::int64_t>(std::clamp(V, -1e6, 1e6))));
   };
   const int X = Pixel(E.tfinger.x, W), Y = Pixel(E.tfinger.y, H);
   // Fingers of two devices are two fingers.
@@ -463,8 +535,8 @@ void TSdlBackend::Translate(const SDL_Event& E) {
       return;
     case SDL_MOUSEMOTION:
       Out.Kind = TInputEvent::TKind::MouseMove;
-      Out.X = E.motion.x;
-      Out.Y = E.motion.y;
+      Out.X = ClampToInt(FScale.DeviceOf(E.motion.x));
+      Out.Y = ClampToInt(FScale.DeviceOf(E.motion.y));
       FPending.push_back(Out);
       return;
     case SDL_MOUSEBUTTONDOWN:
@@ -476,8 +548,8 @@ void TSdlBackend::Translate(const SDL_Event& E) {
         default: return;
       }
       Out.Kind = E.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::TKind::MouseDown : TInputEvent::TKind::MouseUp;
-      Out.X = E.button.x;
-      Out.Y = E.button.y;
+      Out.X = ClampToInt(FScale.DeviceOf(E.button.x));
+      Out.Y = ClampToInt(FScale.DeviceOf(E.button.y));
       FPending.push_back(Out);
       return;
     case SDL_KEYDOWN:
@@ -511,11 +583,17 @@ void TSdlBackend::Translate(const SDL_Event& E) {
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           FWindowStale = true;
+          // On Wayland also what a new output's scale says: the same size in units
+          // with another number of pixels.
+          FollowPixelRatio();
           Out.Kind = TInputEvent::TKind::Resize;
-          // The logical pixels the window's device pixels hold whole.
-          Out.X = ClampToInt(UnscalePixel(E.window.data1, FScale));
-          Out.Y = ClampToInt(UnscalePixel(E.window.data2, FScale));
+          // The logical pixels the window holds whole.
+          Out.X = ClampToInt(FScale.LogicalOf(E.window.data1));
+          Out.Y = ClampToInt(FScale.LogicalOf(E.window.data2));
           FPending.push_back(Out);
+          return;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          FollowPixelRatio();
           return;
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's pixels hold the whole picture: show them again as they are.
