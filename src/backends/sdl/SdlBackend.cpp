@@ -185,6 +185,8 @@ TSdlBackend::TSdlBackend() {
 
 TSdlBackend::~TSdlBackend() {
   for (auto& [Id, Cursor] : FCursors) SDL_FreeCursor(Cursor);
+  if (FTexture) SDL_DestroyTexture(FTexture);
+  if (FRenderer) SDL_DestroyRenderer(FRenderer);
   // The window's pixels go with it; the surface keeps its picture in its own.
   if (FLentTo && FLentTo->Pixels() == FLentPixels) FLentTo->Unborrow();
   if (FWindow) SDL_DestroyWindow(FWindow);
@@ -286,7 +288,9 @@ void TSdlBackend::HideMainWindow() {
 }
 
 bool TSdlBackend::LendPixels(TSurface& Surface, int Width, int Height) {
-  if (!FWindow) return false;
+  // A Wayland window's own pixels are at the desktop's units, not its scale: the
+  // picture goes through a texture instead.
+  if (!FWindow || FScale.UnitsAreLogical()) return false;
   const bool Stale = FWindowStale;
   FWindowStale = false;
   // After a size change this frees the pixels lent before; the surface gets the new
@@ -320,15 +324,12 @@ void TSdlBackend::ReclaimPixels(TSurface& Surface) {
 
 void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
   if (!FWindow || Surface.Width() <= 0 || Surface.Height() <= 0) return;
+  if (FScale.UnitsAreLogical()) {
+    PresentThroughTexture(Surface, Changed);
+    return;
+  }
   std::vector<TRect> Shown;
-  int PixelWidth = 0, PixelHeight = 0;
-  SDL_GetWindowSizeInPixels(FWindow, &PixelWidth, &PixelHeight);
-  const bool OtherSize = PixelWidth != Surface.Width() || PixelHeight != Surface.Height();
-  if (Surface.Pixels() != FLentPixels && FScale.UnitsAreLogical() && OtherSize) {
-    // A Wayland window whose pixels the surface does not match (the user's scale
-    // against the output's): the picture is shown stretched over them.
-    StretchToWindow(Surface, Shown);
-  } else if (Surface.Pixels() == FLentPixels) {
+  if (Surface.Pixels() == FLentPixels) {
     for (const TRect& R : Changed) {
       const TRect Part = R.Intersect(Surface.BoundsRect());
       if (!Part.IsEmpty()) Shown.push_back(Part);
@@ -337,6 +338,41 @@ void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     CopyToWindow(Surface, Changed, Shown);
   }
   Show(Shown);
+}
+
+void TSdlBackend::PresentThroughTexture(const TSurface& Surface, const std::vector<TRect>& Changed) {
+  if (!FRenderer) {
+    // Without vsync: a window the compositor does not show gets no frame callbacks,
+    // and a present must never wait for one.
+    FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+    if (!FRenderer) ThrowSdlError("Cannot draw into the window");
+  }
+  std::vector<TRect> Upload = Changed;
+  const TPoint Size{Surface.Width(), Surface.Height()};
+  if (!FTexture || FTextureSize != Size) {
+    if (FTexture) SDL_DestroyTexture(FTexture);
+    FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Size.X, Size.Y);
+    if (!FTexture) ThrowSdlError("Cannot draw into the window");
+    FTextureSize = Size;
+    Upload = {Surface.BoundsRect()};
+  }
+  for (const TRect& R : Upload) {
+    const TRect Part = R.Intersect(Surface.BoundsRect());
+    if (Part.IsEmpty()) continue;
+    const SDL_Rect Area{Part.Left, Part.Top, Part.Width(), Part.Height()};
+    SDL_UpdateTexture(FTexture, &Area, Surface.Row(Part.Top) + Part.Left,
+                      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)));
+  }
+  ShowTexture();
+}
+
+void TSdlBackend::ShowTexture() {
+  if (!FRenderer || !FTexture) return;
+  // The whole picture over all of the window's pixels: one to one at the output's
+  // scale, stretched at a scale the user fixed otherwise.
+  SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
+  SDL_RenderPresent(FRenderer);
+  ReportFirstFrame();
 }
 
 void TSdlBackend::CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
@@ -369,22 +405,6 @@ void TSdlBackend::CopyToWindow(const TSurface& Surface, const std::vector<TRect>
   }
 }
 
-void TSdlBackend::StretchToWindow(const TSurface& Surface, std::vector<TRect>& Shown) {
-  FWindowStale = false;
-  SDL_Surface* Window = SDL_GetWindowSurface(FWindow);
-  if (!Window) return;
-  // The surface's rows as SDL sees them: 0x00RRGGBB, its own pitch.
-  SDL_Surface* Picture = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(Surface.Row(0)), Surface.Width(), Surface.Height(), 32,
-      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
-  if (!Picture) return;
-  // Whole pictures, not the changed parts: a part stretched alone would sample its
-  // edges otherwise than the whole does, and leave seams.
-  SDL_BlitScaled(Picture, nullptr, Window, nullptr);
-  SDL_FreeSurface(Picture);
-  Shown.push_back({0, 0, Window->w, Window->h});
-}
-
 void TSdlBackend::Show(const std::vector<TRect>& Rects) {
   if (Rects.empty()) return;
   std::vector<SDL_Rect> Out;
@@ -393,6 +413,10 @@ void TSdlBackend::Show(const std::vector<TRect>& Rects) {
   // Fails harmlessly while the window's pixels wait to be fetched again after a size
   // change; the repaint that follows shows everything.
   if (SDL_UpdateWindowSurfaceRects(FWindow, Out.data(), static_cast<int>(Out.size())) != 0) return;
+  ReportFirstFrame();
+}
+
+void TSdlBackend::ReportFirstFrame() {
   if (FReportFirstFrame) {
     // The time since the program started, for a person; and the monotonic clock's
     // reading, for a tool that read the same clock just before starting us, whose
@@ -597,7 +621,11 @@ void TSdlBackend::Translate(const SDL_Event& E) {
           return;
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's pixels hold the whole picture: show them again as they are.
-          SDL_UpdateWindowSurface(FWindow);
+          if (FScale.UnitsAreLogical()) {
+            ShowTexture();
+          } else {
+            SDL_UpdateWindowSurface(FWindow);
+          }
           return;
         default:
           return;

@@ -18,6 +18,8 @@
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Cursor;
+struct SDL_Renderer;
+struct SDL_Texture;
 union SDL_Event;
 
 namespace tk {
@@ -84,16 +86,21 @@ class TSdlBackend : public TBackend {
   // Copies the changed parts of a surface that has pixels of its own into the window's.
   void CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
                     std::vector<TRect>& Shown);
-  // Stretches the whole surface over the window's pixels (a scale the user fixed that
-  // differs from the output's).
-  void StretchToWindow(const TSurface& Surface, std::vector<TRect>& Shown);
   void Show(const std::vector<TRect>& Rects);
+  // Wayland: SDL 2 keeps a window's own pixels at the desktop's units, so the picture
+  // goes into a texture of the surface's size, drawn over all of the window's pixels.
+  void PresentThroughTexture(const TSurface& Surface, const std::vector<TRect>& Changed);
+  void ShowTexture();
+  void ReportFirstFrame();
   // A Wayland window's pixels over its size, taken as the scale when following it; the
   // window system redraws at a new one.
   void FollowPixelRatio();
   SDL_Cursor* CursorFor(TCursor Cursor);
 
   SDL_Window* FWindow = nullptr;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  TPoint FTextureSize;
   // The surface drawing into the window's pixels, and those pixels. SDL frees them the
   // next time the window's surface is asked for after a size change, so they are
   // handed over again (or taken back) at once when that happens.
