@@ -220,6 +220,7 @@ class SwayDesktop:
         self.log = open(os.path.join(artifacts, "e2e-sway-%s.log" % scale), "wb")
         self.sway = subprocess.Popen(command, env=sway_env, stdout=self.log, stderr=subprocess.STDOUT)
         self.pointer = self.keyboard = None
+        self._root = None  # the layout's size, for the pointer's absolute moves
 
         def ready():
             if self.sway.poll() is not None:
@@ -329,8 +330,17 @@ class SwayDesktop:
         self.move_root(g.get("X", 0) + x, g.get("Y", 0) + y)
 
     def move_root(self, x, y):
-        # Fractions reach the window as they are (a device pixel inside a logical one).
-        self.swaymsg("seat", "seat0", "cursor", "set", repr(float(x)), repr(float(y)))
+        # In 1/256 of a pixel: fractions reach the window as they are (a device pixel
+        # inside a logical one).
+        if self._root is None:
+            tree = json.loads(self.swaymsg("-t", "get_tree"))
+            self._root = (tree["rect"]["width"], tree["rect"]["height"])
+        w, h = self._root
+        self.pointer.stdin.write("move %d %d %d %d\n" % (round(x * 256), round(y * 256), w * 256, h * 256))
+        self.pointer.stdin.flush()
+        answer = self.pointer.stdout.readline().strip()
+        if answer != "ok":
+            raise RuntimeError("virtual pointer: %s" % (answer or "no answer"))
 
     def down(self, button):
         self.swaymsg("seat", "seat0", "cursor", "press", "button%d" % button)
@@ -379,7 +389,11 @@ class SwayDesktop:
         self.swaymsg("[con_id=%s]" % window, "focus")
 
     def resize(self, window, width, height):
+        # sway keeps a floating window's centre; the test, like X, its top-left corner.
+        g = self.geometry(window)
         self.swaymsg("[con_id=%s]" % window, "resize", "set", "width", str(width), "px", "height", str(height), "px")
+        if g:
+            self.swaymsg("[con_id=%s]" % window, "move", "position", str(g["X"]), str(g["Y"]))
 
     def close(self, window):
         # The compositor's close request (xdg_toplevel.close), as its close key sends.
@@ -391,5 +405,6 @@ class SwayDesktop:
     def add_output(self, scale):
         """HEADLESS-2 beside HEADLESS-1, at the given scale."""
         self.swaymsg("create_output", check=True)
-        self.swaymsg("output", "HEADLESS-2", "resolution", "1600x1000", "position", str(self.OUTPUT[0]), "0",
-                     "scale", str(scale), check=True)
+        self.swaymsg("output", "HEADLESS-2", "resolution", "1600x1000", "position",
+                     str(int(self.OUTPUT[0] / self.scale)), "0", "scale", str(scale), check=True)
+        self._root = None

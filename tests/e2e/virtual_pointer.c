@@ -1,11 +1,17 @@
 /* Gives a headless Wayland compositor's seat a pointer, so that the compositor's own
- * cursor commands (swaymsg seat seat0 cursor set/press/release) reach the windows: a
+ * cursor commands (swaymsg seat seat0 cursor press/release) reach the windows: a
  * headless compositor has no input devices, and a seat without a pointer offers its
  * clients none. Creates one virtual pointer (wlroots' virtual-pointer protocol, whose
- * two requests used here are declared below, as the protocol defines them), prints
- * "ready" and keeps it until standard input closes or the process is killed.
+ * requests are declared below, as the protocol defines them), prints "ready", and then
+ * moves it as standard input says, one line each, answering "ok" once the compositor
+ * has had it:
+ *   move X Y W H   to X, Y of a layout W x H (all in 1/256 of the layout's pixels)
+ * (sway's own "cursor set" moves the cursor without telling a window that holds a
+ * press, so a drag could not be made with it.) Ends when standard input closes.
  * Usage: virtual_pointer (WAYLAND_DISPLAY names the compositor) */
-#include <poll.h>
+#define _POSIX_C_SOURCE 199309L
+#include <stdlib.h>
+#include <time.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -68,16 +74,20 @@ int main(void) {
   }
   printf("ready\n");
   fflush(stdout);
-  /* Serve the connection until standard input closes. */
-  struct pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  for (;;) {
-    wl_display_flush(display);
-    if (poll(fds, 2, -1) < 0) break;
-    if (fds[1].revents) {
-      char buffer[64];
-      if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
+  char line[256];
+  while (fgets(line, sizeof line, stdin)) {
+    unsigned x, y, w, h;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const unsigned now = (unsigned)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+    if (sscanf(line, "move %u %u %u %u", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
+      wl_proxy_marshal(pointer, 1, now, x, y, w, h); /* motion_absolute */
+      wl_proxy_marshal(pointer, 4);                  /* frame */
+      printf(wl_display_roundtrip(display) < 0 ? "error: the compositor went away\n" : "ok\n");
+    } else {
+      printf("error: move X Y W H\n");
     }
-    if (fds[0].revents && wl_display_dispatch(display) < 0) break;
+    fflush(stdout);
   }
   wl_display_disconnect(display);
   return 0;
