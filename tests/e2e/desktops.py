@@ -314,8 +314,12 @@ class SwayDesktop:
         found = wait_for(search)
         if found in (None, "exited"):
             return None
-        # Focused, with the pointer's enter and the keyboard's after it.
+        # Focused, with the pointer's enter and the keyboard's after it. A click within
+        # the first moments of a new window, before it has settled in (its first frames,
+        # the pointer's and keyboard's focus), was seen to take a stale pointer position;
+        # no user is that fast.
         self.swaymsg("[con_id=%s]" % found, "focus")
+        time.sleep(0.5)
         return found
 
     def geometry(self, window):
@@ -326,8 +330,10 @@ class SwayDesktop:
         return {"X": r["x"], "Y": r["y"], "WIDTH": r["width"], "HEIGHT": r["height"]}
 
     def move(self, window, x, y):
+        # The middle of the logical pixel: its corner, passed through the compositor's
+        # floating point, may come out a hair before it, in the pixel before.
         g = self.geometry(window)
-        self.move_root(g.get("X", 0) + x, g.get("Y", 0) + y)
+        self.move_root(g.get("X", 0) + x + 0.5, g.get("Y", 0) + y + 0.5)
 
     def move_root(self, x, y):
         # In 1/256 of a pixel: fractions reach the window as they are (a device pixel
