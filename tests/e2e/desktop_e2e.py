@@ -778,6 +778,7 @@ def run(args, checks):
         desk = X11Desktop(args.artifacts, args.wm_close, args.cursor_probe, bare)
         try:
             run_on(args, desk, checks, {})
+            x11_cursor_size(args, desk, checks)
             display_fallback(args, desk, checks)
         finally:
             desk.stop()
@@ -1107,11 +1108,34 @@ def other_output(desk, window, checks, artifacts, references):
     click(desk, window, *BARE_FORM_POINT)
 
 
+def x11_cursor_size(args, desk, checks):
+    """At --scale 2 on X11 the cursors come from the theme at twice its usual 24 pixels
+    (the program sets XCURSOR_SIZE, which the user had not)."""
+    env = dict(desk.env, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="e2e-cursor-"))
+    proc = subprocess.Popen([args.program, "--scale", "2"], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    window = desk.find_window(proc)
+    shape = None
+    if window is not None:
+        desk.move(window, *(2 * v for v in BARE_FORM_POINT))
+        shape = wait_for(lambda: (lambda s: s if s[0] == 48 else None)(desk.pointer_shape()), timeout=3) or \
+            desk.pointer_shape()
+        desk.close(window)
+        exit_status(proc)
+    stop(proc)
+    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+    checks.check(shape is not None and shape[:2] == (48, 48) and is_arrow(shape),
+                 "at --scale 2 the arrow on the form is the theme's 48-pixel one",
+                 "shape %s" % (shape,))
+
+
 def display_fallback(args, desk, checks):
     """With WAYLAND_DISPLAY naming no compositor beside a working DISPLAY, the program
-    falls back to X11 and says why in one line."""
+    falls back to X11 and says why in one line. (A runtime folder as a session has one:
+    without it the Wayland library adds a line of its own.)"""
     env = dict(desk.env, WAYLAND_DISPLAY="wayland-none-here", TK_REPORT_DISPLAY="1",
-               XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="e2e-fallback-"))
+               XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="e2e-fallback-"),
+               XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="e2e-runtime-"))
     proc = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     window = desk.find_window(proc)
     if window is not None:
@@ -1120,6 +1144,7 @@ def display_fallback(args, desk, checks):
     said = proc.stderr.read() if status is not None else ""
     stop(proc)
     shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+    shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
     checks.check(window is not None and status == 0 and len(said.splitlines()) == 1 and
                  said.startswith("Project1: on X11") and "Wayland could not be used" in said,
                  "a Wayland display that cannot be reached falls back to X11, saying so in one line",

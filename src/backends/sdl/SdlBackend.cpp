@@ -90,17 +90,20 @@ std::uint16_t VirtualKeyOf(SDL_Keycode Key) {
 }
 
 
-SDL_Cursor* CreateDragCursor() {
-  constexpr int Size = 32;
+// The picture Factor times larger, each of its pixels a block (a desktop that scales
+// cursors itself gets 1).
+SDL_Cursor* CreateDragCursor(int Factor) {
+  constexpr int Side = 32;
+  const int Size = Side * Factor;
   SDL_Surface* Image = SDL_CreateRGBSurfaceWithFormat(0, Size, Size, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!Image) return nullptr;
   SDL_FillRect(Image, nullptr, 0x00000000);
-  for (int Y = 0; Y < static_cast<int>(DragCursorPicture.size()); ++Y) {
+  for (int Y = 0; Y < Size && Y / Factor < static_cast<int>(DragCursorPicture.size()); ++Y) {
     auto* Row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(Image->pixels) + Y * Image->pitch);
-    const char* Line = DragCursorPicture[static_cast<std::size_t>(Y)];
-    for (int X = 0; Line[X] != '\0' && X < Size; ++X) {
-      if (Line[X] == 'X') Row[X] = 0xFF000000;
-      if (Line[X] == '.') Row[X] = 0xFFFFFFFF;
+    const char* Line = DragCursorPicture[static_cast<std::size_t>(Y / Factor)];
+    for (int X = 0; X < Size && Line[X / Factor] != '\0'; ++X) {
+      if (Line[X / Factor] == 'X') Row[X] = 0xFF000000;
+      if (Line[X / Factor] == '.') Row[X] = 0xFFFFFFFF;
     }
   }
   SDL_Cursor* Cursor = SDL_CreateColorCursor(Image, 0, 0);
@@ -110,7 +113,7 @@ SDL_Cursor* CreateDragCursor() {
 
 // The shape for a cursor identifier; null for one without a shape of its own, or when
 // the display refuses it.
-SDL_Cursor* MakeCursor(TCursor Cursor) {
+SDL_Cursor* MakeCursor(TCursor Cursor, int Factor) {
   constexpr std::array<std::pair<TCursor, SDL_SystemCursor>, 8> System = {{
       {crArrow, SDL_SYSTEM_CURSOR_ARROW},
       {crIBeam, SDL_SYSTEM_CURSOR_IBEAM},
@@ -121,7 +124,7 @@ SDL_Cursor* MakeCursor(TCursor Cursor) {
       {crNoDrop, SDL_SYSTEM_CURSOR_NO},
       {crDefault, SDL_SYSTEM_CURSOR_ARROW},
   }};
-  if (Cursor == crDrag) return CreateDragCursor();
+  if (Cursor == crDrag) return CreateDragCursor(Factor);
   for (const auto& [Id, Shape] : System) {
     if (Id == Cursor) return SDL_CreateSystemCursor(Shape);
   }
@@ -202,7 +205,9 @@ SDL_Cursor* TSdlBackend::CursorFor(TCursor Cursor) {
   if (Made != FCursors.end()) {
     C = Made->second;
   } else {
-    C = MakeCursor(Cursor);
+    // X11's cursors are in device pixels; SDL's Wayland ones are scaled by the output.
+    const int Factor = FScale.UnitsAreLogical() ? 1 : std::max(1, static_cast<int>(std::lround(Scale())));
+    C = MakeCursor(Cursor, Factor);
     FCursors.emplace_back(Cursor, C);
   }
   return C != nullptr || Cursor == crArrow ? C : CursorFor(crArrow);
