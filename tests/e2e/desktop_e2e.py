@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
-"""End-to-end check of the desktop program in a real X window.
+"""End-to-end check of the desktop program in a real window, on X11 or on Wayland.
 
-Starts its own virtual X display (Xvfb, no window manager), runs the program, and
-drives it the way a user would with a real X client (xdotool): reads the window's
-title and size, checks pixels of screenshots, clicks, types (into the memo that has
-the focus from the start, and Tab through the buttons), closes the window through
-the window-manager protocol, and watches the process's CPU time while it sits idle.
+Starts a desktop of its own (a virtual X display without a window manager, or a
+headless sway at output scale 1 and then 2), runs the program, and drives it the way
+a user would: reads the window's title and size, checks pixels of screenshots, clicks,
+drags, types (into the memo that has the focus from the start, and Tab through the
+buttons), closes the window as a window manager or compositor does, and watches the
+process's CPU time while it sits idle. The same scenarios run on both desktops; what
+only one desktop can do is skipped on the other by name, with the reason printed.
 
-Where things are on Form1, the display, xdotool and screenshots come from
-scripts/lib/demo_x11.py, which the soak and the figures share. Sections here, in
-order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
+Where things are on Form1 comes from scripts/lib/demo_x11.py, which the soak and the
+figures share; each desktop's input and pictures from tests/e2e/desktops.py. Sections
+here, in order: pixel readers; the grab squares and ghost; the scenarios (label1_drag,
 keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag,
-button1_one_pixel); the pointer shape; launching and stopping; run, which calls the
-scenarios in order; main.
+button1_one_pixel); launching and stopping; the kept arrangement; the command line;
+run and run_on, which call the scenarios in order; the device-scale checks
+(device_pictures, grab_square_device_press, other_output) and the X11-only ones
+(x11_cursor_size, display_fallback); main.
 
-Usage: desktop_e2e.py --program PATH --wm-close PATH --cursor-probe PATH --artifacts DIR
-Prints one PASS/FAIL line per check and ends with "N passed, M failed".
+Usage: desktop_e2e.py --program PATH --artifacts DIR
+         [--desktop x11 --wm-close PATH --cursor-probe PATH]
+         [--desktop wayland --virtual-pointer PATH --virtual-keyboard PATH --scales 1,2]
+Prints one PASS/FAIL/SKIP line per check and ends with "N passed, M failed".
 """
 
 import argparse

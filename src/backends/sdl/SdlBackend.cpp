@@ -1,7 +1,9 @@
-// The desktop backend over SDL2. Sections, in order: file-local helpers (the display
-// check, SDL modifiers and keys to ours, the cursors we draw); construction; cursors;
-// the window (caption, hiding); pixels (lending the surface, Present, Show); events
-// (waiting, polling, double-click time, keys, text, Translate).
+// The desktop backend over SDL2, on X11 or natively on Wayland. Sections, in order:
+// file-local helpers (the display check, SDL modifiers and keys to ours, the cursors we
+// draw); construction (which video driver); cursors; the window (its units and scale,
+// following the output's scale, caption, hiding); pixels (lending the surface, Present,
+// the texture on Wayland, Show); events (waiting, polling, double-click time, keys,
+// text, Translate).
 #include "backends/sdl/SdlBackend.h"
 
 #include <SDL.h>
