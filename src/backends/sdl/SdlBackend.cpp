@@ -355,16 +355,25 @@ void TSdlBackend::PresentThroughTexture(const TSurface& Surface, const std::vect
     if (!FRenderer) ThrowSdlError("Cannot draw into the window");
   }
   std::vector<TRect> Upload = Changed;
-  const TPoint Size{Surface.Width(), Surface.Height()};
-  if (!FTexture || FTextureSize != Size) {
+  TPoint Size{Surface.Width(), Surface.Height()};
+  // A texture holds at most what the renderer allows (8192 a side on some GPUs); a
+  // larger surface shows its top-left part that size, as a window beyond the surface's
+  // own cap shows the capped part.
+  SDL_RendererInfo Info{};
+  if (SDL_GetRendererInfo(FRenderer, &Info) == 0) {
+    if (Info.max_texture_width > 0) Size.X = std::min(Size.X, Info.max_texture_width);
+    if (Info.max_texture_height > 0) Size.Y = std::min(Size.Y, Info.max_texture_height);
+  }
+  if (!FTexture || FTextureSize != Size || FTextureOf != TPoint{Surface.Width(), Surface.Height()}) {
     if (FTexture) SDL_DestroyTexture(FTexture);
     FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Size.X, Size.Y);
     if (!FTexture) ThrowSdlError("Cannot draw into the window");
     FTextureSize = Size;
+    FTextureOf = {Surface.Width(), Surface.Height()};
     Upload = {Surface.BoundsRect()};
   }
   for (const TRect& R : Upload) {
-    const TRect Part = R.Intersect(Surface.BoundsRect());
+    const TRect Part = R.Intersect(Surface.BoundsRect()).Intersect({0, 0, Size.X, Size.Y});
     if (Part.IsEmpty()) continue;
     const SDL_Rect Area{Part.Left, Part.Top, Part.Width(), Part.Height()};
     SDL_UpdateTexture(FTexture, &Area, Surface.Row(Part.Top) + Part.Left,
@@ -376,8 +385,16 @@ void TSdlBackend::PresentThroughTexture(const TSurface& Surface, const std::vect
 void TSdlBackend::ShowTexture() {
   if (!FRenderer || !FTexture) return;
   // The whole picture over all of the window's pixels: one to one at the output's
-  // scale, stretched at a scale the user fixed otherwise.
-  SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
+  // scale, stretched at a scale the user fixed otherwise (a texture cut to the
+  // renderer's limit covers its share of them).
+  int Width = 0, Height = 0;
+  if (SDL_GetRendererOutputSize(FRenderer, &Width, &Height) != 0 || FTextureOf.X <= 0 || FTextureOf.Y <= 0) return;
+  const SDL_Rect Target{0, 0,
+                        static_cast<int>(static_cast<std::int64_t>(Width) * FTextureSize.X / FTextureOf.X),
+                        static_cast<int>(static_cast<std::int64_t>(Height) * FTextureSize.Y / FTextureOf.Y)};
+  SDL_SetRenderDrawColor(FRenderer, 240, 240, 240, 255);
+  SDL_RenderClear(FRenderer);
+  SDL_RenderCopy(FRenderer, FTexture, nullptr, &Target);
   SDL_RenderPresent(FRenderer);
   ReportFirstFrame();
 }

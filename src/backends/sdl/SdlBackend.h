@@ -100,7 +100,10 @@ class TSdlBackend : public TBackend {
   SDL_Window* FWindow = nullptr;
   SDL_Renderer* FRenderer = nullptr;
   SDL_Texture* FTexture = nullptr;
+  // The texture's size, and the size of the surface it shows (larger when the
+  // renderer's limit cut it).
   TPoint FTextureSize;
+  TPoint FTextureOf;
   // The surface drawing into the window's pixels, and those pixels. SDL frees them the
   // next time the window's surface is asked for after a size change, so they are
   // handed over again (or taken back) at once when that happens.
