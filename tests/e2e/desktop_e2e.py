@@ -15,7 +15,7 @@ here, in order: pixel readers; the grab squares and ghost; the scenarios (label1
 keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag,
 button1_one_pixel); launching and stopping; the kept arrangement; the command line;
 run and run_on, which call the scenarios in order; the device-scale checks
-(device_pictures, grab_square_device_press, other_output) and the X11-only ones
+(device_pictures, grab_square_device_press, other_output, fixed_scale) and the X11-only ones
 (x11_cursor_size, display_fallback); main.
 
 Usage: desktop_e2e.py --program PATH --artifacts DIR
@@ -965,6 +965,8 @@ def run_on(args, desk, checks, references):
                      "status %s" % status)
 
         keep_arrangement(args, desk, checks, artifacts)
+        if desk.name == "Wayland" and desk.scale == 2:
+            fixed_scale(args, desk, checks, artifacts)
     finally:
         if proc is not None:
             stop(proc)
@@ -1087,8 +1089,12 @@ def other_output(desk, window, checks, artifacts, references):
         def at(p):
             return (ox + p[0], oy + p[1])
         shot = desk.shot("HEADLESS-2", 1)
-        same = shot.region(*at((qx, qy)), qw, qh) == references.get("quit")
-        return (shot, same, len(black_squares(shot, at, squares))) if same else None
+        reference = references.get("quit")
+        same = reference is None or shot.region(*at((qx, qy)), qw, qh) == reference
+        squares_there = len(black_squares(shot, at, squares))
+        return (shot, same, squares_there) if same and (reference is not None or squares_there == 8) else None
+    if "quit" not in references:
+        skip("the Quit button on the scale-1 output as the run at 1 drew it", "no run at scale 1 came before")
     moved = wait_for(there, timeout=5)
     detail = "no picture on HEADLESS-2" if moved is None else ""
     if moved is not None:
@@ -1112,6 +1118,36 @@ def other_output(desk, window, checks, artifacts, references):
     returned = wait_for(back, timeout=5)
     checks.check(returned is not None, "moved back the form is drawn at scale %s again, Button1 still picked" % desk.scale)
     click(desk, window, *BARE_FORM_POINT)
+
+
+def fixed_scale(args, desk, checks, artifacts):
+    """On an output of scale 2, --scale 1 (the user's scale against the output's): the
+    window keeps the form's size in the desktop's units, the picture drawn at 1 is
+    stretched over its pixels (Memo1's edges at twice its logical ones), and a press on
+    Label1 picks it (the pointer mapped at the user's scale)."""
+    env = dict(desk.env, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="e2e-fixed-"))
+    proc = subprocess.Popen([args.program, "--scale", "1"], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    window = desk.find_window(proc)
+    geo = desk.geometry(window) if window is not None else {}
+    ok = picked = None
+    if window is not None:
+        def at(p):
+            return (geo["X"] + p[0], geo["Y"] + p[1])
+        shot = wait_for(lambda: (lambda s: s if device_edges(s, at, MEMO1, desk.scale)[0] else None)(desk.shot()))
+        ok = shot is not None
+        (shot or desk.shot()).save_png(os.path.join(artifacts, "e2e-fixed-scale.png"))
+        click(desk, window, *LABEL1_GRAB)
+        picked = wait_for(lambda: (lambda s: s if len(black_squares(s, at, grab_squares(*LABEL1))) == 8 else None)(
+            desk.shot()), timeout=3)
+        desk.close(window)
+        exit_status(proc)
+    stop(proc)
+    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+    checks.check(geo.get("WIDTH") == CLIENT_SIZE[0] and geo.get("HEIGHT") == CLIENT_SIZE[1] and ok and picked is not None,
+                 "--scale 1 on an output of scale 2: the form's size, stretched to the window's pixels, "
+                 "and a press on Label1 picks it",
+                 "geometry %s, Memo1's edges at twice its own: %s, picked: %s" % (geo, ok, picked is not None))
 
 
 def x11_cursor_size(args, desk, checks):
