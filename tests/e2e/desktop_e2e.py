@@ -15,7 +15,8 @@ here, in order: pixel readers; the grab squares and ghost; the scenarios (label1
 keyboard_alone, window_sizes, escape_and_undo, arrange_from_menus, reframed_drag,
 button1_one_pixel); launching and stopping; the kept arrangement; the command line;
 run and run_on, which call the scenarios in order; the device-scale checks
-(device_pictures, grab_square_device_press, other_output, fixed_scale) and the X11-only ones
+(device_pictures, grab_square_device_press, other_output, fixed_scale,
+wayland_cursor_size) and the X11-only ones
 (x11_cursor_size, display_fallback); main.
 
 Usage: desktop_e2e.py --program PATH --artifacts DIR
@@ -965,6 +966,8 @@ def run_on(args, desk, checks, references):
                      "status %s" % status)
 
         keep_arrangement(args, desk, checks, artifacts)
+        if desk.name == "Wayland":
+            wayland_cursor_size(args, desk, checks, artifacts, references)
         if desk.name == "Wayland" and desk.scale == 2:
             fixed_scale(args, desk, checks, artifacts)
     finally:
@@ -1148,6 +1151,48 @@ def fixed_scale(args, desk, checks, artifacts):
                  "--scale 1 on an output of scale 2: the form's size, stretched to the window's pixels, "
                  "and a press on Label1 picks it",
                  "geometry %s, Memo1's edges at twice its own: %s, picked: %s" % (geo, ok, picked is not None))
+
+
+def wayland_cursor_size(args, desk, checks, artifacts, references):
+    """The arrow on the bare form, from a visible theme (Adwaita), is drawn at the
+    output's scale: its height in device pixels at scale 2 is twice that at scale 1
+    (within a pixel a side). The cursor lies in the compositor's pictures."""
+    env = dict(desk.env, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="e2e-cursor-"), XCURSOR_THEME="Adwaita")
+    env.pop("XCURSOR_PATH", None)
+    proc = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = desk.find_window(proc)
+    height = None
+    if window is not None:
+        g = desk.geometry(window)
+        spot = (740, 400)  # bare form with room below and to the right
+        desk.move(window, *spot)
+        x0, y0 = int(desk.scale * (g["X"] + spot[0]) + 0.5), int(desk.scale * (g["Y"] + spot[1]) + 0.5)
+
+        def measured():
+            shot = desk.shot()
+            rows = [y for y in range(y0 - 4, y0 + int(36 * desk.scale))
+                    if any(not near(shot.device_pixel(x, y), FACE) for x in range(x0 - 4, x0 + int(30 * desk.scale)))]
+            return (shot, rows[-1] - rows[0] + 1) if rows else None
+        found = wait_for(measured, timeout=3)
+        if found:
+            found[0].save_png(os.path.join(artifacts, "e2e-cursor.png"))
+            height = found[1]
+        desk.close(window)
+        exit_status(proc)
+    stop(proc)
+    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+    if desk.scale == 1:
+        references["cursor"] = height
+        checks.check(height is not None and height >= 10, "at scale 1 the arrow shows on the form",
+                     "%s device pixels high" % height)
+        return
+    base = references.get("cursor")
+    if not base:
+        skip("the arrow at scale %s is that many times the one at 1" % desk.scale, "no run at scale 1 came before")
+        return
+    checks.check(height is not None and abs(height - desk.scale * base) <= 2,
+                 "at scale %s the arrow is %s times as high in device pixels as at 1" % (desk.scale, desk.scale),
+                 "%s device pixels, %s at scale 1" % (height, base))
 
 
 def x11_cursor_size(args, desk, checks):
