@@ -780,6 +780,15 @@ def run(args, checks):
                  "without a display the program fails with one line naming DISPLAY, WAYLAND_DISPLAY and xvfb-run",
                  "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
     command_line(args, bare, checks)
+    # A Wayland display that cannot be reached, and no X display to fall back to.
+    runtime = tempfile.mkdtemp(prefix="e2e-runtime-")
+    result = subprocess.run([args.program], env=dict(bare, WAYLAND_DISPLAY="wayland-none-here", XDG_RUNTIME_DIR=runtime),
+                            capture_output=True, text=True, timeout=WAIT)
+    shutil.rmtree(runtime, ignore_errors=True)
+    lines = result.stderr.strip().splitlines()
+    checks.check(result.returncode == 1 and len(lines) == 1 and "(Wayland: " in lines[0] and "xvfb-run -a" in lines[0],
+                 "with only an unreachable Wayland display the program fails with one line giving Wayland's reason",
+                 "status %d, stderr %r" % (result.returncode, result.stderr.strip()))
 
     if args.desktop == "x11":
         desk = X11Desktop(args.artifacts, args.wm_close, args.cursor_probe, bare)
