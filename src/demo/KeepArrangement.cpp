@@ -21,7 +21,7 @@ const char* const StartOptionsHelp =
     "\n"
     "  --reset-layout  start from the built-in arrangement; Quit replaces the kept file\n"
     "  --scale S       draw at S device pixels per pixel (1 to 4; else TK_SCALE, else\n"
-    "                  the X resources' Xft.dpi / 96)\n"
+    "                  the Wayland output's scale, or on X11 the resources' Xft.dpi / 96)\n"
     "  --help          print this and exit\n"
     "  --version       print the version and exit\n";
 

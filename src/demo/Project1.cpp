@@ -16,6 +16,15 @@
 #include "demo/KeepArrangement.h"
 #include "demo/Unit1.h"
 
+namespace {
+
+const char* EnvOrUnset(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V != nullptr && *V != '\0' ? V : "unset";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string Error;
   const std::optional<TStartOptions> Options =
@@ -43,7 +52,26 @@ int main(int argc, char** argv) {
         Scale = FromEnv.value_or(0);
       }
     }
-    Backend.SetScale(Scale != 0 ? Scale : Backend.DesktopScale());
+    if (Scale != 0) {
+      Backend.SetScale(Scale);
+    } else {
+      Backend.FollowDesktopScale();
+    }
+    // TK_REPORT_DISPLAY=1 (scripts/demo sets it): one line saying how the window is
+    // shown, and why not on Wayland when that was tried and failed.
+    if (const char* Say = std::getenv("TK_REPORT_DISPLAY"); Say != nullptr && std::string_view(Say) == "1") {
+      const std::string Driver = Backend.VideoDriver();
+      if (Driver == "wayland") {
+        std::fprintf(stderr, "Project1: on Wayland (native, WAYLAND_DISPLAY=%s)\n", EnvOrUnset("WAYLAND_DISPLAY"));
+      } else if (Driver == "x11" && !Backend.WaylandFailure().empty()) {
+        std::fprintf(stderr, "Project1: on X11 (DISPLAY=%s); Wayland could not be used: %s\n", EnvOrUnset("DISPLAY"),
+                     Backend.WaylandFailure().c_str());
+      } else if (Driver == "x11") {
+        std::fprintf(stderr, "Project1: on X11 (DISPLAY=%s)\n", EnvOrUnset("DISPLAY"));
+      } else {
+        std::fprintf(stderr, "Project1: on SDL's \"%s\" video driver\n", Driver.c_str());
+      }
+    }
     tk::TApplication App(Backend);
     RegisterDemoClasses();
     tk::Application->CreateForm(Form1);

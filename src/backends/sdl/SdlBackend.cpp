@@ -1,7 +1,9 @@
-// The desktop backend over SDL2. Sections, in order: file-local helpers (the display
-// check, SDL modifiers and keys to ours, the cursors we draw); construction; cursors;
-// the window (caption, hiding); pixels (lending the surface, Present, Show); events
-// (waiting, polling, double-click time, keys, text, Translate).
+// The desktop backend over SDL2, on X11 or natively on Wayland. Sections, in order:
+// file-local helpers (the display check, SDL modifiers and keys to ours, the cursors we
+// draw); construction (which video driver); cursors; the window (its units and scale,
+// following the output's scale, caption, hiding); pixels (lending the surface, Present,
+// the texture on Wayland, Show); events (waiting, polling, double-click time, keys,
+// text, Translate).
 #include "backends/sdl/SdlBackend.h"
 
 #include <SDL.h>
@@ -18,6 +20,7 @@
 
 #include "toolkit/gfx/DragCursor.h"
 #include "toolkit/core/Utf8.h"
+#include "toolkit/window/WindowSystem.h"
 #include "backends/sdl/X11Wait.h"
 
 namespace tk {
@@ -89,17 +92,20 @@ std::uint16_t VirtualKeyOf(SDL_Keycode Key) {
 }
 
 
-SDL_Cursor* CreateDragCursor() {
-  constexpr int Size = 32;
+// The picture Factor times larger, each of its pixels a block (a desktop that scales
+// cursors itself gets 1).
+SDL_Cursor* CreateDragCursor(int Factor) {
+  constexpr int Side = 32;
+  const int Size = Side * Factor;
   SDL_Surface* Image = SDL_CreateRGBSurfaceWithFormat(0, Size, Size, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!Image) return nullptr;
   SDL_FillRect(Image, nullptr, 0x00000000);
-  for (int Y = 0; Y < static_cast<int>(DragCursorPicture.size()); ++Y) {
+  for (int Y = 0; Y < Size && Y / Factor < static_cast<int>(DragCursorPicture.size()); ++Y) {
     auto* Row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(Image->pixels) + Y * Image->pitch);
-    const char* Line = DragCursorPicture[static_cast<std::size_t>(Y)];
-    for (int X = 0; Line[X] != '\0' && X < Size; ++X) {
-      if (Line[X] == 'X') Row[X] = 0xFF000000;
-      if (Line[X] == '.') Row[X] = 0xFFFFFFFF;
+    const char* Line = DragCursorPicture[static_cast<std::size_t>(Y / Factor)];
+    for (int X = 0; X < Size && Line[X / Factor] != '\0'; ++X) {
+      if (Line[X / Factor] == 'X') Row[X] = 0xFF000000;
+      if (Line[X / Factor] == '.') Row[X] = 0xFFFFFFFF;
     }
   }
   SDL_Cursor* Cursor = SDL_CreateColorCursor(Image, 0, 0);
@@ -109,7 +115,7 @@ SDL_Cursor* CreateDragCursor() {
 
 // The shape for a cursor identifier; null for one without a shape of its own, or when
 // the display refuses it.
-SDL_Cursor* MakeCursor(TCursor Cursor) {
+SDL_Cursor* MakeCursor(TCursor Cursor, int Factor) {
   constexpr std::array<std::pair<TCursor, SDL_SystemCursor>, 8> System = {{
       {crArrow, SDL_SYSTEM_CURSOR_ARROW},
       {crIBeam, SDL_SYSTEM_CURSOR_IBEAM},
@@ -120,7 +126,7 @@ SDL_Cursor* MakeCursor(TCursor Cursor) {
       {crNoDrop, SDL_SYSTEM_CURSOR_NO},
       {crDefault, SDL_SYSTEM_CURSOR_ARROW},
   }};
-  if (Cursor == crDrag) return CreateDragCursor();
+  if (Cursor == crDrag) return CreateDragCursor(Factor);
   for (const auto& [Id, Shape] : System) {
     if (Id == Cursor) return SDL_CreateSystemCursor(Shape);
   }
@@ -147,25 +153,45 @@ TSdlBackend::TSdlBackend() {
   const bool Chosen = Requested && *Requested;
   const bool Desktop = HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY");
   if (!Chosen && !Desktop) throw Exception(NoDisplayMessage("DISPLAY is not set"));
-  // In a plain X session, trying Wayland first only prints complaints.
-  if (!Chosen && !HasEnv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(SDL_GetError()));
-  const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  // A Wayland session is reached natively (SDL 2 itself would take X11 first, through
+  // the compositor's X server, at one scale for every output); should that fail, X11
+  // when there is a display. In a plain X session, trying Wayland only prints
+  // complaints.
+  bool Started = false;
+  if (!Chosen && HasEnv("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    Started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!Started) {
+      FWaylandFailure = SDL_GetError();
+      if (FWaylandFailure.empty()) FWaylandFailure = "SDL gave no reason";
+      SDL_Quit();
+      if (!HasEnv("DISPLAY")) throw Exception(NoDisplayMessage("Wayland: " + FWaylandFailure));
+    }
+  }
+  if (!Started) {
+    if (!Chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(SDL_GetError()));
+  }
+  const std::string Driver = VideoDriver();
   if (!Chosen && Driver != "x11" && Driver != "wayland") {
     SDL_Quit();
     throw Exception(NoDisplayMessage("cannot reach the desktop session; SDL found only \"" + Driver + "\""));
   }
-  // The window's pixels live in memory shared with the X server (no GL texture: on a
-  // display without a GPU that would load a shader compiler and its threads, some
-  // 200 ms and 90 MB before the first frame). SDL_FRAMEBUFFER_ACCELERATION in the
-  // environment still wins.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  FScale.SetUnitsLogical(Driver == "wayland");
+  // On X11 the window's pixels live in memory shared with the X server (no GL texture:
+  // on a display without a GPU that would load a shader compiler and its threads, some
+  // 200 ms and 90 MB before the first frame). SDL 2's Wayland driver has no such
+  // memory of its own: its window pixels are a texture of a renderer, so there the
+  // setting stays SDL's. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  if (Driver != "wayland") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   const char* Report = std::getenv("TK_REPORT_FIRST_FRAME");
   FReportFirstFrame = Report && std::strcmp(Report, "1") == 0;
 }
 
 TSdlBackend::~TSdlBackend() {
   for (auto& [Id, Cursor] : FCursors) SDL_FreeCursor(Cursor);
+  if (FTexture) SDL_DestroyTexture(FTexture);
+  if (FRenderer) SDL_DestroyRenderer(FRenderer);
   // The window's pixels go with it; the surface keeps its picture in its own.
   if (FLentTo && FLentTo->Pixels() == FLentPixels) FLentTo->Unborrow();
   if (FWindow) SDL_DestroyWindow(FWindow);
@@ -181,7 +207,9 @@ SDL_Cursor* TSdlBackend::CursorFor(TCursor Cursor) {
   if (Made != FCursors.end()) {
     C = Made->second;
   } else {
-    C = MakeCursor(Cursor);
+    // X11's cursors are in device pixels; SDL's Wayland ones are scaled by the output.
+    const int Factor = FScale.UnitsAreLogical() ? 1 : std::max(1, static_cast<int>(std::lround(Scale())));
+    C = MakeCursor(Cursor, Factor);
     FCursors.emplace_back(Cursor, C);
   }
   return C != nullptr || Cursor == crArrow ? C : CursorFor(crArrow);
@@ -200,9 +228,10 @@ void TSdlBackend::ShowCursor(TCursor Cursor) {
 
 void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
                                  TPoint ScreenOrigin) {
-  // The window is in device pixels; the form's size is in logical ones.
-  ClientWidth = std::max(ClampToInt(ScaleEdge(ClientWidth, FScale)), 1);
-  ClientHeight = std::max(ClampToInt(ScaleEdge(ClientHeight, FScale)), 1);
+  // The window is in its own units (device pixels on X11, the desktop's logical units
+  // on Wayland); the form's size is in logical pixels.
+  ClientWidth = std::max(ClampToInt(FScale.UnitsOf(ClientWidth)), 1);
+  ClientHeight = std::max(ClampToInt(FScale.UnitsOf(ClientHeight)), 1);
   if (FWindow) {
     SDL_SetWindowTitle(FWindow, Caption.c_str());
     SDL_SetWindowSize(FWindow, ClientWidth, ClientHeight);
@@ -210,9 +239,19 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
     SDL_ShowWindow(FWindow);
     return;
   }
-  // The form's frame is sizeable, with minimise and maximise boxes.
-  FWindow = SDL_CreateWindow(Caption.c_str(), ScreenOrigin.X, ScreenOrigin.Y, ClientWidth,
-                             ClientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  // Xcursor sizes X11's cursors by XCURSOR_SIZE, which knows nothing of our scale: the
+  // theme's usual 24 pixels times the scale, unless the user chose a size. (SDL's
+  // Wayland cursors multiply that size by the output's scale themselves.) Set before
+  // the first cursor is made, which is what Xcursor reads it for.
+  if (!FScale.UnitsAreLogical() && Scale() != 1 && !HasEnv("XCURSOR_SIZE")) {
+    const std::string Size = std::to_string(static_cast<int>(std::lround(24 * Scale())));
+    setenv("XCURSOR_SIZE", Size.c_str(), 1);
+  }
+  // The form's frame is sizeable, with minimise and maximise boxes. On Wayland the
+  // window's buffer has as many pixels as its output's scale asks for.
+  Uint32 Flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (FScale.UnitsAreLogical()) Flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  FWindow = SDL_CreateWindow(Caption.c_str(), ScreenOrigin.X, ScreenOrigin.Y, ClientWidth, ClientHeight, Flags);
   if (!FWindow) ThrowSdlError("Cannot open the window");
   // Area the window gains when it grows shows the form's colour until it is painted.
   SetX11Background(FWindow, 240, 240, 240);
@@ -220,9 +259,28 @@ void TSdlBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
   FModifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
   SDL_StartTextInput();
   SDL_RaiseWindow(FWindow);
+  // The window system has not fitted its surface to the window yet: a scale taken now
+  // is drawn from the first frame.
+  FollowPixelRatio();
+}
+
+void TSdlBackend::FollowPixelRatio() {
+  if (!FWindow) return;
+  int Units = 0, Height = 0, Pixels = 0;
+  SDL_GetWindowSize(FWindow, &Units, &Height);
+  SDL_GetWindowSizeInPixels(FWindow, &Pixels, &Height);
+  if (!FScale.TakePixelRatio(Units, Pixels)) return;
+  FWindowStale = true;
+  if (TWindowSystem* WS = CurrentWindowSystem()) WS->SetScale(Scale());
+}
+
+std::string TSdlBackend::VideoDriver() const {
+  const char* Name = SDL_GetCurrentVideoDriver();
+  return Name ? Name : "";
 }
 
 double TSdlBackend::DesktopScale() const {
+  if (FScale.UnitsAreLogical()) return 1;
   const double Dpi = X11ResourceDpi();
   if (!(Dpi > 0)) return 1;
   return std::clamp(Dpi / 96, 1.0, 4.0);
@@ -237,7 +295,9 @@ void TSdlBackend::HideMainWindow() {
 }
 
 bool TSdlBackend::LendPixels(TSurface& Surface, int Width, int Height) {
-  if (!FWindow) return false;
+  // A Wayland window's own pixels are at the desktop's units, not its scale: the
+  // picture goes through a texture instead.
+  if (!FWindow || FScale.UnitsAreLogical()) return false;
   const bool Stale = FWindowStale;
   FWindowStale = false;
   // After a size change this frees the pixels lent before; the surface gets the new
@@ -271,6 +331,10 @@ void TSdlBackend::ReclaimPixels(TSurface& Surface) {
 
 void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Changed) {
   if (!FWindow || Surface.Width() <= 0 || Surface.Height() <= 0) return;
+  if (FScale.UnitsAreLogical()) {
+    PresentThroughTexture(Surface, Changed);
+    return;
+  }
   std::vector<TRect> Shown;
   if (Surface.Pixels() == FLentPixels) {
     for (const TRect& R : Changed) {
@@ -281,6 +345,58 @@ void TSdlBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     CopyToWindow(Surface, Changed, Shown);
   }
   Show(Shown);
+}
+
+void TSdlBackend::PresentThroughTexture(const TSurface& Surface, const std::vector<TRect>& Changed) {
+  if (!FRenderer) {
+    // Without vsync: a window the compositor does not show gets no frame callbacks,
+    // and a present must never wait for one.
+    FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+    if (!FRenderer) ThrowSdlError("Cannot draw into the window");
+  }
+  std::vector<TRect> Upload = Changed;
+  TPoint Size{Surface.Width(), Surface.Height()};
+  // A texture holds at most what the renderer allows (8192 a side on some GPUs); a
+  // larger surface shows its top-left part that size, as a window beyond the surface's
+  // own cap shows the capped part.
+  SDL_RendererInfo Info{};
+  if (SDL_GetRendererInfo(FRenderer, &Info) == 0) {
+    if (Info.max_texture_width > 0) Size.X = std::min(Size.X, Info.max_texture_width);
+    if (Info.max_texture_height > 0) Size.Y = std::min(Size.Y, Info.max_texture_height);
+  }
+  if (!FTexture || FTextureSize != Size || FTextureOf != TPoint{Surface.Width(), Surface.Height()}) {
+    if (FTexture) SDL_DestroyTexture(FTexture);
+    FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Size.X, Size.Y);
+    if (!FTexture) ThrowSdlError("Cannot draw into the window");
+    FTextureSize = Size;
+    FTextureOf = {Surface.Width(), Surface.Height()};
+    Upload = {Surface.BoundsRect()};
+  }
+  for (const TRect& R : Upload) {
+    const TRect Part = R.Intersect(Surface.BoundsRect()).Intersect({0, 0, Size.X, Size.Y});
+    if (Part.IsEmpty()) continue;
+    const SDL_Rect Area{Part.Left, Part.Top, Part.Width(), Part.Height()};
+    SDL_UpdateTexture(FTexture, &Area, Surface.Row(Part.Top) + Part.Left,
+                      Surface.Width() * static_cast<int>(sizeof(std::uint32_t)));
+  }
+  ShowTexture();
+}
+
+void TSdlBackend::ShowTexture() {
+  if (!FRenderer || !FTexture) return;
+  // The whole picture over all of the window's pixels: one to one at the output's
+  // scale, stretched at a scale the user fixed otherwise (a texture cut to the
+  // renderer's limit covers its share of them).
+  int Width = 0, Height = 0;
+  if (SDL_GetRendererOutputSize(FRenderer, &Width, &Height) != 0 || FTextureOf.X <= 0 || FTextureOf.Y <= 0) return;
+  const SDL_Rect Target{0, 0,
+                        static_cast<int>(static_cast<std::int64_t>(Width) * FTextureSize.X / FTextureOf.X),
+                        static_cast<int>(static_cast<std::int64_t>(Height) * FTextureSize.Y / FTextureOf.Y)};
+  SDL_SetRenderDrawColor(FRenderer, 240, 240, 240, 255);
+  SDL_RenderClear(FRenderer);
+  SDL_RenderCopy(FRenderer, FTexture, nullptr, &Target);
+  SDL_RenderPresent(FRenderer);
+  ReportFirstFrame();
 }
 
 void TSdlBackend::CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
@@ -321,6 +437,10 @@ void TSdlBackend::Show(const std::vector<TRect>& Rects) {
   // Fails harmlessly while the window's pixels wait to be fetched again after a size
   // change; the repaint that follows shows everything.
   if (SDL_UpdateWindowSurfaceRects(FWindow, Out.data(), static_cast<int>(Out.size())) != 0) return;
+  ReportFirstFrame();
+}
+
+void TSdlBackend::ReportFirstFrame() {
   if (FReportFirstFrame) {
     // The time since the program started, for a person; and the monotonic clock's
     // reading, for a tool that read the same clock just before starting us, whose
@@ -443,9 +563,9 @@ void TSdlBackend::PushFinger(const SDL_Event& E) {
   if (!FWindow || E.tfinger.windowID != SDL_GetWindowID(FWindow)) return;
   int W = 0, H = 0;
   SDL_GetWindowSize(FWindow, &W, &H);
-  const auto Pixel = [](float Fraction, int Size) {
+  const auto Pixel = [this](float Fraction, int Size) {
     const double V = std::floor(static_cast<double>(Fraction) * Size);
-    return static_cast<int>(std::clamp(V, -1e6, 1e6));
+    return ClampToInt(FScale.DeviceOf(static_cast<std::int64_t>(std::clamp(V, -1e6, 1e6))));
   };
   const int X = Pixel(E.tfinger.x, W), Y = Pixel(E.tfinger.y, H);
   // Fingers of two devices are two fingers.
@@ -478,8 +598,8 @@ void TSdlBackend::Translate(const SDL_Event& E) {
       return;
     case SDL_MOUSEMOTION:
       Out.Kind = TInputEvent::TKind::MouseMove;
-      Out.X = E.motion.x;
-      Out.Y = E.motion.y;
+      Out.X = ClampToInt(FScale.DeviceOf(E.motion.x));
+      Out.Y = ClampToInt(FScale.DeviceOf(E.motion.y));
       FPending.push_back(Out);
       return;
     case SDL_MOUSEBUTTONDOWN:
@@ -491,8 +611,8 @@ void TSdlBackend::Translate(const SDL_Event& E) {
         default: return;
       }
       Out.Kind = E.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::TKind::MouseDown : TInputEvent::TKind::MouseUp;
-      Out.X = E.button.x;
-      Out.Y = E.button.y;
+      Out.X = ClampToInt(FScale.DeviceOf(E.button.x));
+      Out.Y = ClampToInt(FScale.DeviceOf(E.button.y));
       FPending.push_back(Out);
       return;
     case SDL_KEYDOWN:
@@ -526,15 +646,25 @@ void TSdlBackend::Translate(const SDL_Event& E) {
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           FWindowStale = true;
+          // On Wayland also what a new output's scale says: the same size in units
+          // with another number of pixels.
+          FollowPixelRatio();
           Out.Kind = TInputEvent::TKind::Resize;
-          // The logical pixels the window's device pixels hold whole.
-          Out.X = ClampToInt(UnscalePixel(E.window.data1, FScale));
-          Out.Y = ClampToInt(UnscalePixel(E.window.data2, FScale));
+          // The logical pixels the window holds whole.
+          Out.X = ClampToInt(FScale.LogicalOf(E.window.data1));
+          Out.Y = ClampToInt(FScale.LogicalOf(E.window.data2));
           FPending.push_back(Out);
+          return;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          FollowPixelRatio();
           return;
         case SDL_WINDOWEVENT_EXPOSED:
           // The window's pixels hold the whole picture: show them again as they are.
-          SDL_UpdateWindowSurface(FWindow);
+          if (FScale.UnitsAreLogical()) {
+            ShowTexture();
+          } else {
+            SDL_UpdateWindowSurface(FWindow);
+          }
           return;
         default:
           return;

@@ -11,12 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sdl/WindowScale.h"
 #include "toolkit/window/Backend.h"
 #include "toolkit/window/TouchGestures.h"
 
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Cursor;
+struct SDL_Renderer;
+struct SDL_Texture;
 union SDL_Event;
 
 namespace tk {
@@ -24,7 +27,9 @@ namespace tk {
 class TSdlBackend : public TBackend {
  public:
   // Connects to the display. Throws Exception with a one-line explanation when there
-  // is none (no desktop session and no virtual display).
+  // is none (no desktop session and no virtual display). Unless SDL_VIDEODRIVER names
+  // drivers, a Wayland session (WAYLAND_DISPLAY) is reached natively, and through X11
+  // when that fails and DISPLAY is set too; otherwise X11.
   TSdlBackend();
   ~TSdlBackend() override;
   TSdlBackend(const TSdlBackend&) = delete;
@@ -32,13 +37,22 @@ class TSdlBackend : public TBackend {
 
   void ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight,
                       TPoint ScreenOrigin) override;
-  // Device pixels per logical pixel, 1 to 4: the window is that much larger and the
-  // window system draws at that scale. Set before the application takes the backend.
-  double Scale() const override { return FScale; }
-  void SetScale(double S) { FScale = S >= 1 && S <= 4 ? S : 1; }
-  // What the desktop says: the X resources' Xft.dpi over 96 when set (held to 1..4),
-  // else 1.
+  // Device pixels per logical pixel, 1 to 4: the window system draws at that scale.
+  double Scale() const override { return FScale.Scale(); }
+  // The user's scale, kept whatever the desktop says. Set before the application
+  // takes the backend. On Wayland a scale other than the output's is shown stretched
+  // to the window's pixels.
+  void SetScale(double S) { FScale.Fix(S); }
+  // The desktop's scale: on X11 DesktopScale(); on Wayland the window's pixels over its
+  // size, followed whenever the window comes to an output of another scale.
+  void FollowDesktopScale() { FScale.Follow(DesktopScale()); }
+  // What the desktop says before a window exists: the X resources' Xft.dpi over 96
+  // when set (held to 1..4), else 1. (Wayland says it only through a window.)
   double DesktopScale() const;
+  // "wayland" or "x11" (or the driver SDL_VIDEODRIVER asked for).
+  std::string VideoDriver() const;
+  // Why Wayland could not be used when the backend fell back to X11; empty otherwise.
+  const std::string& WaylandFailure() const { return FWaylandFailure; }
   void SetCaption(const std::string& Caption) override;
   void HideMainWindow() override;
   // Sleeps until input the window system cares about arrives: on the X display
@@ -79,9 +93,23 @@ class TSdlBackend : public TBackend {
   void CopyToWindow(const TSurface& Surface, const std::vector<TRect>& Changed,
                     std::vector<TRect>& Shown);
   void Show(const std::vector<TRect>& Rects);
+  // Wayland: SDL 2 keeps a window's own pixels at the desktop's units, so the picture
+  // goes into a texture of the surface's size, drawn over all of the window's pixels.
+  void PresentThroughTexture(const TSurface& Surface, const std::vector<TRect>& Changed);
+  void ShowTexture();
+  void ReportFirstFrame();
+  // A Wayland window's pixels over its size, taken as the scale when following it; the
+  // window system redraws at a new one.
+  void FollowPixelRatio();
   SDL_Cursor* CursorFor(TCursor Cursor);
 
   SDL_Window* FWindow = nullptr;
+  SDL_Renderer* FRenderer = nullptr;
+  SDL_Texture* FTexture = nullptr;
+  // The texture's size, and the size of the surface it shows (larger when the
+  // renderer's limit cut it).
+  TPoint FTextureSize;
+  TPoint FTextureOf;
   // The surface drawing into the window's pixels, and those pixels. SDL frees them the
   // next time the window's surface is asked for after a size change, so they are
   // handed over again (or taken back) at once when that happens.
@@ -105,7 +133,8 @@ class TSdlBackend : public TBackend {
   // Set by TK_REPORT_FIRST_FRAME=1: the first frame shown writes to stderr how many
   // milliseconds after the program started it came, and the monotonic clock then.
   bool FReportFirstFrame = false;
-  double FScale = 1;
+  TWindowScale FScale;
+  std::string FWaylandFailure;
   TWaitSource* FWaitSource = nullptr;
   static constexpr int WaitSourceSlice = 20;  // ms
 };
