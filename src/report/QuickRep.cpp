@@ -141,6 +141,7 @@ void TQRBand::Paint() {
 // -------------------------------------------------------------------- TQRCustomLabel
 
 TQRCustomLabel::TQRCustomLabel(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle(ControlStyle() | tk::csOpaque);  // Paint fills the whole label
   SetColor(clWhite);
   SetBounds(0, 0, 65, 17);
 }

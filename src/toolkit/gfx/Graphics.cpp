@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "toolkit/gfx/PixelFill.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 namespace tk {
@@ -93,14 +94,47 @@ class TPainter {
     }
   }
 
-  // Sets every visible pixel of R to one value: a row at a time, which the compiler
-  // turns into wide stores (backgrounds are most of what a paint writes).
+  // Sets every visible pixel of R to one value, a row at a time (backgrounds are most of
+  // what a paint writes). On a surface still all of that value (the first erase after
+  // a resize) nothing needs writing; what is marked changed is the same.
   void Fill(const TRect& R, std::uint32_t Value, bool Mark = true) {
+    const bool Already = FSurface.IsUniform(Value);
     for (const TRect& C : FClip) {
       const TRect I = R.Intersect(C);
       if (I.IsEmpty()) continue;
-      for (int Y = I.Top; Y < I.Bottom; ++Y) std::fill_n(FSurface.Row(Y) + I.Left, I.Right - I.Left, Value);
+      if (!Already)
+        for (int Y = I.Top; Y < I.Bottom; ++Y)
+          detail::FillPixels(FSurface.Row(Y) + I.Left, static_cast<std::size_t>(I.Right - I.Left), Value);
       if (Mark) FSurface.MarkChanged(I);
+    }
+  }
+
+  // Inverts the dots of R (surface coordinates) on a checkerboard of Dot-pixel squares
+  // anchored at the surface's origin: pixel (X, Y) when X / Dot and Y / Dot are both even
+  // or both odd. Each row is walked from dot to dot, never testing the pixels between,
+  // so an outline costs the pixels it inverts (a drag redraws one at every move).
+  void InvertDots(const TRect& R, int Dot) {
+    const int Shift = Dot == 1 ? 0 : Dot == 2 ? 1 : Dot == 4 ? 2 : -1;
+    const auto Square = [Shift, Dot](int V) { return Shift >= 0 ? V >> Shift : V / Dot; };
+    for (const TRect& C : FClip) {
+      const TRect I = R.Intersect(C);
+      if (I.IsEmpty()) continue;
+      for (int Y = I.Top; Y < I.Bottom; ++Y) {
+        std::uint32_t* Row = FSurface.Row(Y);
+        // The first square of the row whose column parity matches the row's.
+        int K = Square(I.Left);
+        if (((K ^ Square(Y)) & 1) != 0) ++K;
+        std::int64_t X = std::int64_t{K} * Dot;
+        if (Dot == 1) {
+          for (; X < I.Right; X += 2) Row[X] ^= 0xFFFFFFu;
+          continue;
+        }
+        for (; X < I.Right; X += 2 * std::int64_t{Dot}) {
+          const std::int64_t End = std::min<std::int64_t>(X + Dot, I.Right);
+          for (std::int64_t P = std::max<std::int64_t>(X, I.Left); P < End; ++P) Row[P] ^= 0xFFFFFFu;
+        }
+      }
+      FSurface.MarkChanged(I);
     }
   }
 
@@ -163,24 +197,6 @@ std::vector<TRect> Edges(const TRect& R, int Thick = 1) {
   const TRect Right{std::max(LeftEnd, At(std::int64_t{R.Right} - Thick)), Inner, R.Right, Lower};
   if (!Right.IsEmpty()) E.push_back(Right);
   return E;
-}
-
-// The focus rectangle's dots at a scale: as many device pixels square as a line is
-// wide. Apart from the unscaled one, which is drawn at every pointer move of a drag and
-// keeps its loop free of divisions.
-[[gnu::noinline]] void DottedScaled(TPainter& P, const TRect& R, int Dot) {
-  // Dot is 2, 3 or 4; the even ones shift instead of dividing.
-  const int Shift = Dot == 2 ? 1 : Dot == 4 ? 2 : 0;
-  for (const TRect& E : Edges(R, Dot)) {
-    if (Shift != 0)
-      P.Each(E, [Shift](std::uint32_t& Px, int X, int Y) {
-        if ((((X >> Shift) ^ (Y >> Shift)) & 1) == 0) Px ^= 0xFFFFFFu;
-      });
-    else
-      P.Each(E, [Dot](std::uint32_t& Px, int X, int Y) {
-        if ((((X / Dot) ^ (Y / Dot)) & 1) == 0) Px ^= 0xFFFFFFu;
-      });
-  }
 }
 
 }  // namespace
@@ -316,16 +332,10 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   if (FDC.Surface == nullptr) return;
   TPainter P(FDC);
   // Dots on a checkerboard of the surface, so each edge shows every other pixel and
-  // the pattern does not depend on where along the outline an edge starts.
+  // the pattern does not depend on where along the outline an edge starts; at a scale
+  // each dot is as many device pixels square as a line is wide.
   const int Dot = P.Line();
-  if (Dot > 1) {
-    DottedScaled(P, P.ToSurface(R), Dot);
-    return;
-  }
-  for (const TRect& E : Edges(P.ToSurface(R)))
-    P.Each(E, [](std::uint32_t& Px, int X, int Y) {
-      if (((X ^ Y) & 1) == 0) Px ^= 0xFFFFFFu;
-    });
+  for (const TRect& E : Edges(P.ToSurface(R), Dot)) P.InvertDots(E, Dot);
 }
 
 void TCanvas::XorImage(int X, int Y, const TSurface& Source) {
