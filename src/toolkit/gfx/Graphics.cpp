@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/gfx/PixelFill.h"
 #include "toolkit/gfx/TextRenderer.h"
@@ -111,27 +112,68 @@ class TPainter {
 
   // Inverts the dots of R (surface coordinates) on a checkerboard of Dot-pixel squares
   // anchored at the surface's origin: pixel (X, Y) when X / Dot and Y / Dot are both even
-  // or both odd. Each row is walked from dot to dot, never testing the pixels between,
-  // so an outline costs the pixels it inverts (a drag redraws one at every move).
+  // or both odd. Rows are walked from dot to dot, never testing the pixels between, and
+  // the rows of one band of squares share where their dots lie; an outline then costs
+  // about the pixels it inverts (a drag redraws one at every move).
   void InvertDots(const TRect& R, int Dot) {
-    const int Shift = Dot == 1 ? 0 : Dot == 2 ? 1 : Dot == 4 ? 2 : -1;
-    const auto Square = [Shift, Dot](int V) { return Shift >= 0 ? V >> Shift : V / Dot; };
+    switch (Dot) {
+      case 1: InvertDotsOf<1>(R); break;
+      case 2: InvertDotsOf<2>(R); break;
+      case 3: InvertDotsOf<3>(R); break;
+      default: InvertDotsOf<4>(R); break;  // a line is at most 4 pixels wide
+    }
+  }
+
+  template <int Dot>
+  void InvertDotsOf(const TRect& R) {
+    constexpr std::uint32_t Invert = 0xFFFFFFu;
     for (const TRect& C : FClip) {
       const TRect I = R.Intersect(C);
       if (I.IsEmpty()) continue;
-      for (int Y = I.Top; Y < I.Bottom; ++Y) {
-        std::uint32_t* Row = FSurface.Row(Y);
-        // The first square of the row whose column parity matches the row's.
-        int K = Square(I.Left);
-        if (((K ^ Square(Y)) & 1) != 0) ++K;
-        std::int64_t X = std::int64_t{K} * Dot;
-        if (Dot == 1) {
-          for (; X < I.Right; X += 2) Row[X] ^= 0xFFFFFFu;
+      // Surface coordinates are never negative: unsigned, the divisions are shifts.
+      const unsigned LeftSquare = static_cast<unsigned>(I.Left) / Dot;
+      for (int Y = I.Top; Y < I.Bottom;) {
+        const unsigned Band = static_cast<unsigned>(Y) / Dot;
+        const int BandEnd = std::min(I.Bottom, static_cast<int>((Band + 1) * Dot));
+        // The first square of the band whose column parity matches the band's.
+        const int First = static_cast<int>((LeftSquare + ((LeftSquare ^ Band) & 1)) * Dot);
+        if (First >= I.Right) {
+          Y = BandEnd;  // no dot of this band lies in R (an outline's upright edges, half the time)
           continue;
         }
-        for (; X < I.Right; X += 2 * std::int64_t{Dot}) {
-          const std::int64_t End = std::min<std::int64_t>(X + Dot, I.Right);
-          for (std::int64_t P = std::max<std::int64_t>(X, I.Left); P < End; ++P) Row[P] ^= 0xFFFFFFu;
+        for (; Y < BandEnd; ++Y) {
+          std::uint32_t* Row = FSurface.Row(Y);
+          int X = First;
+          if (X < I.Left) {  // a square cut by the left end
+            for (int P = I.Left; P < std::min(X + Dot, I.Right); ++P) Row[P] ^= Invert;
+            X += 2 * Dot;
+          }
+          if constexpr (Dot == 2) {
+            // Two squares an iteration along the long rows of the outline's top and bottom.
+            for (; X + 3 * Dot <= I.Right; X += 4 * Dot) {
+              std::uint64_t A, B;
+              std::memcpy(&A, Row + X, sizeof A);
+              std::memcpy(&B, Row + X + 2 * Dot, sizeof B);
+              A ^= 0x00FFFFFF00FFFFFFull;
+              B ^= 0x00FFFFFF00FFFFFFull;
+              std::memcpy(Row + X, &A, sizeof A);
+              std::memcpy(Row + X + 2 * Dot, &B, sizeof B);
+            }
+          }
+          for (; X + Dot <= I.Right; X += 2 * Dot) {
+            if constexpr (Dot % 2 == 0) {
+              // Two pixels at a time: the mask is the same in either half.
+              for (int P = X; P < X + Dot; P += 2) {
+                std::uint64_t Pair;
+                std::memcpy(&Pair, Row + P, sizeof Pair);
+                Pair ^= 0x00FFFFFF00FFFFFFull;
+                std::memcpy(Row + P, &Pair, sizeof Pair);
+              }
+            } else {
+              for (int P = X; P < X + Dot; ++P) Row[P] ^= Invert;
+            }
+          }
+          for (int P = X; P < I.Right; ++P) Row[P] ^= Invert;  // a square cut by the right end
         }
       }
       FSurface.MarkChanged(I);
