@@ -431,6 +431,35 @@ TEST(SurfaceDeathTest, AResizeThatCannotBeHadLeavesTheSurfaceAsItWas) {
   EXPECT_EXIT(ResizeBeyondTheMemory(), ::testing::ExitedWithCode(0), "");
 }
 
+// A copy has its own pixels: drawing on either leaves the other as it was, and the
+// copy of a surface drawing into a window's borrowed pixels keeps its picture after the
+// window's pixels change.
+TEST(SurfaceTest, ACopyOwnsItsPixels) {
+  std::vector<std::uint32_t> Window(6 * 4, 0);
+  for (const bool Borrowing : {false, true}) {
+    SCOPED_TRACE(Borrowing ? "borrowed" : "owned");
+    TSurface S;
+    S.SetScale(2);
+    if (Borrowing)
+      S.Borrow(Window.data(), 6, 4);
+    else
+      S.ResizeLogical(3, 2);
+    S.SetPixelColor(1, 1, clRed);
+    const TSurface Copy(S);
+    EXPECT_EQ(Copy.Snapshot(), S.Snapshot());
+    EXPECT_EQ(Copy.Scale(), 2);
+    EXPECT_EQ(Copy.LogicalBounds(), S.LogicalBounds());
+    EXPECT_NE(Copy.Pixels(), S.Pixels());
+    S.SetPixelColor(1, 1, clBlue);
+    if (Borrowing) Window[0] = 0x123456u;
+    EXPECT_EQ(Copy.PixelColor(1, 1), clRed);
+    EXPECT_EQ(Copy.PixelColor(0, 0), FromPixel(Grey));
+    TSurface Assigned;
+    Assigned = Copy;
+    EXPECT_EQ(Assigned.Snapshot(), Copy.Snapshot());
+  }
+}
+
 TEST(SurfaceTest, ChangedRectsCoalesce) {
   TSurface S(200, 100);
   EXPECT_EQ(S.TakeChanged(), std::vector<TRect>{Rect(0, 0, 200, 100)});

@@ -52,6 +52,11 @@ class TSurface {
  public:
   TSurface() = default;
   TSurface(int AWidth, int AHeight);
+  // A copy owns a copy of the pixels, also of a surface drawing into borrowed ones.
+  TSurface(const TSurface& Other);
+  TSurface& operator=(const TSurface& Other);
+  TSurface(TSurface&&) noexcept = default;
+  TSurface& operator=(TSurface&&) noexcept = default;
   // Device pixels per logical pixel (clamped to [MinScale, MaxScale]; 1 unless set).
   // Changing it keeps the logical size and resizes the pixels to match.
   double Scale() const { return FScale; }

@@ -70,6 +70,26 @@ void TSurface::FitLogical() {
 
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
 
+TSurface::TSurface(const TSurface& Other)
+    : FWidth(Other.FWidth),
+      FHeight(Other.FHeight),
+      FLogicalWidth(Other.FLogicalWidth),
+      FLogicalHeight(Other.FLogicalHeight),
+      FScale(Other.FScale),
+      FUniform(Other.FUniform),
+      FUniformPixel(Other.FUniformPixel),
+      FChanged(Other.FChanged) {
+  if (Other.Pixels() != nullptr) {
+    FPixels.reset(new std::uint32_t[Other.PixelCount()]);
+    std::copy_n(Other.Pixels(), Other.PixelCount(), FPixels.get());
+  }
+}
+
+TSurface& TSurface::operator=(const TSurface& Other) {
+  if (this != &Other) *this = TSurface(Other);
+  return *this;
+}
+
 void TSurface::Resize(int AWidth, int AHeight) {
   const int W = FitSide(AWidth);
   const int H = FitSide(AHeight);
