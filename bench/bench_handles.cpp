@@ -160,14 +160,20 @@ void BM_StartAndFirstPaint(benchmark::State& State) {
   for (auto _ : State) TBenchForm B(0, State.range(0) / 100.0);
 }
 
+// One fill of the whole surface, at scale 1 and 2 (in hundredths): the least a first
+// paint can cost in pixels, each written once. At 2 the surface (5.5 MB for Form1) no
+// longer fits the second-level cache of most processors, and the fill runs at the
+// memory's pace.
 void BM_EraseClientArea(benchmark::State& State) {
-  TBenchForm B(0);
+  TBenchForm B(0, State.range(0) / 100.0);
   TSurface& Screen = WindowSystem().Screen();
   TCanvas Canvas;
-  Canvas.SetDeviceContext({&Screen, {0, 0}, {Screen.BoundsRect()}});
-  Canvas.Brush().SetColor(clBtnFace);
+  Canvas.SetDeviceContext({&Screen, {0, 0}, {Screen.LogicalBounds()}});
+  int I = 0;
   for (auto _ : State) {
-    Canvas.FillRect(Screen.BoundsRect());
+    // Two colours in turn: a surface still all of one colour would skip the fill.
+    Canvas.Brush().SetColor((++I & 1) != 0 ? clBtnFace : clWindow);
+    Canvas.FillRect(Screen.LogicalBounds());
     benchmark::ClobberMemory();
   }
 }
@@ -313,6 +319,6 @@ BENCHMARK(BM_FullRepaintForm1)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_StartAndFirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintGhostArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRepaintLabels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EraseClientArea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EraseClientArea)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 //
 // Sections, in order: the canvas (edges, clipping, pens), the rubber band's inverting
 // pen, more of the canvas, text, fonts, the surface (its change list and its size
-// cap), PNG export.
+// cap), a surface still of one colour, the focus rectangle's dots at every scale, PNG
+// export.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -25,6 +27,12 @@ using namespace tk;
 namespace {
 
 constexpr std::uint32_t Grey = 0xF0F0F0;
+
+// A logical rectangle's device pixels at a scale, edge by edge.
+TRect DeviceRectOf(const TRect& R, double Scale) {
+  return {ClampToInt(ScaleEdge(R.Left, Scale)), ClampToInt(ScaleEdge(R.Top, Scale)),
+          ClampToInt(ScaleEdge(R.Right, Scale)), ClampToInt(ScaleEdge(R.Bottom, Scale))};
+}
 
 // A canvas bound to a whole surface, with a deterministic non-uniform background so
 // that inverting and blending operations cannot pass by accident.
@@ -423,6 +431,35 @@ TEST(SurfaceDeathTest, AResizeThatCannotBeHadLeavesTheSurfaceAsItWas) {
   EXPECT_EXIT(ResizeBeyondTheMemory(), ::testing::ExitedWithCode(0), "");
 }
 
+// A copy has its own pixels: drawing on either leaves the other as it was, and the
+// copy of a surface drawing into a window's borrowed pixels keeps its picture after the
+// window's pixels change.
+TEST(SurfaceTest, ACopyOwnsItsPixels) {
+  std::vector<std::uint32_t> Window(6 * 4, 0);
+  for (const bool Borrowing : {false, true}) {
+    SCOPED_TRACE(Borrowing ? "borrowed" : "owned");
+    TSurface S;
+    S.SetScale(2);
+    if (Borrowing)
+      S.Borrow(Window.data(), 6, 4);
+    else
+      S.ResizeLogical(3, 2);
+    S.SetPixelColor(1, 1, clRed);
+    const TSurface Copy(S);
+    EXPECT_EQ(Copy.Snapshot(), S.Snapshot());
+    EXPECT_EQ(Copy.Scale(), 2);
+    EXPECT_EQ(Copy.LogicalBounds(), S.LogicalBounds());
+    EXPECT_NE(Copy.Pixels(), S.Pixels());
+    S.SetPixelColor(1, 1, clBlue);
+    if (Borrowing) Window[0] = 0x123456u;
+    EXPECT_EQ(Copy.PixelColor(1, 1), clRed);
+    EXPECT_EQ(Copy.PixelColor(0, 0), FromPixel(Grey));
+    TSurface Assigned;
+    Assigned = Copy;
+    EXPECT_EQ(Assigned.Snapshot(), Copy.Snapshot());
+  }
+}
+
 TEST(SurfaceTest, ChangedRectsCoalesce) {
   TSurface S(200, 100);
   EXPECT_EQ(S.TakeChanged(), std::vector<TRect>{Rect(0, 0, 200, 100)});
@@ -503,6 +540,126 @@ TEST(SurfaceTest, PngRoundTrip) {
   EXPECT_EQ(Rgb[3], 240);
 
   EXPECT_THROW(S.SavePng((Dir / "no-such-dir" / "x.png").string()), tk::Exception);
+}
+
+// ---- a surface still of one colour
+
+// A fresh surface is all button-face grey and knows it, so a grey fill may skip the
+// writing; every way of writing a pixel ends that, after which a grey fill writes
+// again. Each case writes a dark pixel one way, then fills everything grey: no dark
+// pixel may be left, whether the surface owns its pixels or borrows a window's.
+struct TWriter {
+  const char* Name;
+  void (*Write)(TSurface&, TCanvas&);
+};
+const TWriter Writers[] = {
+    {"SetPixelColor", [](TSurface& S, TCanvas&) { S.SetPixelColor(3, 2, clBlack); }},
+    {"Row", [](TSurface& S, TCanvas&) { S.Row(2)[3] = 0; }},
+    {"FillRect", [](TSurface&, TCanvas& C) {
+       C.Brush().SetColor(clBlack);
+       C.FillRect(Rect(3, 2, 4, 3));
+     }},
+    {"Rectangle", [](TSurface&, TCanvas& C) { C.Rectangle(3, 2, 6, 5); }},
+    {"LineTo", [](TSurface&, TCanvas& C) {
+       C.MoveTo(3, 2);
+       C.LineTo(9, 2);
+     }},
+    {"DrawFocusRect", [](TSurface&, TCanvas& C) { C.DrawFocusRect(Rect(2, 2, 8, 6)); }},
+    {"XorImage", [](TSurface&, TCanvas& C) {
+       TSurface White(2, 2);
+       for (int Y = 0; Y < 2; ++Y) std::fill_n(White.Row(Y), 2, 0xFFFFFFu);
+       C.XorImage(3, 2, White);
+     }},
+    {"TextOut", [](TSurface&, TCanvas& C) {
+       C.Brush().SetStyle(TBrushStyle::bsClear);
+       C.TextOut(2, 0, "Wg");
+     }},
+};
+
+class UniformSurface : public ::testing::TestWithParam<std::tuple<TWriter, double, bool>> {};
+
+TEST_P(UniformSurface, AnyWriteEndsItAndAGreyFillThenWrites) {
+  const auto& [W, Scale, Borrowing] = GetParam();
+  SCOPED_TRACE(W.Name);
+  TSurface S;
+  S.SetScale(Scale);
+  std::vector<std::uint32_t> Window(static_cast<std::size_t>(ScaleEdge(30, Scale) * ScaleEdge(20, Scale)), 0x123456u);
+  if (Borrowing)
+    S.Borrow(Window.data(), ClampToInt(ScaleEdge(30, Scale)), ClampToInt(ScaleEdge(20, Scale)));
+  else
+    S.ResizeLogical(30, 20);
+  EXPECT_TRUE(S.IsUniform(Grey));
+  EXPECT_FALSE(S.IsUniform(0xFFFFFFu));
+  TCanvas C;
+  C.SetDeviceContext({&S, {0, 0}, {S.LogicalBounds()}});
+  // A grey fill on the grey surface changes nothing, yet reports its area changed.
+  S.TakeChanged();
+  C.Brush().SetColor(clBtnFace);
+  C.FillRect(Rect(1, 1, 5, 4));
+  EXPECT_TRUE(S.IsUniform(Grey));
+  EXPECT_EQ(S.TakeChanged(), (std::vector<TRect>{DeviceRectOf(Rect(1, 1, 5, 4), Scale)}));
+
+  W.Write(S, C);
+  EXPECT_FALSE(S.IsUniform(Grey));
+  const auto Written = S.Snapshot();
+  EXPECT_NE(std::count(Written.begin(), Written.end(), Grey), static_cast<std::ptrdiff_t>(Written.size()))
+      << "the writer drew nothing";
+  C.Brush().SetStyle(TBrushStyle::bsSolid);
+  C.Brush().SetColor(clBtnFace);
+  C.FillRect(S.LogicalBounds());
+  const auto After = S.Snapshot();
+  EXPECT_EQ(std::count(After.begin(), After.end(), Grey), static_cast<std::ptrdiff_t>(After.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, UniformSurface,
+                         ::testing::Combine(::testing::ValuesIn(Writers), ::testing::Values(1.0, 2.0),
+                                            ::testing::Bool()));
+
+// ---- the focus rectangle's dots at every scale
+
+// The focus rectangle, drawn a row span at a time, inverts exactly the pixels the rule
+// names: on the outline, ScaleLine(s) device pixels deep, those whose Dot-pixel square
+// of the surface's checkerboard is even (X / Dot and Y / Dot both even or both odd).
+// Rectangles at odd places and sizes, thin ones, one past the surface's edges, and one
+// under a clip of two pieces; drawing it again restores every pixel.
+TEST(FocusRectScaled, InvertsExactlyTheDotsOfTheOutlineAtEveryScale) {
+  for (const double Scale : {1.0, 1.25, 2.0, 2.5, 3.0, 4.0}) {
+    const int Dot = ScaleLine(Scale);
+    for (const TRect R : {Rect(3, 4, 20, 13), Rect(1, 1, 2, 9), Rect(2, 5, 17, 6), Rect(-3, -2, 31, 23),
+                          Rect(0, 0, 30, 20)}) {
+      for (const bool Split : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "scale " << Scale << ", rect " << R.Left << "," << R.Top << ","
+                                        << R.Right << "," << R.Bottom << (Split ? ", split clip" : ""));
+        TSurface S;
+        S.SetScale(Scale);
+        S.ResizeLogical(30, 20);
+        for (int Y = 0; Y < S.Height(); ++Y)
+          for (int X = 0; X < S.Width(); ++X) S.Row(Y)[X] = static_cast<std::uint32_t>(X * 7919 + Y * 104729) & 0xFFFFFFu;
+        const auto Before = S.Snapshot();
+        std::vector<TRect> Clip{S.LogicalBounds()};
+        if (Split) Clip = {Rect(0, 0, 30, 7), Rect(0, 7, 11, 20)};
+        TCanvas C;
+        C.SetDeviceContext({&S, {0, 0}, Clip});
+        C.DrawFocusRect(R);
+        const TRect D = DeviceRectOf(R, Scale);
+        std::vector<TRect> DeviceClip;
+        for (const TRect& L : Clip) DeviceClip.push_back(DeviceRectOf(L, Scale));
+        for (int Y = 0; Y < S.Height(); ++Y)
+          for (int X = 0; X < S.Width(); ++X) {
+            const bool Outline = D.Contains(Point(X, Y)) && (X < D.Left + Dot || X >= D.Right - Dot ||
+                                                             Y < D.Top + Dot || Y >= D.Bottom - Dot);
+            const bool Visible = std::any_of(DeviceClip.begin(), DeviceClip.end(),
+                                             [&](const TRect& K) { return K.Contains(Point(X, Y)); });
+            const bool Dotted = (((X / Dot) ^ (Y / Dot)) & 1) == 0;
+            const std::uint32_t Old = Before[static_cast<std::size_t>(Y) * static_cast<std::size_t>(S.Width()) +
+                                             static_cast<std::size_t>(X)];
+            ASSERT_EQ(S.Row(Y)[X], Outline && Visible && Dotted ? Old ^ 0xFFFFFFu : Old) << "device " << X << "," << Y;
+          }
+        C.DrawFocusRect(R);
+        EXPECT_EQ(S.Snapshot(), Before);
+      }
+    }
+  }
 }
 
 }  // namespace

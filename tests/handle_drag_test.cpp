@@ -203,10 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{94, 38, 5, 5, zoneMove, crDefault}, ZoneCase{94, 38, 93, 37, zoneBottomRight, crSizeNWSE},
         ZoneCase{94, 38, 90, 34, zoneBottomRight, crSizeNWSE}, ZoneCase{94, 38, 89, 37, zoneMove, crDefault},
         ZoneCase{94, 38, 93, 0, zoneTopRight, crSizeNESW}, ZoneCase{94, 38, 0, 37, zoneBottomLeft, crSizeNESW},
-        ZoneCase{94, 38, 44, 0, zoneMove, crDefault}, ZoneCase{94, 38, 45, 0, zoneTop, crSizeNS},
+        ZoneCase{94, 38, 43, 0, zoneMove, crDefault}, ZoneCase{94, 38, 45, 0, zoneTop, crSizeNS},
+        // The first column of the top square and the first row of the left one, which
+        // the table's middle bands alone miss, are the square's.
+        ZoneCase{94, 38, 44, 0, zoneTop, crSizeNS}, ZoneCase{94, 38, 0, 16, zoneLeft, crSizeWE},
         ZoneCase{94, 38, 49, 4, zoneTop, crSizeNS}, ZoneCase{94, 38, 50, 0, zoneMove, crDefault},
         ZoneCase{94, 38, 47, 37, zoneBottom, crSizeNS}, ZoneCase{94, 38, 0, 17, zoneLeft, crSizeWE},
-        ZoneCase{94, 38, 0, 21, zoneLeft, crSizeWE}, ZoneCase{94, 38, 0, 16, zoneMove, crDefault},
+        ZoneCase{94, 38, 0, 21, zoneLeft, crSizeWE}, ZoneCase{94, 38, 0, 15, zoneMove, crDefault},
         ZoneCase{94, 38, 0, 22, zoneMove, crDefault}, ZoneCase{94, 38, 93, 19, zoneRight, crSizeWE},
         ZoneCase{95, 38, 45, 0, zoneTop, crSizeNS}, ZoneCase{95, 38, 50, 0, zoneTop, crSizeNS},
         ZoneCase{95, 38, 51, 0, zoneMove, crDefault}, ZoneCase{95, 38, 44, 0, zoneMove, crDefault},

@@ -49,9 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TZoneCase{93, 37, 94, 38, zoneBottomRight}, TZoneCase{98, 42, 94, 38, zoneBottomRight},
                       TZoneCase{93, 0, 94, 38, zoneTopRight}, TZoneCase{0, 37, 94, 38, zoneBottomLeft},
                       TZoneCase{45, 0, 94, 38, zoneTop}, TZoneCase{49, 4, 94, 38, zoneTop},
-                      TZoneCase{44, 0, 94, 38, zoneMove}, TZoneCase{50, 0, 94, 38, zoneMove},
+                      TZoneCase{43, 0, 94, 38, zoneMove}, TZoneCase{50, 0, 94, 38, zoneMove},
+                      // Pixels of squares the rows alone miss: the first column of the
+                      // top square, of the right-hand squares, the first row of the
+                      // left square and of the bottom squares.
+                      TZoneCase{44, 0, 94, 38, zoneTop}, TZoneCase{88, 0, 94, 38, zoneTopRight},
+                      TZoneCase{88, 32, 94, 38, zoneBottomRight}, TZoneCase{89, 18, 94, 38, zoneRight},
+                      TZoneCase{0, 16, 94, 38, zoneLeft}, TZoneCase{0, 32, 94, 38, zoneBottomLeft},
+                      TZoneCase{44, 32, 94, 38, zoneBottom},
+                      // Beside them: not on a square.
+                      TZoneCase{87, 2, 94, 38, zoneMove}, TZoneCase{88, 5, 94, 38, zoneMove},
                       TZoneCase{47, 37, 94, 38, zoneBottom}, TZoneCase{0, 17, 94, 38, zoneLeft},
-                      TZoneCase{0, 21, 94, 38, zoneLeft}, TZoneCase{0, 16, 94, 38, zoneMove},
+                      TZoneCase{0, 21, 94, 38, zoneLeft}, TZoneCase{0, 15, 94, 38, zoneMove},
                       TZoneCase{93, 19, 94, 38, zoneRight}, TZoneCase{47, 19, 94, 38, zoneMove},
                       // A 5 x 5 handle: the latest matching row wins.
                       TZoneCase{0, 0, 5, 5, zoneLeft}, TZoneCase{4, 4, 5, 5, zoneRight},

@@ -3,6 +3,7 @@
 // lines are floor(scale) wide and text comes from glyphs of the scaled size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "handles/handle/Handles.h"
@@ -206,6 +207,81 @@ TEST(ScaleScreen, EveryGrabSquareIsHitOnTheDevicePixelsItIsDrawnOn) {
     Screen.Release();
     EXPECT_EQ(Target->BoundsRect(), (TRect{101, 77, 200, 128}));
   }
+}
+
+// Every device pixel drawn for a grab square takes that square's zone: the hover shows
+// its sizing cursor, and a press on the square's innermost pixel and a drag by 10
+// logical pixels moves exactly the edges that square sizes. Panels of even and of odd
+// sizes, as the squares in the middle of the sides sit half a pixel apart for the two.
+TEST(ScaleScreen, EveryDevicePixelOfEveryGrabSquareSizesWithThatSquare) {
+  struct TSquare {
+    const char* Name;
+    TCursor Cursor;
+    int MoveLeft, MoveTop, MoveRight, MoveBottom;  // edges a drag carries (1) or keeps (0)
+  };
+  const TSquare Squares[] = {
+      {"top-left", crSizeNWSE, 1, 1, 0, 0},  {"top-right", crSizeNESW, 0, 1, 1, 0},
+      {"bottom-right", crSizeNWSE, 0, 0, 1, 1}, {"bottom-left", crSizeNESW, 1, 0, 0, 1},
+      {"top", crSizeNS, 0, 1, 0, 0},         {"bottom", crSizeNS, 0, 0, 0, 1},
+      {"left", crSizeWE, 1, 0, 0, 0},        {"right", crSizeWE, 0, 0, 1, 0},
+  };
+  // The squares as the handle paints them, on the frame 2 pixels around the control.
+  const auto SquareAt = [](const TRect& Control, int I) {
+    const int FL = Control.Left - 2, FT = Control.Top - 2, FR = Control.Right + 2, FB = Control.Bottom + 2;
+    const int HW = (FR - FL) / 2, HH = (FB - FT) / 2;
+    const TRect All[] = {
+        {FL, FT, FL + 5, FT + 5},           {FR - 5, FT, FR, FT + 5},
+        {FR - 5, FB - 5, FR, FB},           {FL, FB - 5, FL + 5, FB},
+        {FL + HW - 2, FT, FL + HW + 3, FT + 5}, {FL + HW - 2, FB - 5, FL + HW + 3, FB},
+        {FL, FT + HH - 2, FL + 5, FT + HH + 3}, {FR - 5, FT + HH - 2, FR, FT + HH + 3},
+    };
+    return All[I];
+  };
+  struct TPanelSize {
+    int cx, cy;
+  };
+  for (const double S : {1.0, 1.25, 1.5, 2.0, 3.0})
+    for (const TPanelSize Size : {TPanelSize{89, 41}, TPanelSize{90, 42}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << S << ", panel " << Size.cx << " x " << Size.cy);
+      const TRect Control = TRect::FromBounds(101, 77, Size.cx, Size.cy);
+      {
+        TTestScreen Screen(S);
+        auto& Form = Screen.CreateForm<TForm>();
+        auto* Handle = FramedPanel(Form);
+        Handle->AttachedControls().front()->SetBounds(Control.Left, Control.Top, Size.cx, Size.cy);
+        Screen.Process();
+        for (int I = 0; I < 8; ++I) {
+          const TRect D = DeviceRect(SquareAt(Control, I), S);
+          ASSERT_EQ(CountPixels(Screen.Surface(), D, Handle->Color()), D.Width() * D.Height()) << Squares[I].Name;
+          for (int Y = D.Top; Y < D.Bottom; ++Y)
+            for (int X = D.Left; X < D.Right; ++X) {
+              Screen.MoveToDevice(X, Y);
+              EXPECT_EQ(Screen.Cursor(), Squares[I].Cursor) << Squares[I].Name << " square, device " << X << "," << Y;
+            }
+        }
+      }
+      for (int I = 0; I < 8; ++I) {
+        SCOPED_TRACE(Squares[I].Name);
+        TTestScreen Screen(S);
+        auto& Form = Screen.CreateForm<TForm>();
+        auto* Handle = FramedPanel(Form);
+        TControl* Target = Handle->AttachedControls().front();
+        Target->SetBounds(Control.Left, Control.Top, Size.cx, Size.cy);
+        Screen.Process();
+        // The square's logical pixel nearest the middle of the control.
+        const TRect Q = SquareAt(Control, I);
+        const TPoint Middle{Control.Left + Size.cx / 2, Control.Top + Size.cy / 2};
+        const TPoint Inner{std::clamp(Middle.X, Q.Left, Q.Right - 1), std::clamp(Middle.Y, Q.Top, Q.Bottom - 1)};
+        Screen.MoveTo(Inner.X, Inner.Y);
+        Screen.Press();
+        Screen.MoveTo(Inner.X + 10, Inner.Y + 10);
+        Screen.Release();
+        const TSquare& E = Squares[I];
+        EXPECT_EQ(Target->BoundsRect(), (TRect{Control.Left + 10 * E.MoveLeft, Control.Top + 10 * E.MoveTop,
+                                               Control.Right + 10 * E.MoveRight, Control.Bottom + 10 * E.MoveBottom}))
+            << "pressed at " << Inner.X << "," << Inner.Y;
+      }
+    }
 }
 
 // A one-pixel line is floor(s) device pixels wide: a shape's outline at its left edge,

@@ -1,8 +1,10 @@
 // The README's pictures, drawn by the headless screen: the demo's Form1 with a
 // selection being dragged (squares, ghost, guide line, size readout) and the settings
 // dialog of examples/customize in design mode. Each is reached through the same input
-// routing as real input.
-//   screenshots DIR           writes DIR/form1-drag.png and DIR/customize-design.png
+// routing as real input; each also at scale 2 (NAME@2x.png), as a HiDPI screen shows it,
+// reached by the same input in the same logical pixels.
+//   screenshots DIR           writes DIR/form1-drag.png, DIR/customize-design.png and
+//                             their @2x twins
 //   screenshots --check DIR   draws them again and compares them, pixel for pixel, with
 //                             those in DIR; a picture that differs is written beside
 //                             the build as NAME.new.png (0: all equal, 1: not)
@@ -24,11 +26,14 @@ namespace {
 
 class TDriver {
  public:
+  explicit TDriver(double Scale) : Backend(Scale) {}
+
   THeadlessBackend Backend;
   TApplication App{Backend};
 
+  // P in logical pixels: the pointer reports the first device pixel of that one.
   void Send(TInputEvent::TKind Kind, TPoint P, TShiftState Modifiers = {}) {
-    TInputEvent E{Kind, P.X, P.Y};
+    TInputEvent E{Kind, ClampToInt(ScaleEdge(P.X, Backend.Scale())), ClampToInt(ScaleEdge(P.Y, Backend.Scale()))};
     E.Modifiers = Modifiers;
     Backend.Post(E);
     App.ProcessMessages();
@@ -53,9 +58,9 @@ TPoint Centre(const TControl& C) {
 
 // Form1 halfway through a drag of Button1 down to the left, its left edge held on
 // Label1's by the snap to other controls, with the size readout on.
-void Form1Drag(const std::function<void(TSurface&)>& Take) {
+void Form1Drag(double Scale, const std::function<void(TSurface&)>& Take) {
   RegisterDemoClasses();
-  TDriver D;
+  TDriver D(Scale);
   TForm1* Form = nullptr;
   D.App.CreateForm(Form);
   Form->ShowForm();
@@ -72,8 +77,8 @@ void Form1Drag(const std::function<void(TSurface&)>& Take) {
 }
 
 // The settings dialog after "Customize", with the second field selected.
-void CustomizeDesign(const std::function<void(TSurface&)>& Take) {
-  TDriver D;
+void CustomizeDesign(double Scale, const std::function<void(TSurface&)>& Take) {
+  TDriver D(Scale);
   TSettingsForm* Form = nullptr;
   D.App.CreateForm(Form);
   Form->ShowForm();
@@ -91,11 +96,14 @@ void CustomizeDesign(const std::function<void(TSurface&)>& Take) {
 
 struct TPicture {
   const char* Name;
-  void (*Draw)(const std::function<void(TSurface&)>&);
+  void (*Draw)(double Scale, const std::function<void(TSurface&)>&);
+  double Scale;
 };
 constexpr TPicture Pictures[] = {
-    {"form1-drag", Form1Drag},
-    {"customize-design", CustomizeDesign},
+    {"form1-drag", Form1Drag, 1},
+    {"customize-design", CustomizeDesign, 1},
+    {"form1-drag@2x", Form1Drag, 2},
+    {"customize-design@2x", CustomizeDesign, 2},
 };
 
 int Differences(const TSurface& A, const TSurface& B) {
@@ -120,7 +128,7 @@ int main(int argc, char** argv) {
   try {
     for (const TPicture& Picture : Pictures) {
       const std::string Path = Dir + "/" + Picture.Name + ".png";
-      Picture.Draw([&](TSurface& Screen) {
+      Picture.Draw(Picture.Scale, [&](TSurface& Screen) {
         if (!Check) {
           Screen.SavePng(Path);
           std::printf("wrote %s\n", Path.c_str());

@@ -160,6 +160,7 @@ void TQRBand::Paint() {
 
 TQRCustomLabel::TQRCustomLabel(TComponent* AOwner) : TCustomControl(AOwner) {
   tk::access::RegisterDescriber(ReportDescriber);
+  SetControlStyle(ControlStyle() | tk::csOpaque);  // Paint fills the whole label
   SetColor(clWhite);
   SetBounds(0, 0, 65, 17);
 }

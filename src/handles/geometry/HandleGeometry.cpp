@@ -24,6 +24,26 @@ TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
   TDragZone Zone = zoneMove;
   for (const auto& Row : Rows)
     if (Row.Match) Zone = Row.Zone;
+  if (Zone != zoneMove) return Zone;
+  // The squares as painted: 5 across at the corners of the frame (0, 0, W - 1, H - 1)
+  // and from 2 before to 2 after the middles of its sides.
+  const I64 FR = Width - 1, FB = Height - 1, HW = FR / 2, HH = FB / 2;
+  const auto On = [X, Y](I64 L, I64 T, I64 R, I64 B) { return X >= L && X < R && Y >= T && Y < B; };
+  const struct {
+    bool Match;
+    TDragZone Zone;
+  } Squares[] = {
+      {On(0, 0, 5, 5), zoneTopLeft},
+      {On(FR - 5, FB - 5, FR, FB), zoneBottomRight},
+      {On(FR - 5, 0, FR, 5), zoneTopRight},
+      {On(0, FB - 5, 5, FB), zoneBottomLeft},
+      {On(HW - 2, 0, HW + 3, 5), zoneTop},
+      {On(HW - 2, FB - 5, HW + 3, FB), zoneBottom},
+      {On(0, HH - 2, 5, HH + 3), zoneLeft},
+      {On(FR - 5, HH - 2, FR, HH + 3), zoneRight},
+  };
+  for (const auto& Square : Squares)
+    if (Square.Match) Zone = Square.Zone;
   return Zone;
 }
 

@@ -94,8 +94,16 @@ struct TSize64 {
 //   7    |X - 0| < 5         |Y - H/2| < 3       zoneLeft
 //   8    |X - W| < 5         |Y - H/2| < 3       zoneRight
 //
+// Where no row matches but the point lies on a grab square as the handle paints it (on
+// the frame, the handle less its last column and row), the zone is that square's: the
+// right and bottom rows measure from one pixel beyond the frame, and the middle ones
+// from the handle's middle rather than the frame's, so on their own they miss a column
+// or a row of some squares, and a press there would move the control instead of sizing
+// it. Several squares hold the point only on a handle too small to tell them apart; the
+// last in the table's order wins there too.
+//
 // Only a single attached control can be resized: when Resizable is false, and where no
-// row matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
+// row or square matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
 [[nodiscard]] TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
 
 // The zone a coarse pointer (a finger) takes: each grab square of a resizable handle

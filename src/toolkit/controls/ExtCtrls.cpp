@@ -92,7 +92,8 @@ void TShape::PaintEllipse(TCanvas& C, const TRect& R) {
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
   SetColor(clBtnFace);
   SetBounds(0, 0, 185, 41);
-  SetControlStyle(ControlStyle() | csAcceptsControls);
+  // Paint fills the client area inside the bevels.
+  SetControlStyle(ControlStyle() | csAcceptsControls | csOpaque);
 }
 
 void TPanel::SetBevelOuter(TPanelBevel Value) {

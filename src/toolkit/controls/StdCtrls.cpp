@@ -98,6 +98,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner, bool AMultiLine)
   SetColor(clWindow);
   SetCursor(crIBeam);
   SetTabStop(true);
+  SetControlStyle(ControlStyle() | csOpaque);  // the bevels and the field fill all of it
 }
 
 void TCustomEdit::SetEditLines(std::vector<std::string> ALines) { SetText(JoinLines(ALines)); }
@@ -309,8 +310,9 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner, true) { SetBounds(0, 0, 1
 // --------------------------------------------------------------------------- TButton
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
-  // Two quick clicks are two clicks, not a double click.
-  SetControlStyle(ControlStyle() & ~csDoubleClicks);
+  // Two quick clicks are two clicks, not a double click. The face is filled whole (the
+  // check box's too).
+  SetControlStyle((ControlStyle() & ~csDoubleClicks) | csOpaque);
   SetTabStop(true);
   SetBounds(0, 0, 75, 25);
 }

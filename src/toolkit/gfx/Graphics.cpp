@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "toolkit/gfx/PixelFill.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 namespace tk {
@@ -93,14 +95,88 @@ class TPainter {
     }
   }
 
-  // Sets every visible pixel of R to one value: a row at a time, which the compiler
-  // turns into wide stores (backgrounds are most of what a paint writes).
+  // Sets every visible pixel of R to one value, a row at a time (backgrounds are most of
+  // what a paint writes). On a surface still all of that value (the first erase after
+  // a resize) nothing needs writing; what is marked changed is the same.
   void Fill(const TRect& R, std::uint32_t Value, bool Mark = true) {
+    const bool Already = FSurface.IsUniform(Value);
     for (const TRect& C : FClip) {
       const TRect I = R.Intersect(C);
       if (I.IsEmpty()) continue;
-      for (int Y = I.Top; Y < I.Bottom; ++Y) std::fill_n(FSurface.Row(Y) + I.Left, I.Right - I.Left, Value);
+      if (!Already)
+        for (int Y = I.Top; Y < I.Bottom; ++Y)
+          detail::FillPixels(FSurface.Row(Y) + I.Left, static_cast<std::size_t>(I.Right - I.Left), Value);
       if (Mark) FSurface.MarkChanged(I);
+    }
+  }
+
+  // Inverts the dots of R (surface coordinates) on a checkerboard of Dot-pixel squares
+  // anchored at the surface's origin: pixel (X, Y) when X / Dot and Y / Dot are both even
+  // or both odd. Rows are walked from dot to dot, never testing the pixels between, and
+  // the rows of one band of squares share where their dots lie; an outline then costs
+  // about the pixels it inverts (a drag redraws one at every move).
+  void InvertDots(const TRect& R, int Dot) {
+    switch (Dot) {
+      case 1: InvertDotsOf<1>(R); break;
+      case 2: InvertDotsOf<2>(R); break;
+      case 3: InvertDotsOf<3>(R); break;
+      default: InvertDotsOf<4>(R); break;  // a line is at most 4 pixels wide
+    }
+  }
+
+  template <int Dot>
+  void InvertDotsOf(const TRect& R) {
+    constexpr std::uint32_t Invert = 0xFFFFFFu;
+    for (const TRect& C : FClip) {
+      const TRect I = R.Intersect(C);
+      if (I.IsEmpty()) continue;
+      // Surface coordinates are never negative: unsigned, the divisions are shifts.
+      const unsigned LeftSquare = static_cast<unsigned>(I.Left) / Dot;
+      for (int Y = I.Top; Y < I.Bottom;) {
+        const unsigned Band = static_cast<unsigned>(Y) / Dot;
+        const int BandEnd = std::min(I.Bottom, static_cast<int>((Band + 1) * Dot));
+        // The first square of the band whose column parity matches the band's.
+        const int First = static_cast<int>((LeftSquare + ((LeftSquare ^ Band) & 1)) * Dot);
+        if (First >= I.Right) {
+          Y = BandEnd;  // no dot of this band lies in R (an outline's upright edges, half the time)
+          continue;
+        }
+        for (; Y < BandEnd; ++Y) {
+          std::uint32_t* Row = FSurface.Row(Y);
+          int X = First;
+          if (X < I.Left) {  // a square cut by the left end
+            for (int P = I.Left; P < std::min(X + Dot, I.Right); ++P) Row[P] ^= Invert;
+            X += 2 * Dot;
+          }
+          if constexpr (Dot == 2) {
+            // Two squares an iteration along the long rows of the outline's top and bottom.
+            for (; X + 3 * Dot <= I.Right; X += 4 * Dot) {
+              std::uint64_t A, B;
+              std::memcpy(&A, Row + X, sizeof A);
+              std::memcpy(&B, Row + X + 2 * Dot, sizeof B);
+              A ^= 0x00FFFFFF00FFFFFFull;
+              B ^= 0x00FFFFFF00FFFFFFull;
+              std::memcpy(Row + X, &A, sizeof A);
+              std::memcpy(Row + X + 2 * Dot, &B, sizeof B);
+            }
+          }
+          for (; X + Dot <= I.Right; X += 2 * Dot) {
+            if constexpr (Dot % 2 == 0) {
+              // Two pixels at a time: the mask is the same in either half.
+              for (int P = X; P < X + Dot; P += 2) {
+                std::uint64_t Pair;
+                std::memcpy(&Pair, Row + P, sizeof Pair);
+                Pair ^= 0x00FFFFFF00FFFFFFull;
+                std::memcpy(Row + P, &Pair, sizeof Pair);
+              }
+            } else {
+              for (int P = X; P < X + Dot; ++P) Row[P] ^= Invert;
+            }
+          }
+          for (int P = X; P < I.Right; ++P) Row[P] ^= Invert;  // a square cut by the right end
+        }
+      }
+      FSurface.MarkChanged(I);
     }
   }
 
@@ -163,24 +239,6 @@ std::vector<TRect> Edges(const TRect& R, int Thick = 1) {
   const TRect Right{std::max(LeftEnd, At(std::int64_t{R.Right} - Thick)), Inner, R.Right, Lower};
   if (!Right.IsEmpty()) E.push_back(Right);
   return E;
-}
-
-// The focus rectangle's dots at a scale: as many device pixels square as a line is
-// wide. Apart from the unscaled one, which is drawn at every pointer move of a drag and
-// keeps its loop free of divisions.
-[[gnu::noinline]] void DottedScaled(TPainter& P, const TRect& R, int Dot) {
-  // Dot is 2, 3 or 4; the even ones shift instead of dividing.
-  const int Shift = Dot == 2 ? 1 : Dot == 4 ? 2 : 0;
-  for (const TRect& E : Edges(R, Dot)) {
-    if (Shift != 0)
-      P.Each(E, [Shift](std::uint32_t& Px, int X, int Y) {
-        if ((((X >> Shift) ^ (Y >> Shift)) & 1) == 0) Px ^= 0xFFFFFFu;
-      });
-    else
-      P.Each(E, [Dot](std::uint32_t& Px, int X, int Y) {
-        if ((((X / Dot) ^ (Y / Dot)) & 1) == 0) Px ^= 0xFFFFFFu;
-      });
-  }
 }
 
 }  // namespace
@@ -316,16 +374,10 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   if (FDC.Surface == nullptr) return;
   TPainter P(FDC);
   // Dots on a checkerboard of the surface, so each edge shows every other pixel and
-  // the pattern does not depend on where along the outline an edge starts.
+  // the pattern does not depend on where along the outline an edge starts; at a scale
+  // each dot is as many device pixels square as a line is wide.
   const int Dot = P.Line();
-  if (Dot > 1) {
-    DottedScaled(P, P.ToSurface(R), Dot);
-    return;
-  }
-  for (const TRect& E : Edges(P.ToSurface(R)))
-    P.Each(E, [](std::uint32_t& Px, int X, int Y) {
-      if (((X ^ Y) & 1) == 0) Px ^= 0xFFFFFFu;
-    });
+  for (const TRect& E : Edges(P.ToSurface(R), Dot)) P.InvertDots(E, Dot);
 }
 
 void TCanvas::XorImage(int X, int Y, const TSurface& Source) {

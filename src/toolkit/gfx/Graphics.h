@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ class TSurface {
  public:
   TSurface() = default;
   TSurface(int AWidth, int AHeight);
+  // A copy owns a copy of the pixels, also of a surface drawing into borrowed ones.
+  TSurface(const TSurface& Other);
+  TSurface& operator=(const TSurface& Other);
+  TSurface(TSurface&&) noexcept = default;
+  TSurface& operator=(TSurface&&) noexcept = default;
   // Device pixels per logical pixel (clamped to [MinScale, MaxScale]; 1 unless set).
   // Changing it keeps the logical size and resizes the pixels to match.
   double Scale() const { return FScale; }
@@ -85,12 +91,21 @@ class TSurface {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   TRect BoundsRect() const { return {0, 0, FWidth, FHeight}; }
-  const std::uint32_t* Pixels() const { return FBorrowed ? FBorrowed : FPixels.data(); }
-  std::uint32_t* Row(int Y) { return Data() + static_cast<std::size_t>(Y) * FWidth; }
+  const std::uint32_t* Pixels() const { return FBorrowed ? FBorrowed : FPixels.get(); }
+  // A row to write into: from then on the surface no longer counts as one colour.
+  std::uint32_t* Row(int Y) {
+    FUniform = false;
+    return Data() + static_cast<std::size_t>(Y) * FWidth;
+  }
   const std::uint32_t* Row(int Y) const { return Pixels() + static_cast<std::size_t>(Y) * FWidth; }
   // Pixel as a TColor (red in the low byte); clBlack outside the surface.
   TColor PixelColor(int X, int Y) const;
   void SetPixelColor(int X, int Y, TColor C);
+
+  // Whether every pixel is Pixel because nothing has written a row since the surface
+  // was sized (filled button-face grey then): a fill of that colour may then skip the
+  // writing, as the first erase of a window after a resize does.
+  bool IsUniform(std::uint32_t Pixel) const { return FUniform && FUniformPixel == Pixel; }
 
   // Rectangles changed since the last TakeChanged, for the backend's upload.
   void MarkChanged(const TRect& R);
@@ -108,7 +123,7 @@ class TSurface {
   std::vector<std::uint32_t> Snapshot() const { return {Pixels(), Pixels() + PixelCount()}; }
 
  private:
-  std::uint32_t* Data() { return FBorrowed ? FBorrowed : FPixels.data(); }
+  std::uint32_t* Data() { return FBorrowed ? FBorrowed : FPixels.get(); }
   std::size_t PixelCount() const { return static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight); }
 
   void FitLogical();
@@ -118,8 +133,10 @@ class TSurface {
   int FLogicalWidth = 0;
   int FLogicalHeight = 0;
   double FScale = 1;
-  std::vector<std::uint32_t> FPixels;  // empty while borrowing
+  std::unique_ptr<std::uint32_t[]> FPixels;  // null while borrowing
   std::uint32_t* FBorrowed = nullptr;
+  bool FUniform = false;
+  std::uint32_t FUniformPixel = 0;
   std::vector<TRect> FChanged;
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "toolkit/gfx/Graphics.h"
+#include "toolkit/gfx/PixelFill.h"
 
 namespace tk {
 
@@ -21,7 +22,12 @@ int FitSide(int Side) { return std::clamp(Side, 0, MaxSurfaceSide); }
 
 std::int64_t ScaleEdge(std::int64_t E, double S) {
   if (S == 1) return E;
-  return static_cast<std::int64_t>(std::floor(static_cast<double>(E) * S + 0.5));
+  // floor(E * S + 0.5), without the library call std::floor is on a plain x86-64 target
+  // (every rectangle a canvas draws at a scale maps four edges): truncation, one less
+  // where it went up.
+  const double V = static_cast<double>(E) * S + 0.5;
+  const auto T = static_cast<std::int64_t>(V);
+  return static_cast<double>(T) > V ? T - 1 : T;
 }
 
 std::int64_t UnscalePixel(std::int64_t D, double S) {
@@ -64,17 +70,41 @@ void TSurface::FitLogical() {
 
 TSurface::TSurface(int AWidth, int AHeight) { Resize(AWidth, AHeight); }
 
+TSurface::TSurface(const TSurface& Other)
+    : FWidth(Other.FWidth),
+      FHeight(Other.FHeight),
+      FLogicalWidth(Other.FLogicalWidth),
+      FLogicalHeight(Other.FLogicalHeight),
+      FScale(Other.FScale),
+      FUniform(Other.FUniform),
+      FUniformPixel(Other.FUniformPixel),
+      FChanged(Other.FChanged) {
+  if (Other.Pixels() != nullptr) {
+    FPixels.reset(new std::uint32_t[Other.PixelCount()]);
+    std::copy_n(Other.Pixels(), Other.PixelCount(), FPixels.get());
+  }
+}
+
+TSurface& TSurface::operator=(const TSurface& Other) {
+  if (this != &Other) *this = TSurface(Other);
+  return *this;
+}
+
 void TSurface::Resize(int AWidth, int AHeight) {
   const int W = FitSide(AWidth);
   const int H = FitSide(AHeight);
   // The new pixels first: should they not be had, the surface stays as it was, its
   // size still that of the pixels it has, and the next paint writes inside them.
-  std::vector<std::uint32_t> Pixels(static_cast<std::size_t>(W) * static_cast<std::size_t>(H),
-                                    ToPixel(ButtonFace));
+  const std::size_t Count = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
+  // Left uninitialised by the allocation (zeroing would write them twice).
+  std::unique_ptr<std::uint32_t[]> Pixels(new std::uint32_t[Count]);
+  detail::FillPixels(Pixels.get(), Count, ToPixel(ButtonFace));
   FPixels.swap(Pixels);
   FBorrowed = nullptr;
   FWidth = W;
   FHeight = H;
+  FUniform = true;
+  FUniformPixel = ToPixel(ButtonFace);
   FLogicalWidth = ClampToInt(UnscalePixel(W, FScale));
   FLogicalHeight = ClampToInt(UnscalePixel(H, FScale));
   // Old rectangles may lie outside the new size; everything is new anyway.
@@ -88,7 +118,7 @@ void TSurface::Borrow(std::uint32_t* Pixels, int AWidth, int AHeight) {
     return;
   }
   // Our own pixels go at once: keeping them would hold a second picture for nothing.
-  std::vector<std::uint32_t>().swap(FPixels);
+  FPixels.reset();
   FBorrowed = Pixels;
   // Within the cap the rows are the owner's; beyond it only the first rows and columns
   // are drawn, which still lie inside the owner's pixels.
@@ -96,14 +126,18 @@ void TSurface::Borrow(std::uint32_t* Pixels, int AWidth, int AHeight) {
   FHeight = FitSide(AHeight);
   FLogicalWidth = ClampToInt(UnscalePixel(FWidth, FScale));
   FLogicalHeight = ClampToInt(UnscalePixel(FHeight, FScale));
-  std::fill_n(FBorrowed, PixelCount(), ToPixel(ButtonFace));
+  detail::FillPixels(FBorrowed, PixelCount(), ToPixel(ButtonFace));
+  FUniform = true;
+  FUniformPixel = ToPixel(ButtonFace);
   FChanged.clear();
   MarkChanged(BoundsRect());
 }
 
 void TSurface::Unborrow() {
   if (!FBorrowed) return;
-  FPixels.assign(FBorrowed, FBorrowed + PixelCount());
+  std::unique_ptr<std::uint32_t[]> Own(new std::uint32_t[PixelCount()]);
+  std::copy_n(FBorrowed, PixelCount(), Own.get());
+  FPixels.swap(Own);
   FBorrowed = nullptr;
 }
 
@@ -114,7 +148,7 @@ TColor TSurface::PixelColor(int X, int Y) const {
 
 void TSurface::SetPixelColor(int X, int Y, TColor C) {
   if (!BoundsRect().Contains(Point(X, Y))) return;
-  Row(Y)[X] = ToPixel(C);
+  Row(Y)[X] = ToPixel(C);  // Row: no longer one colour
   MarkChanged({X, Y, X + 1, Y + 1});
 }
 

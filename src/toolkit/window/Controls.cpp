@@ -599,7 +599,8 @@ void TWinControl::SetTabOrder(int Value) { FTabOrder = Value; }
 void TWinControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND: {
-      if (TCanvas* Canvas = Message.Canvas) {
+      // Filling what the painting covers anyway would write every pixel twice.
+      if (TCanvas* Canvas = Message.Canvas; Canvas && (ControlStyle() & csOpaque) == 0) {
         // The canvas is also the one handlers draw with: leave its brush as it was.
         const TColor OldColor = Canvas->Brush().Color();
         const TBrushStyle OldStyle = Canvas->Brush().Style();

@@ -28,6 +28,7 @@ enum TControlStyleFlag : std::uint16_t {
   csCaptureMouse = 1,  // a left press captures the pointer until the left release
   csClickEvents = 2,   // a left press then release inside raises Click
   csAcceptsControls = 4,  // a container: other controls may be made its children by a user
+  csOpaque = 8,  // a window whose painting covers all of its client area: no erase first
   csDoubleClicks = 16,
 };
 
