@@ -80,13 +80,13 @@ class Screenshot:
             f.write(chunk(b"IEND", b""))
 
 
-def start_xvfb(log_path):
+def start_xvfb(log_path, screen="1280x1024x24"):
     """Starts Xvfb on a display number it picks itself; returns (process, ':N').
     Without -noreset the server starts afresh whenever its last client leaves, and
     refuses connections meanwhile: a program started right after another one ended
     would then find no display, like a desktop never does."""
     read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                              "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=open(log_path, "wb"))
     os.close(write_end)
