@@ -257,7 +257,7 @@ class TAccessModel::TObject final : public TAccessible {
   // only queued here, and runs when the window system handles the wake that follows.
   bool DoAction(int Index) override {
     if (ActionName(Index).empty() || !CanAct()) return false;
-    FModel.FDeferred.push_back({FC, FAlive});
+    FModel.FDeferred.push_back({FC, FAlive, false});
     return true;
   }
   bool CanAct() const {
@@ -499,8 +499,21 @@ void TAccessModel::RunDeferred() {
   FDeferred.clear();
   for (const TDeferred& D : Now) {
     if (D.Alive.expired()) continue;
+    if (D.Focus) {
+      if (auto* C = dynamic_cast<TWinControl*>(D.Component); C && C->CanFocus()) C->SetFocus();
+      continue;
+    }
     if (TObject* O = Existing(*D.Component)) O->Act();
   }
+}
+
+bool TAccessModel::RequestFocus(TAccessible& Object) {
+  // Every object handed out is one of this model's own.
+  auto& O = static_cast<TObject&>(Object);
+  auto* C = dynamic_cast<TWinControl*>(O.Control());
+  if (!C || !C->CanFocus()) return false;
+  FDeferred.push_back({C, C->AliveToken(), true});
+  return true;
 }
 
 }  // namespace tk::access
