@@ -16,9 +16,9 @@ mergeInto(LibraryManager.library, {
     FOCUSABLE: 2, SELECTED: 4, CHECKED: 8, ENABLED: 16, READ_ONLY: 64, SHOWING: 256, SELECTABLE: 2048,
     CHECKABLE: 4096, EXPANDABLE: 8192, EXPANDED: 16384,
     // Id to {el, parent, gen, box: [left, top, width, height] in canvas pixels}.
-    nodes: new Map(),
+    nodes: null,
     // While a tree arrives: each parent's last child placed so far.
-    placed: new Map(),
+    placed: null,
     placedGen: 0,
     installed: false,
 
@@ -128,6 +128,9 @@ mergeInto(LibraryManager.library, {
       }
     },
   },
+
+  // The library's objects are written out as text: the maps are made as it loads.
+  $TkAccess__postset: 'TkAccess.nodes = new Map(); TkAccess.placed = new Map();',
 
   tk_access_node__deps: ['$TkAccess'],
   tk_access_node: function(id, parentId, gen, role, name, roleDescription, states, left, top, width, height, text) {

@@ -270,7 +270,16 @@ class TAccessModel::TObject final : public TAccessible {
     const std::string Action = ActionName(0);
     if (Action.empty() || !CanAct()) return;
     if (auto* I = Item()) {
-      I->Click();
+      // Chosen as a user chooses it: every open menu closes first, then it runs (a
+      // menu left open would hold the pointer and the keys with nothing chosen in it).
+      // A closing menu's handler may take anything away, this object with its item:
+      // only what is held here is used after.
+      const TAliveToken ItemAlive = FAlive;
+      const std::vector<TOpenMenu> Open = FModel.FOpenMenus;
+      for (const TOpenMenu& M : Open)
+        if (!M.Alive.expired())
+          if (auto* P = dynamic_cast<TPopupMenu*>(M.Menu)) P->CloseUp();
+      if (!ItemAlive.expired()) I->Click();
       return;
     }
     TControl* C = Control();
