@@ -109,7 +109,10 @@ void TWebAccess::SendBounds(access::TAccessible& Object) {
 
 void TWebAccess::Flush(bool Held) {
   access::TAccessible* Root = FModel->Root();
-  if (!Root) return;
+  if (!Root) {
+    FSaid.clear();  // nothing shown to say it over; kept, it would only grow
+    return;
+  }
   if (FTreeDirty) {
     // The whole tree again: the page moves only the elements whose place changed and
     // drops the ones no longer in it. A form has tens of controls; this runs when one
@@ -124,13 +127,16 @@ void TWebAccess::Flush(bool Held) {
     FDirty.clear();
     if (!Held) FMoved.clear();
   }
-  for (const int Id : FDirty)
-    if (access::TAccessible* O = ObjectOf(Id)) SendNode(*O, 0, 0);
+  // Taken out before they are sent: asking the objects must not reach a set being walked.
+  const std::unordered_set<int> Dirty = std::move(FDirty);
   FDirty.clear();
+  for (const int Id : Dirty)
+    if (access::TAccessible* O = ObjectOf(Id)) SendNode(*O, 0, 0);
   if (!Held) {
-    for (const int Id : FMoved)
-      if (access::TAccessible* O = ObjectOf(Id)) SendBounds(*O);
+    const std::unordered_set<int> Moved = std::move(FMoved);
     FMoved.clear();
+    for (const int Id : Moved)
+      if (access::TAccessible* O = ObjectOf(Id)) SendBounds(*O);
   }
   if (FFocusDirty) {
     access::TAccessible* At = FModel->Focused();
