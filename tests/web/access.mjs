@@ -4,7 +4,8 @@
 // canvas's active descendant; the editor's words in the polite live region, once per
 // step; each mirrored element over its control as drawn (also on a phone-sized page
 // where the canvas is scaled down); a reader's click on a mirrored check item toggling
-// it; a reader's focus moving the form's; no change to the mirror while a drag moves.
+// it; a reader's focus moving the form's; no change to the mirror while a drag moves;
+// a reader's press of Quit ending the program and taking the mirror away.
 //   checkAccess({browser, url, check, settle}) runs the checks on pages of its own.
 
 const W = 788;
@@ -162,6 +163,14 @@ export async function checkAccess({browser, url, check, settle}) {
   check(tree.active && tree.active.name === 'Edit1' && focusAt === 'form1',
         "a reader's focus on the mirrored Edit1 moves the form's focus there and the keys back to the canvas",
         (tree.active ? tree.active.name : 'none') + '; keys at ' + focusAt);
+
+  // A reader's press of Quit ends the program as a click does; the mirror goes with it.
+  await page.evaluate(() => document.querySelector('#form1-access [aria-label=Quit]').click());
+  await page.waitForFunction(() => document.body.dataset.ended === 'true', {timeout: 5000}).catch(() => {});
+  const ended = await page.evaluate(() => [document.body.dataset.ended, document.getElementById('form1-access').children.length,
+                                          document.getElementById('form1').hasAttribute('aria-activedescendant')]);
+  check(ended[0] === 'true' && ended[1] === 0 && !ended[2],
+        "a reader's press of the mirrored Quit ends the program, and the mirror is taken away", JSON.stringify(ended));
   await page.close();
 
   // The phone-sized page shows the canvas scaled down: the mirror scales with it.
