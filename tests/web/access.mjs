@@ -101,12 +101,18 @@ export async function checkAccess({browser, url, check, settle}) {
   await click(260, 40);
   check(await said(page) === 'Button1, selected, left 216, top 24, width 89, height 33',
         'picking Button1 says so with its bounds', await said(page));
+  await page.evaluate(() => {
+    window.tkSaidChanges = 0;
+    new MutationObserver(list => { window.tkSaidChanges += list.length; })
+      .observe(document.getElementById('form1-said'), {subtree: true, childList: true, characterData: true});
+  });
   await page.keyboard.down('Control');
   await page.keyboard.press('ArrowRight');
   await page.keyboard.up('Control');
   await settle(page);
-  check(await said(page) === 'Button1, left 217, top 24, width 89, height 33', 'Control+Right says the new bounds',
-        await said(page));
+  const saidChanges = await page.evaluate(() => window.tkSaidChanges);
+  check(await said(page) === 'Button1, left 217, top 24, width 89, height 33' && saidChanges === 1,
+        'Control+Right says the new bounds, once', `"${await said(page)}", ${saidChanges} changes of the region`);
   check(over(await boxOf(page, 'Button1'), [217, 24, 89, 33]), "the mirror's Button1 moved with it",
         JSON.stringify(await boxOf(page, 'Button1')));
 
