@@ -8,7 +8,8 @@
 # demo. The handles stand in layers of their own: handles (Fwd.h: names only) <
 # handles/geometry (pure geometry: no control, no window) < handles/handle (the handle
 # control, its ghost, history and keys) < handles/design (the editing controller and
-# design mode). The backends stand on the window layer; the accessibility adapter
+# design mode). The backends stand on the window layer (the browser's also on the
+# access layer, whose tree it mirrors into the page); the accessibility adapter
 # (backends/atk) on the access layer's interfaces. The program's own entry points
 # (src/demo/Project1*.cpp) choose a backend, so they may also name the backends.
 
@@ -24,7 +25,8 @@ set(uses_layout ${uses_controls} layout)
 set(uses_access ${uses_controls} access)
 set(uses_backends/headless ${uses_window} backends/headless)
 set(uses_backends/sdl ${uses_window} backends/sdl)
-set(uses_backends/web ${uses_window} backends/web)
+# The browser's backend mirrors the accessible tree into its page.
+set(uses_backends/web ${uses_access} backends/web)
 # The desktop accessibility adapter, a module that sees the access layer's interfaces only.
 set(uses_backends/atk ${uses_window} access backends/atk)
 set(uses_report ${uses_layout} access report)

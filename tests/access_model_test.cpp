@@ -222,6 +222,27 @@ TEST_F(AccessModelTest, AnActionWhoseControlWentBeforeItsTurnDoesNothing) {
   EXPECT_EQ(Clicks, 1);
 }
 
+// The page's mirror moves the form's focus where a reader put its own.
+TEST_F(AccessModelTest, AFocusRequestMovesTheFocusAtTheNextTurn) {
+  ASSERT_NE(WindowSystem().Focus(), Form->Edit1);
+  EXPECT_TRUE(Model.RequestFocus(Of(Form->Edit1)));
+  EXPECT_NE(WindowSystem().Focus(), Form->Edit1);  // not from inside the reader's request
+  Wake();
+  EXPECT_EQ(WindowSystem().Focus(), Form->Edit1);
+  EXPECT_EQ(Model.Focused(), &Of(Form->Edit1));
+  // What cannot take the keyboard is refused: a label, a disabled field.
+  EXPECT_FALSE(Model.RequestFocus(Of(Form->Label1)));
+  Form->Memo1->SetEnabled(false);
+  EXPECT_FALSE(Model.RequestFocus(Of(Form->Memo1)));
+  // A field gone before its turn is skipped.
+  auto* Extra = new TEdit(Form);
+  Extra->SetParent(Form);
+  EXPECT_TRUE(Model.RequestFocus(Of(Extra)));
+  delete Extra;
+  Wake();
+  EXPECT_EQ(WindowSystem().Focus(), Form->Edit1);
+}
+
 TEST_F(AccessModelTest, AFieldsTextAndCaretAreCountedInCharacters) {
   TAccessible& Memo = Of(Form->Memo1);
   Screen.Type("\xC3\xA9t\xC3\xA9 ");  // "été " before "Memo1"
@@ -267,6 +288,27 @@ TEST_F(AccessModelTest, TheHandlesMenuIsAMenuOfItemsWhileItIsOpen) {
   EXPECT_EQ(Root->ChildCount(), Before);
   EXPECT_TRUE(Recorder.Saw(Menu->Name(), TAccessEvent::MenuClosed));
   EXPECT_FALSE(Menu->States() & state::Showing);
+}
+
+// A reader choosing an item chooses it as a click would: the menus close, then it runs.
+TEST_F(AccessModelTest, AnItemChosenByAReaderClosesTheMenusAndRuns) {
+  ClickOn(Form->Button1);
+  TAccessible* Root = Model.Root();
+  const int Before = Root->ChildCount();
+  Screen.Chord(ssShift, VK_F10);
+  ASSERT_EQ(Root->ChildCount(), Before + 1);
+  TAccessible* Snap = ChildNamed(*Root->Child(Before), "Snap to controls");
+  ASSERT_NE(Snap, nullptr);
+  const bool Was = (Snap->States() & state::Checked) != 0;
+  EXPECT_TRUE(Snap->DoAction(0));
+  Wake();
+  EXPECT_TRUE(Model.OpenMenus().empty());
+  EXPECT_EQ(Root->ChildCount(), Before);
+  EXPECT_NE((Snap->States() & state::Checked) != 0, Was);
+  // The keys are the form's again: Control+Right nudges the selection.
+  const int Left = Form->Button1->Left();
+  Screen.Chord(ssCtrl, VK_RIGHT);
+  EXPECT_EQ(Form->Button1->Left(), Left + 1);
 }
 
 TEST_F(AccessModelTest, AMenuDestroyedWhileOpenLeavesTheTreeAndIsToldGone) {

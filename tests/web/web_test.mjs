@@ -2,13 +2,15 @@
 // puppeteer-core like a user: the form appears, Label1 is picked, dragged, nudged and
 // right-clicked, and Quit ends the program. After each step the canvas is compared
 // with the headless screen's rendering after the same input: pixel for pixel with the
-// page's own text rasteriser, and outside the text with the desktop's.
+// page's own text rasteriser, and outside the text with the desktop's. What a screen
+// reader finds of the page is checked in access.mjs.
 //   node web_test.mjs --bundle DIR --reference EXE --reference-embedded EXE --artifacts DIR
 // Prints one PASS/FAIL line per check and ends with "N passed, M failed".
 import fs from 'node:fs';
 import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {decodePng, launchBrowser, serve, settle, readCanvas} from './harness.mjs';
+import {checkAccess} from './access.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -833,6 +835,9 @@ try {
           'Shift+Tab from the link gives the canvas back the focus, with a visible focus ring', JSON.stringify(ring));
     await keys.close();
   }
+
+  // ---------------------------------------------------------------- screen readers
+  await checkAccess({browser, url: touchServer.url, check, settle});
   touchServer.close();
 } finally {
   await browser.close();

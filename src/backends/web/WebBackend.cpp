@@ -1,5 +1,7 @@
 #include "backends/web/WebBackend.h"
 
+#include "backends/web/WebAccess.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -76,6 +78,9 @@ TWebBackend::TWebBackend() {
 
 TWebBackend::~TWebBackend() {
   if (Instance == this) Instance = nullptr;
+  // The mirror's model lets go of its window system as it goes; with that gone already
+  // there is nothing left to let go of, and the page is ending too.
+  if (FAccess && !CurrentWindowSystem()) static_cast<void>(FAccess.release());
 }
 
 void TWebBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, int ClientHeight, TPoint) {
@@ -84,6 +89,10 @@ void TWebBackend::ShowMainWindow(const std::string& Caption, int ClientWidth, in
   FCanvasWidth = std::max(ClampToInt(ScaleEdge(ClientWidth, FScale)), 1);
   FCanvasHeight = std::max(ClampToInt(ScaleEdge(ClientHeight, FScale)), 1);
   tk_canvas_open(Caption.c_str(), FCanvasWidth, FCanvasHeight);
+  // The page cannot tell whether a screen reader is there, so the mirror is always
+  // kept; the model makes objects only as far as the mirror asks.
+  if (!FAccess)
+    if (TWindowSystem* WS = CurrentWindowSystem()) FAccess = std::make_unique<TWebAccess>(*WS);
 }
 
 void TWebBackend::SetCaption(const std::string& Caption) {
@@ -103,6 +112,7 @@ void TWebBackend::HideMainWindow() {
   if (FEnded) return;
   FEnded = true;
   FQueue.clear();
+  FAccess.reset();
   tk_canvas_ended();
 }
 
@@ -115,6 +125,9 @@ bool TWebBackend::PollEvent(TInputEvent& Event) {
 }
 
 void TWebBackend::Post(const TInputEvent& Event) {
+  using K = TInputEvent::TKind;
+  if (Event.Kind == K::MouseDown) FHeld = true;
+  if (Event.Kind == K::MouseUp || Event.Kind == K::PointerCancel || Event.Kind == K::FocusLost) FHeld = false;
   if (Event.Kind != TInputEvent::TKind::MouseMove) {
     FMovesAtBack = 0;
   } else if (FMovesAtBack >= 2 && !FQueue.empty()) {
@@ -191,6 +204,25 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     }
     tk_canvas_put(FUpload.get(), Part.Left, Part.Top, Part.Width(), Part.Height());
   }
+  FlushAccess();
+}
+
+void TWebBackend::FlushAccess() {
+  if (FAccess && !FEnded) FAccess->Flush(FHeld);
+}
+
+void TWebBackend::AccessAct(int Id) {
+  if (!FAccess || FEnded || !FAccess->Act(Id)) return;
+  TInputEvent E;
+  E.Kind = TInputEvent::TKind::Wake;
+  Post(E);
+}
+
+void TWebBackend::AccessFocus(int Id) {
+  if (!FAccess || FEnded || !FAccess->Focus(Id)) return;
+  TInputEvent E;
+  E.Kind = TInputEvent::TKind::Wake;
+  Post(E);
 }
 
 void TWebBackend::ShowCursor(TCursor Cursor) {
@@ -234,7 +266,10 @@ bool TWebBackend::PageHasOption(const std::string& Name) { return tk_page_has_op
 void TWebBackend::Pump() {
   if (FEnded || Application == nullptr) return;
   Application->ProcessMessages();
-  if (!Application->Terminated()) return;
+  if (!Application->Terminated()) {
+    FlushAccess();
+    return;
+  }
   HideMainWindow();
   if (OnEnded) OnEnded();
 }
@@ -322,6 +357,15 @@ EMSCRIPTEN_KEEPALIVE void tk_web_face_arrived() {
   if (tk::TWindowSystem* WS = tk::CurrentWindowSystem())
     WS->Invalidate(tk::TRect{0, 0, tk::MaxSurfaceSide, tk::MaxSurfaceSide});
   tk::Instance->Pump();
+}
+
+// A screen reader's click on, or focus of, the page's element for object Id.
+EMSCRIPTEN_KEEPALIVE void tk_web_access_act(int Id) {
+  if (tk::Instance != nullptr) tk::Instance->AccessAct(Id);
+}
+
+EMSCRIPTEN_KEEPALIVE void tk_web_access_focus(int Id) {
+  if (tk::Instance != nullptr) tk::Instance->AccessFocus(Id);
 }
 
 EMSCRIPTEN_KEEPALIVE void tk_web_pump() {

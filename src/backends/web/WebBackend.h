@@ -17,6 +17,8 @@
 
 namespace tk {
 
+class TWebAccess;
+
 class TWebBackend : public TBackend {
  public:
   TWebBackend();
@@ -75,6 +77,12 @@ class TWebBackend : public TBackend {
   // Whether the page's address holds ?Name (or &Name).
   static bool PageHasOption(const std::string& Name);
 
+  // A screen reader's requests through the page's mirror of the form (WebAccess.h): the
+  // default action of the object the page knows by Id, or the focus on it. Queued as
+  // the program's next turn; the page schedules the pump.
+  void AccessAct(int Id);
+  void AccessFocus(int Id);
+
   // Runs when the page is hidden or left (pagehide), while the program still runs.
   std::function<void()> OnPageHide;
 
@@ -83,7 +91,13 @@ class TWebBackend : public TBackend {
   std::function<void()> OnEnded;
 
  private:
+  void FlushAccess();
+
   std::deque<TInputEvent> FQueue;
+  // The page's mirror of the accessible tree, from the form's showing to the end.
+  std::unique_ptr<TWebAccess> FAccess;
+  // Whether a button or finger is down as the queue has it: bounds wait for its release.
+  bool FHeld = false;
   // Moves queued in a row at the back of the queue since the last press, release or
   // key: the one at the back may be replaced when there are two.
   int FMovesAtBack = 0;

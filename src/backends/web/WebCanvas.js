@@ -41,7 +41,11 @@ mergeInto(LibraryManager.library, {
       c.style.width = width + 'px';
       c.style.height = height + 'px';
       Module['_tk_web_scale'](Math.round(1000 * TkCanvas.width / width));
+      if (TkCanvas.onFit) TkCanvas.onFit();
     },
+
+    // Runs after each fit: the screen reader's mirror follows the canvas (WebAccess.js).
+    onFit: null,
 
     // The program draws at the ratio it was last told (it reads the first itself).
     ratio: 0,
@@ -224,7 +228,13 @@ mergeInto(LibraryManager.library, {
       TkCanvas.listen(c, 'keyup', function(e) {
         TkCanvas.post(TkCanvas.KEY_UP, 0, 0, 0, e.keyCode, 0, TkCanvas.modifiers(e));
       });
-      TkCanvas.listen(c, 'blur', function() { TkCanvas.post(TkCanvas.FOCUS_LOST, 0, 0, 0, 0, 0, 0); });
+      TkCanvas.listen(c, 'blur', function(e) {
+        // A screen reader's focus on the form's mirror comes straight back here: the
+        // form keeps its keys and buttons.
+        var to = e.relatedTarget, layer = document.getElementById('form1-access');
+        if (to && layer && layer.contains(to)) return;
+        TkCanvas.post(TkCanvas.FOCUS_LOST, 0, 0, 0, 0, 0, 0);
+      });
       TkCanvas.ratio = window.devicePixelRatio || 1;
       TkCanvas.listen(window, 'resize', TkCanvas.follow);
       TkCanvas.watchFit();

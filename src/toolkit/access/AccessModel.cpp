@@ -257,7 +257,7 @@ class TAccessModel::TObject final : public TAccessible {
   // only queued here, and runs when the window system handles the wake that follows.
   bool DoAction(int Index) override {
     if (ActionName(Index).empty() || !CanAct()) return false;
-    FModel.FDeferred.push_back({FC, FAlive});
+    FModel.FDeferred.push_back({FC, FAlive, false});
     return true;
   }
   bool CanAct() const {
@@ -270,7 +270,16 @@ class TAccessModel::TObject final : public TAccessible {
     const std::string Action = ActionName(0);
     if (Action.empty() || !CanAct()) return;
     if (auto* I = Item()) {
-      I->Click();
+      // Chosen as a user chooses it: every open menu closes first, then it runs (a
+      // menu left open would hold the pointer and the keys with nothing chosen in it).
+      // A closing menu's handler may take anything away, this object with its item:
+      // only what is held here is used after.
+      const TAliveToken ItemAlive = FAlive;
+      const std::vector<TOpenMenu> Open = FModel.FOpenMenus;
+      for (const TOpenMenu& M : Open)
+        if (!M.Alive.expired())
+          if (auto* P = dynamic_cast<TPopupMenu*>(M.Menu)) P->CloseUp();
+      if (!ItemAlive.expired()) I->Click();
       return;
     }
     TControl* C = Control();
@@ -499,8 +508,21 @@ void TAccessModel::RunDeferred() {
   FDeferred.clear();
   for (const TDeferred& D : Now) {
     if (D.Alive.expired()) continue;
+    if (D.Focus) {
+      if (auto* C = dynamic_cast<TWinControl*>(D.Component); C && C->CanFocus()) C->SetFocus();
+      continue;
+    }
     if (TObject* O = Existing(*D.Component)) O->Act();
   }
+}
+
+bool TAccessModel::RequestFocus(TAccessible& Object) {
+  // Every object handed out is one of this model's own.
+  auto& O = static_cast<TObject&>(Object);
+  auto* C = dynamic_cast<TWinControl*>(O.Control());
+  if (!C || !C->CanFocus()) return false;
+  FDeferred.push_back({C, C->AliveToken(), true});
+  return true;
 }
 
 }  // namespace tk::access

@@ -43,6 +43,10 @@ class TAccessModel final : private TAccessHook {
   std::vector<TComponent*> OpenMenus() const;
   // The label whose FocusControl is C, if any.
   const TLabel* LabelFor(const TControl& C);
+  // Asks for the keyboard focus on Object's control, which moves there at the program's
+  // next turn as DoAction's action runs (a Wake event); false when it cannot take it
+  // (gone, not a control, hidden or disabled).
+  bool RequestFocus(TAccessible& Object);
 
   class TObject;
 
@@ -68,6 +72,7 @@ class TAccessModel final : private TAccessHook {
   struct TDeferred {
     TComponent* Component;
     std::weak_ptr<void> Alive;
+    bool Focus = false;  // move the focus there rather than act
   };
   std::vector<TDeferred> FDeferred;
   // Labels by the control each names, for the form FLabelsOf (none: to be found again).
