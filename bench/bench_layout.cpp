@@ -1,6 +1,7 @@
 // Speed of keeping an arrangement: saving and applying the arrangement of a form of N
-// labels (the demo form with N extra labels), and writing Form1's whole layout and
-// reading it back into a blank form.
+// labels (the demo form with N extra labels), writing Form1's whole layout and reading
+// it back into a blank form, and creating Form1 from its layout description as the
+// program's start (and the input fuzzer's rebuild) does.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -87,8 +88,25 @@ void BM_WriteAndReadForm1Layout(benchmark::State& State) {
   State.counters["bytes"] = static_cast<double>(Bytes);
 }
 
+// Form1 created from its layout description and destroyed with its application, as the
+// program's start and the input fuzzer's rebuild of its world do; Arg 1 adds the first
+// paint. Under `valgrind --tool=callgrind` with a fixed iteration count this counts the
+// instructions of one creation.
+void BM_CreateForm1(benchmark::State& State) {
+  RegisterDemoClasses();
+  THeadlessBackend Backend;
+  const bool Paint = State.range(0) != 0;
+  for (auto _ : State) {
+    TApplication App(Backend);
+    App.CreateForm(Form1);
+    if (Paint) App.ProcessMessages();
+    benchmark::DoNotOptimize(Form1);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_CreateForm1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveArrangement)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyArrangement)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndReadForm1Layout)->Unit(benchmark::kMicrosecond);
