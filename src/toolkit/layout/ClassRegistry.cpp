@@ -66,11 +66,14 @@ int TClassInfo::Depth() const {
 }
 
 const TPropertyInfo* TClassInfo::FindProperty(std::string_view AName) const {
-  for (const TClassInfo* C = this; C; C = C->FParent) {
-    auto It = C->FProperties.find(AName);
-    if (It != C->FProperties.end()) return &It->second;
+  if (FLookupRevision != GPropertyRevision) {
+    FLookup.clear();
+    for (const TClassInfo* C = this; C; C = C->FParent)
+      for (const auto& [Name, Prop] : C->FProperties) FLookup.emplace(Name, &Prop);
+    FLookupRevision = GPropertyRevision;
   }
-  return nullptr;
+  const auto It = FLookup.find(AName);
+  return It == FLookup.end() ? nullptr : It->second;
 }
 
 bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {

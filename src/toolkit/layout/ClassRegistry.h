@@ -150,6 +150,9 @@ class TClassInfo {
 
   TClassInfo(std::string AName, const TClassInfo* AParent, std::type_index AType, TFactory AFactory,
              TInstanceTest AIsInstance);
+  // Its lookup table views the names its own maps hold: a copy would view another's.
+  TClassInfo(const TClassInfo&) = delete;
+  TClassInfo& operator=(const TClassInfo&) = delete;
 
   const std::string& Name() const { return FName; }
   const TClassInfo* Parent() const { return FParent; }
@@ -218,6 +221,12 @@ class TClassInfo {
   mutable std::vector<const TPropertyInfo*> FOrder;
   mutable std::uint64_t FOrderRevision = 0;
   std::vector<const TPropertyInfo*> BuildWriteOrder() const;
+  // Every property of the chain by name, the nearest class's winning, and the
+  // registration it was built after: reading a layout looks up each value's property,
+  // and walking the chain's ordered maps by name was a tenth of creating a form. The
+  // keys view the names held by the maps' nodes, which stay put while the maps grow.
+  mutable std::unordered_map<std::string_view, const TPropertyInfo*> FLookup;
+  mutable std::uint64_t FLookupRevision = 0;
 };
 
 // The one registry of the program. The toolkit's own classes are registered when it

@@ -51,21 +51,19 @@ std::string Printable(char C) {
 
 }  // namespace
 
-// Columns count characters, not bytes: UTF-8 continuation bytes take no column.
-void TLexer::Advance() {
-  const char C = FText[FAt++];
-  if (C == '\n') {
-    ++FPos.Line;
-    FPos.Column = 1;
-  } else if (!IsUtf8Continuation(C)) {
-    ++FPos.Column;
-  }
-}
-
 void TLexer::SkipBlanks() {
-  while (!AtEnd()) {
-    const char C = Cur();
-    if (C == ' ' || C == '\t' || C == '\r' || C == '\n') {
+  const char* const P = FText.data();
+  const std::size_t N = FText.size();
+  for (;;) {
+    // Blanks are most of a layout's bytes: a run of spaces, tabs and returns, one
+    // column each, is skipped in one tight loop.
+    std::size_t I = FAt;
+    while (I < N && (P[I] == ' ' || P[I] == '\t' || P[I] == '\r')) ++I;
+    FPos.Column += static_cast<int>(I - FAt);
+    FAt = I;
+    if (I >= N) return;
+    const char C = P[I];
+    if (C == '\n') {
       Advance();
     } else if (C == '/' && Ahead(1) == '/') {
       while (!AtEnd() && Cur() != '\n') Advance();
@@ -85,11 +83,14 @@ void TLexer::SkipBlanks() {
   }
 }
 
-TToken TLexer::Scan() {
+void TLexer::Scan(TToken& T) {
   SkipBlanks();
-  TToken T;
+  T.Kind = TTok::End;
   T.Pos = FPos;
-  if (AtEnd()) return T;
+  T.Text.clear();
+  T.Int = 0;
+  T.Real = 0;
+  if (AtEnd()) return;
   const char C = Cur();
   if (IsIdentStart(C)) return ScanIdent(T);
   if (IsDigit(C) || (C == '-' && IsDigit(Ahead(1)))) return ScanNumber(T);
@@ -105,20 +106,23 @@ TToken TLexer::Scan() {
     default: Fail(FPos, "unexpected character " + Printable(C));
   }
   Advance();
-  return T;
 }
 
-TToken TLexer::ScanIdent(TToken& T) {
+void TLexer::ScanIdent(TToken& T) {
   T.Kind = TTok::Ident;
   const std::size_t Start = FAt;
-  while (!AtEnd() && IsIdentChar(Cur())) Advance();
+  // Identifier characters are ASCII, one column each and never a line break.
+  std::size_t End = FAt;
+  while (End < FText.size() && IsIdentChar(FText[End])) ++End;
+  FPos.Column += static_cast<int>(End - Start);
+  FAt = End;
   if (FAt - Start > MaxLayoutIdentifierLength)
     Fail(T.Pos, "identifier longer than " + std::to_string(MaxLayoutIdentifierLength) + " characters");
   T.Text.assign(FText.substr(Start, FAt - Start));
-  return std::move(T);
+  return;
 }
 
-TToken TLexer::ScanNumber(TToken& T) {
+void TLexer::ScanNumber(TToken& T) {
   const std::size_t Start = FAt;
   const bool Negative = Cur() == '-';
   if (Negative) Advance();
@@ -149,10 +153,10 @@ TToken TLexer::ScanNumber(TToken& T) {
   if (Overflow) Fail(T.Pos, "integer out of range");
   T.Kind = TTok::Integer;
   T.Int = Negative ? static_cast<std::int64_t>(~Magnitude + 1) : static_cast<std::int64_t>(Magnitude);
-  return std::move(T);
+  return;
 }
 
-TToken TLexer::ScanReal(TToken& T, std::size_t Start) {
+void TLexer::ScanReal(TToken& T, std::size_t Start) {
   Advance();  // '.'
   while (IsDigit(Cur())) Advance();
   if (Cur() == 'e' || Cur() == 'E') {
@@ -167,10 +171,10 @@ TToken TLexer::ScanReal(TToken& T, std::size_t Start) {
   if (!ParseReal(Digits, V) || !std::isfinite(V)) Fail(T.Pos, "number out of range");
   T.Kind = TTok::Real;
   T.Real = V;
-  return std::move(T);
+  return;
 }
 
-TToken TLexer::ScanString(TToken& T) {
+void TLexer::ScanString(TToken& T) {
   T.Kind = TTok::String;
   Advance();  // opening quote
   for (;;) {
@@ -180,7 +184,7 @@ TToken TLexer::ScanString(TToken& T) {
     const char C = Cur();
     if (C == '"') {
       Advance();
-      return std::move(T);
+      return;
     }
     if (static_cast<unsigned char>(C) < 0x20 && C != '\t') Fail(FPos, "control character " + Printable(C) + " in a string (write it as an escape)");
     if (C != '\\') {

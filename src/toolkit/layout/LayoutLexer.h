@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/core/Utf8.h"
+
 namespace tk::layout {
 
 enum class TTok : std::uint8_t { End, Ident, Integer, Real, String, LBrace, RBrace, LBracket, RBracket, Equals, Comma, Dot };
@@ -35,7 +37,7 @@ class TLexer {
 
   const TToken& Peek() {
     if (!FPeeked) {
-      FNext = Scan();
+      Scan(FNext);
       FPeeked = true;
     }
     return FNext;
@@ -50,13 +52,24 @@ class TLexer {
   bool AtEnd() const { return FAt >= FText.size(); }
   char Cur() const { return AtEnd() ? '\0' : FText[FAt]; }
   char Ahead(std::size_t N) const { return FAt + N < FText.size() ? FText[FAt + N] : '\0'; }
-  void Advance();
+  // Columns count characters, not bytes: UTF-8 continuation bytes take no column.
+  // Inline: the lexer advances once per byte of the text.
+  void Advance() {
+    const char C = FText[FAt++];
+    if (C == '\n') {
+      ++FPos.Line;
+      FPos.Column = 1;
+    } else if (!IsUtf8Continuation(C)) {
+      ++FPos.Column;
+    }
+  }
   void SkipBlanks();
-  TToken Scan();
-  TToken ScanIdent(TToken& T);
-  TToken ScanNumber(TToken& T);
-  TToken ScanReal(TToken& T, std::size_t Start);
-  TToken ScanString(TToken& T);
+  // Each scans into T in place (the look-ahead token): no token is moved per scan.
+  void Scan(TToken& T);
+  void ScanIdent(TToken& T);
+  void ScanNumber(TToken& T);
+  void ScanReal(TToken& T, std::size_t Start);
+  void ScanString(TToken& T);
 
   std::string_view FText;
   std::size_t FAt = 0;
