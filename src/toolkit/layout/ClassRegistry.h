@@ -225,7 +225,15 @@ class TClassInfo {
   // registration it was built after: reading a layout looks up each value's property,
   // and walking the chain's ordered maps by name was a tenth of creating a form. The
   // keys view the names held by the maps' nodes, which stay put while the maps grow.
-  mutable std::unordered_map<std::string_view, const TPropertyInfo*> FLookup;
+  // Names are short: a byte-at-a-time hash costs less than the library's for them.
+  struct TNameHash {
+    std::size_t operator()(std::string_view S) const noexcept {
+      std::uint64_t H = 14695981039346656037ull;
+      for (const char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+      return static_cast<std::size_t>(H);
+    }
+  };
+  mutable std::unordered_map<std::string_view, const TPropertyInfo*, TNameHash> FLookup;
   mutable std::uint64_t FLookupRevision = 0;
 };
 

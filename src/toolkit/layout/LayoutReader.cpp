@@ -163,7 +163,7 @@ class TReader {
   // A property (path "=" value) or a group (path "{" settings "}"), First read already.
   void ReadSetting(TComponent& Obj, const TClassInfo& Cls, TToken First, const std::string& Prefix, int Depth) {
     const TPos Pos = First.Pos;
-    std::string Path = Prefix + First.Text;
+    std::string Path = Prefix.empty() ? std::move(First.Text) : Prefix + First.Text;
     while (FLex.Peek().Kind == TTok::Dot) {
       FLex.Next();
       Path += '.';
