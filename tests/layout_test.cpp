@@ -630,3 +630,49 @@ TEST_F(LayoutTest, NearestClassFollowsClassesRegisteredLater) {
   ASSERT_NE(R.NearestClassOf(*Meter), nullptr);
   EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TLevelMeter");
 }
+
+// A class's properties are looked up through a table it builds once; a property its
+// ancestor or itself registers later must still be found, the nearest class's winning.
+class TPeakMeter : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int Hold = 0;
+};
+class TDualPeakMeter : public TPeakMeter {
+ public:
+  using TPeakMeter::TPeakMeter;
+};
+
+TEST_F(LayoutTest, PropertiesRegisteredAfterALookupAreFoundNearestFirst) {
+  auto& R = TClassRegistry::Instance();
+  if (R.Contains("TPeakMeter")) GTEST_SKIP() << "registered by an earlier repetition";
+  R.Register<TPeakMeter>("TPeakMeter", "TCustomControl");
+  R.Register<TDualPeakMeter>("TDualPeakMeter", "TPeakMeter");
+  const TClassInfo* Dual = R.Find("TDualPeakMeter");
+  ASSERT_NE(Dual, nullptr);
+  EXPECT_EQ(Dual->FindProperty("Hold"), nullptr);
+  EXPECT_EQ(Dual->FindProperty("Left"), R.Find("TControl")->FindProperty("Left"));
+
+  R.FindMutable("TPeakMeter")->AddProperties({prop::Int<TPeakMeter>(
+      "Hold", [](TPeakMeter& M, std::int64_t V) { M.Hold = static_cast<int>(V); }, [](const TPeakMeter& M) { return M.Hold; })});
+  const TPropertyInfo* Inherited = Dual->FindProperty("Hold");
+  ASSERT_NE(Inherited, nullptr);
+  EXPECT_EQ(Inherited, R.Find("TPeakMeter")->FindProperty("Hold"));
+
+  R.FindMutable("TDualPeakMeter")->AddProperties({prop::Int<TDualPeakMeter>(
+      "Hold", [](TDualPeakMeter& M, std::int64_t V) { M.Hold = static_cast<int>(V) * 2; },
+      [](const TDualPeakMeter& M) { return M.Hold / 2; })});
+  const TPropertyInfo* Own = Dual->FindProperty("Hold");
+  ASSERT_NE(Own, nullptr);
+  EXPECT_NE(Own, Inherited);
+  EXPECT_EQ(R.Find("TPeakMeter")->FindProperty("Hold"), Inherited) << "the ancestor keeps its own";
+
+  TSampleForm Form(nullptr, false);
+  Form.Load("TForm F {\n  TDualPeakMeter D { Hold = 3 }\n  TPeakMeter P { Hold = 3 }\n}", false);
+  auto* D = dynamic_cast<TDualPeakMeter*>(Form.FindComponent("D"));
+  auto* P = dynamic_cast<TPeakMeter*>(Form.FindComponent("P"));
+  ASSERT_NE(D, nullptr);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(D->Hold, 6);
+  EXPECT_EQ(P->Hold, 3);
+}
