@@ -66,11 +66,14 @@ int TClassInfo::Depth() const {
 }
 
 const TPropertyInfo* TClassInfo::FindProperty(std::string_view AName) const {
-  if (FLookupRevision != GPropertyRevision) {
-    FLookup.clear();
-    for (const TClassInfo* C = this; C; C = C->FParent)
-      for (const auto& [Name, Prop] : C->FProperties) FLookup.emplace(Name, &Prop);
-    FLookupRevision = GPropertyRevision;
+  if (FLookupRevision.load(std::memory_order_acquire) != GPropertyRevision) {
+    const std::lock_guard<std::mutex> Hold(FLookupLock);
+    if (FLookupRevision.load(std::memory_order_relaxed) != GPropertyRevision) {
+      FLookup.clear();
+      for (const TClassInfo* C = this; C; C = C->FParent)
+        for (const auto& [Name, Prop] : C->FProperties) FLookup.emplace(Name, &Prop);
+      FLookupRevision.store(GPropertyRevision, std::memory_order_release);
+    }
   }
   const auto It = FLookup.find(AName);
   return It == FLookup.end() ? nullptr : It->second;

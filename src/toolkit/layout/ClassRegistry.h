@@ -8,6 +8,7 @@
 // Set, Strings, Reals, Event, Reference, Arranged).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -234,7 +235,10 @@ class TClassInfo {
     }
   };
   mutable std::unordered_map<std::string_view, const TPropertyInfo*, TNameHash> FLookup;
-  mutable std::uint64_t FLookupRevision = 0;
+  // Rebuilt under the lock, so that threads reading layouts at once after a
+  // registration do not build it together; once built, lookups take no lock.
+  mutable std::atomic<std::uint64_t> FLookupRevision{0};
+  mutable std::mutex FLookupLock;
 };
 
 // The one registry of the program. The toolkit's own classes are registered when it
