@@ -676,3 +676,39 @@ TEST_F(LayoutTest, PropertiesRegisteredAfterALookupAreFoundNearestFirst) {
   EXPECT_EQ(D->Hold, 6);
   EXPECT_EQ(P->Hold, 3);
 }
+
+// A list with one property the registry refuses adds none of them: the class reads and
+// writes as it did, with no half-registered property found by one lookup and not another.
+class TTroughMeter : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int Floor = 0;
+};
+
+TEST_F(LayoutTest, ARefusedPropertyListAddsNoneOfIt) {
+  auto& R = TClassRegistry::Instance();
+  if (!R.Contains("TTroughMeter")) R.Register<TTroughMeter>("TTroughMeter", "TCustomControl");
+  TClassInfo* Cls = R.FindMutable("TTroughMeter");
+  ASSERT_NE(Cls, nullptr);
+  EXPECT_EQ(Cls->FindProperty("Floor"), nullptr);
+  const std::size_t Written = Cls->WriteOrder().size();
+  TPropertyInfo NoGetter;
+  NoGetter.Name = "Depth";
+  NoGetter.Set = [](TComponent&, const TPropValue&) {};
+  EXPECT_THROW(Cls->AddProperties({prop::Int<TTroughMeter>(
+                                       "Floor", [](TTroughMeter& M, std::int64_t V) { M.Floor = static_cast<int>(V); },
+                                       [](const TTroughMeter& M) { return M.Floor; }),
+                                   NoGetter}),
+               Exception);
+  // A later registration anywhere renews the class's tables: still nothing of the list.
+  Cls->AddProperties({});
+  EXPECT_EQ(Cls->FindProperty("Floor"), nullptr);
+  EXPECT_EQ(Cls->WriteOrder().size(), Written);
+  TSampleForm Form(nullptr, false);
+  try {
+    Form.Load("TForm F {\n  TTroughMeter T { Floor = 3 }\n}", false);
+    FAIL() << "a property refused at registration was read";
+  } catch (const ELayoutError& E) {
+    EXPECT_NE(E.Reason().find("unknown property 'Floor' of TTroughMeter"), std::string::npos) << E.what();
+  }
+}

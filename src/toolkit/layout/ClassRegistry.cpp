@@ -89,9 +89,13 @@ bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {
 }
 
 TClassInfo& TClassInfo::AddProperties(std::vector<TPropertyInfo> Props) {
-  for (TPropertyInfo& P : Props) {
+  // All or none: a refused list leaves the class, and the tables built from it by
+  // revision, as they were.
+  for (const TPropertyInfo& P : Props) {
     if (!P.Set) throw Exception("property " + FName + "." + P.Name + " has no setter");
     if (!P.Get) throw Exception("property " + FName + "." + P.Name + " has no getter");
+  }
+  for (TPropertyInfo& P : Props) {
     std::string Key = P.Name;
     if (!FProperties.contains(Key)) FDeclared.push_back(Key);
     FProperties.insert_or_assign(std::move(Key), std::move(P));
