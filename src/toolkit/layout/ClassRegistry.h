@@ -168,7 +168,8 @@ class TClassInfo {
   // True when some property's dotted name starts with "Prefix.".
   bool HasPropertyGroup(std::string_view Prefix) const;
   // Adds properties, replacing any of the same name declared on this class. Every
-  // property needs a setter and a getter; one without either throws Exception.
+  // property needs a setter and a getter; one without either throws Exception and
+  // none of the list is added.
   TClassInfo& AddProperties(std::vector<TPropertyInfo> Props);
   // Every property of the class in the order the writer writes them: the ancestors'
   // first (TComponent's, then TControl's, ...), each class's in the order it declared
