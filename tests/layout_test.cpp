@@ -3,7 +3,8 @@
 // module, and malformed descriptions that must fail cleanly, naming the place.
 //
 // Sections: building the sample, order, the registry from another module, malformed
-// descriptions, the setters' and getters' callable (TPropFunction).
+// descriptions, the setters' and getters' callable (TPropFunction), properties
+// registered after use.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -630,6 +631,8 @@ TEST_F(LayoutTest, NearestClassFollowsClassesRegisteredLater) {
   ASSERT_NE(R.NearestClassOf(*Meter), nullptr);
   EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TLevelMeter");
 }
+
+// ---- properties registered after use -----------------------------------------------------
 
 // A class's properties are looked up through a table it builds once; a property its
 // ancestor or itself registers later must still be found, the nearest class's winning.
