@@ -38,6 +38,10 @@ class Screenshot:
     def __init__(self, env):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env,
                               check=True, capture_output=True, timeout=WAIT).stdout
+        self._read_ppm(data)
+
+    def _read_ppm(self, data):
+        """Takes width, height and the RGB rows from a binary PPM (P6, maximum 255)."""
         fields, pos = [], 0
         while len(fields) < 4:  # magic, width, height, maximum; '#' comments allowed
             while data[pos:pos + 1].isspace():

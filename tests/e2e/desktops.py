@@ -54,19 +54,7 @@ class _PpmShot(Screenshot):
     """A PPM picture read from bytes (grim writes one to standard output)."""
 
     def __init__(self, data):  # pylint: disable=super-init-not-called
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        if fields[0] != b"P6" or int(fields[3]) != 255:
-            raise RuntimeError("unexpected screenshot format %r" % fields[:4])
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:pos + 1 + self.width * self.height * 3]
+        self._read_ppm(data)
 
 
 # --- X11 --------------------------------------------------------------------------
