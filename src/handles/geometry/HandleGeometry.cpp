@@ -25,26 +25,26 @@ TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable) {
   for (const auto& Row : Rows)
     if (Row.Match) Zone = Row.Zone;
   if (Zone != zoneMove) return Zone;
-  // The squares as painted: 5 across at the corners of the frame (0, 0, W - 1, H - 1)
-  // and from 2 before to 2 after the middles of its sides.
-  const I64 FR = Width - 1, FB = Height - 1, HW = FR / 2, HH = FB / 2;
-  const auto On = [X, Y](I64 L, I64 T, I64 R, I64 B) { return X >= L && X < R && Y >= T && Y < B; };
-  const struct {
-    bool Match;
-    TDragZone Zone;
-  } Squares[] = {
-      {On(0, 0, 5, 5), zoneTopLeft},
-      {On(FR - 5, FB - 5, FR, FB), zoneBottomRight},
-      {On(FR - 5, 0, FR, 5), zoneTopRight},
-      {On(0, FB - 5, 5, FB), zoneBottomLeft},
-      {On(HW - 2, 0, HW + 3, 5), zoneTop},
-      {On(HW - 2, FB - 5, HW + 3, FB), zoneBottom},
-      {On(0, HH - 2, 5, HH + 3), zoneLeft},
-      {On(FR - 5, HH - 2, FR, HH + 3), zoneRight},
-  };
-  for (const auto& Square : Squares)
-    if (Square.Match) Zone = Square.Zone;
+  // The squares as painted, on the frame (0, 0, W - 1, H - 1).
+  for (const TGrabSquare& Q : GrabSquares(0, 0, Width - 1, Height - 1))
+    if (X >= Q.Left && X < Q.Right && Y >= Q.Top && Y < Q.Bottom) Zone = Q.Zone;
   return Zone;
+}
+
+std::array<TGrabSquare, 8> GrabSquares(I64 Left, I64 Top, I64 Right, I64 Bottom) {
+  constexpr I64 S = GrabSquareSize;
+  // The middle squares stand from 2 before to 2 after the middles of the sides.
+  const I64 MidX = Left + (Right - Left) / 2, MidY = Top + (Bottom - Top) / 2;
+  return {{
+      {Left, Top, Left + S, Top + S, zoneTopLeft},
+      {Right - S, Bottom - S, Right, Bottom, zoneBottomRight},
+      {Right - S, Top, Right, Top + S, zoneTopRight},
+      {Left, Bottom - S, Left + S, Bottom, zoneBottomLeft},
+      {MidX - 2, Top, MidX + 3, Top + S, zoneTop},
+      {MidX - 2, Bottom - S, MidX + 3, Bottom, zoneBottom},
+      {Left, MidY - 2, Left + S, MidY + 3, zoneLeft},
+      {Right - S, MidY - 2, Right, MidY + 3, zoneRight},
+  }};
 }
 
 std::optional<TCoarseZone> CoarseZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable, I64 Side) {

@@ -5,6 +5,8 @@
 // (TBounds64::Clamped).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -105,6 +107,19 @@ struct TSize64 {
 // Only a single attached control can be resized: when Resizable is false, and where no
 // row or square matches, the zone is zoneMove. (X, Y) is in handle client coordinates.
 [[nodiscard]] TDragZone ZoneAt(I64 X, I64 Y, I64 Width, I64 Height, bool Resizable);
+
+// The grab squares of a frame whose edges are Left, Top, Right, Bottom (right and bottom
+// exclusive), as the handle paints them and as ZoneAt hits them: one place, so the two
+// cannot drift apart. The four corners come first (top-left, bottom-right, top-right,
+// bottom-left), then the middles of the sides (top, bottom, left, right); each square is
+// 5 pixels across and sizes its zone.
+struct TGrabSquare {
+  I64 Left, Top, Right, Bottom;
+  TDragZone Zone;
+};
+inline constexpr int GrabSquareSize = 5;
+inline constexpr std::size_t CornerSquares = 4;
+[[nodiscard]] std::array<TGrabSquare, 8> GrabSquares(I64 Left, I64 Top, I64 Right, I64 Bottom);
 
 // The zone a coarse pointer (a finger) takes: each grab square of a resizable handle
 // claims a square area Side + 1 pixels across, centred on it, around the same drawn

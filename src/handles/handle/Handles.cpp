@@ -45,7 +45,7 @@ using geometry::TrailMargin;
 namespace {
 
 constexpr int IdleSize = 24;     // the handle's size while nothing is attached
-constexpr int SquareSize = 5;    // a grab square
+constexpr int SquareSize = geometry::GrabSquareSize;  // a grab square
 constexpr int FrameMargin = 2;   // frame rectangle around a control
 constexpr tk::TColor DefaultSecondaryColor = 8421504;  // gray, 128 in each component
 
@@ -589,17 +589,11 @@ void TStretchHandle::Paint() {
     const std::int64_t FL = DX - FrameMargin, FT = DY - FrameMargin;
     const std::int64_t FR = DX + Ctl->Width() + FrameMargin;
     const std::int64_t FB = DY + Ctl->Height() + FrameMargin;
-    C.FillRect(RectFrom64(FL, FT, FL + SquareSize, FT + SquareSize));
-    C.FillRect(RectFrom64(FR - SquareSize, FT, FR, FT + SquareSize));
-    C.FillRect(RectFrom64(FR - SquareSize, FB - SquareSize, FR, FB));
-    C.FillRect(RectFrom64(FL, FB - SquareSize, FL + SquareSize, FB));
-    if (Count == 1) {
-      const std::int64_t HW = (FR - FL) / 2, HH = (FB - FT) / 2;
-      C.FillRect(RectFrom64(FL + HW - 2, FT, FL + HW + 3, FT + SquareSize));
-      C.FillRect(RectFrom64(FL + HW - 2, FB - SquareSize, FL + HW + 3, FB));
-      C.FillRect(RectFrom64(FL, FT + HH - 2, FL + SquareSize, FT + HH + 3));
-      C.FillRect(RectFrom64(FR - SquareSize, FT + HH - 2, FR, FT + HH + 3));
-    }
+    // Several controls show only the corners: only a single one can be resized.
+    const auto Squares = geometry::GrabSquares(FL, FT, FR, FB);
+    const std::size_t Shown = Count == 1 ? Squares.size() : geometry::CornerSquares;
+    for (std::size_t I = 0; I < Shown; ++I)
+      C.FillRect(RectFrom64(Squares[I].Left, Squares[I].Top, Squares[I].Right, Squares[I].Bottom));
   }
 }
 
