@@ -61,8 +61,11 @@ int main() {
   try {
     App = std::make_unique<tk::TApplication>(Backend);
     RegisterDemoClasses();
+    tk::TWebBackend::Mark("tk-classes-registered");
     tk::Application->CreateForm(Form1);
+    tk::TWebBackend::Mark("tk-form-read");
     Restore();
+    tk::TWebBackend::Mark("tk-arrangement-applied");
     Form1->OnEnding = Save;
     Backend.OnPageHide = Save;
     Backend.OnEnded = [] { App.reset(); };

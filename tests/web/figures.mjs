@@ -3,7 +3,7 @@
 //     at most 450 KiB raw);
 //   - navigation to the first frame on the canvas against the floor page's, cold and
 //     warm, as ratios of the medians of RUNS alternating rounds (at least 7; goals 2 and
-//     1.5), and the cold load's timeline;
+//     1.5), and the cold load's timeline with the program's run phase by phase;
 //   - handling one pointer move during a drag of Label1 (dispatch, paint, upload);
 //   - the WebAssembly heap (linear memory) after the drag;
 //   - script time over 5 s idle (goal 0 ms), from the browser's own counters.
@@ -96,6 +96,16 @@ try {
               `Project1.wasm ${moment('Project1.wasm')} downloaded; code compiled ${moment('tk-code-compiled')}, ` +
               `instantiated ${moment('tk-code-instantiated')}; program started ${moment('start')}; ` +
               `first frame ${moment('first')}`);
+  // The program's own run, phase by phase (the marks Project1Web.cpp sets), each the
+  // median of its own length.
+  const phase = (from, to) => {
+    const xs = timelines.map(t => t[to] - t[from]).filter(x => x >= 0);
+    return xs.length ? median(xs).toFixed(1) + ' ms' : 'not seen';
+  };
+  console.log(`  the program's run (medians): classes registered ${phase('start', 'tk-classes-registered')}, ` +
+              `form read ${phase('tk-classes-registered', 'tk-form-read')}, kept arrangement applied ${
+              phase('tk-form-read', 'tk-arrangement-applied')}, shown, painted and put ${
+              phase('tk-arrangement-applied', 'first')}`);
 
   const page = await browser.newPage();
   await page.goto(server.url, {waitUntil: 'load'});

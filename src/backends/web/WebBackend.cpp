@@ -27,6 +27,7 @@ char* tk_storage_get(const char* Key, int* Status);
 int tk_storage_set(const char* Key, const char* Value);
 int tk_storage_remove(const char* Key);
 int tk_page_has_option(const char* Name);
+void tk_page_mark(const char* Name);
 void tk_page_on_hide();
 void tk_page_focus_leave(int Backward);
 }
@@ -262,6 +263,8 @@ bool TWebBackend::StorageSet(const std::string& Key, const std::string& Value) {
 bool TWebBackend::StorageRemove(const std::string& Key) { return tk_storage_remove(Key.c_str()) != 0; }
 
 bool TWebBackend::PageHasOption(const std::string& Name) { return tk_page_has_option(Name.c_str()) != 0; }
+
+void TWebBackend::Mark(const char* Name) { tk_page_mark(Name); }
 
 void TWebBackend::Pump() {
   if (FEnded || Application == nullptr) return;

@@ -76,6 +76,9 @@ class TWebBackend : public TBackend {
   static bool StorageRemove(const std::string& Key);
   // Whether the page's address holds ?Name (or &Name).
   static bool PageHasOption(const std::string& Name);
+  // A named moment on the page's performance timeline (the figures split the start
+  // with them); costs one call into the page.
+  static void Mark(const char* Name);
 
   // A screen reader's requests through the page's mirror of the form (WebAccess.h): the
   // default action of the object the page knows by Id, or the focus on it. Queued as

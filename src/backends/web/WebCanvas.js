@@ -348,6 +348,10 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  tk_page_mark: function(name) {
+    performance.mark(UTF8ToString(name));
+  },
+
   // The page being left (a reload, another address, the tab closed): the program's
   // last chance to keep anything.
   tk_page_on_hide: function() {
