@@ -186,4 +186,26 @@ export async function checkAccess({browser, url, check, settle}) {
   check(small && small.canvas[2] < W && over(small, BUTTON1),
         "on a phone-sized page the mirror's Button1 lies over Button1 as drawn, scaled down", JSON.stringify(small));
   await phone.close();
+
+  // The first frame goes to the screen before the mirror is built: at the first
+  // animation frame after the first upload (the one that shows it) the mirror is still
+  // empty, and once the page has settled it is there.
+  const first = await browser.newPage();
+  await first.evaluateOnNewDocument(() => {
+    const watch = () => {
+      const layer = document.getElementById('form1-access');
+      if (window.tkFirstFrame && layer) window.tkMirrorWhenShown = layer.childElementCount;
+      else requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
+  await first.goto(url + '?reset-layout', {waitUntil: 'load'});
+  await first.waitForFunction(() => window.tkMirrorWhenShown !== undefined, {timeout: 15000});
+  await settle(first);
+  const mirrored = await first.evaluate(() => [window.tkMirrorWhenShown,
+                                               !!document.querySelector('#form1-access [aria-label=Button1]')]);
+  check(mirrored[0] === 0 && mirrored[1],
+        'the first frame is shown before the mirror is built, which follows at the next pump',
+        `${mirrored[0]} mirrored elements when shown; Button1 mirrored after settling: ${mirrored[1]}`);
+  await first.close();
 }

@@ -491,8 +491,11 @@ try {
         '?reset-layout starts with Label1 at its built-in place and leaves the saved value alone',
         placesText(afresh) + '; stored ' + JSON.stringify((keptValue || '').slice(0, 80)));
   // A value that cannot be applied, set while the page above runs; another page of the
-  // same origin starts with it, moves it aside with one line on the console.
-  await kept.evaluate(() => window.localStorage.setItem('runtime-layout/Form1', 'TForm1 Form1 { Left = '));
+  // same origin starts with it, moves it aside with one line on the console. Its
+  // characters beyond ASCII (two, three and four UTF-8 bytes) come back as they were
+  // stored: the value goes into the program and out again.
+  const unusable = 'TForm1 Form1 { Left = "Gr\u00f6\u00dfe \u2713 \u{1F600}';
+  await kept.evaluate(v => window.localStorage.setItem('runtime-layout/Form1', v), unusable);
   const second = await browser.newPage();
   const secondLog = [];
   second.on('console', m => secondLog.push(m.text()));
@@ -503,10 +506,10 @@ try {
   const [bad, left] = await second.evaluate(() => [window.localStorage.getItem('runtime-layout/Form1.bad'),
                                                    window.localStorage.getItem('runtime-layout/Form1')]);
   const lines = secondLog.filter(t => /runtime-layout\/Form1/.test(t));
-  check(placesText(damaged) === '8,128' && bad === 'TForm1 Form1 { Left = ' && left === null && lines.length === 1 &&
+  check(placesText(damaged) === '8,128' && bad === unusable && left === null && lines.length === 1 &&
         /Form1\.bad/.test(lines[0]),
-        'a value that cannot be applied is moved to runtime-layout/Form1.bad with one console line, the form built-in',
-        placesText(damaged) + '; console: ' + JSON.stringify(secondLog));
+        'a value that cannot be applied is moved to runtime-layout/Form1.bad as it was, with one console line, the form built-in',
+        placesText(damaged) + '; set aside ' + JSON.stringify(bad) + '; console: ' + JSON.stringify(secondLog));
   await second.close();
   // A browser that refuses storage (as private modes and full quotas do): the program
   // runs all the same and says so on the console.

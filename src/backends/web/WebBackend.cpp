@@ -28,6 +28,7 @@ int tk_storage_set(const char* Key, const char* Value);
 int tk_storage_remove(const char* Key);
 int tk_page_has_option(const char* Name);
 void tk_page_mark(const char* Name);
+void tk_page_pump_after_frame();
 void tk_page_on_hide();
 void tk_page_focus_leave(int Backward);
 }
@@ -184,6 +185,7 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
     FCanvasHeight = std::max(Surface.Height(), 1);
     tk_canvas_open(FCaption.c_str(), FCanvasWidth, FCanvasHeight);
   }
+  bool Put = false;
   for (const TRect& R : Changed) {
     const TRect Part = R.Intersect(Surface.BoundsRect());
     if (Part.IsEmpty()) continue;
@@ -204,6 +206,14 @@ void TWebBackend::Present(const TSurface& Surface, const std::vector<TRect>& Cha
       }
     }
     tk_canvas_put(FUpload.get(), Part.Left, Part.Top, Part.Width(), Part.Height());
+    Put = true;
+  }
+  if (Put && !FFramePut) {
+    // Nothing of the mirror shows: the first frame reaches the screen without waiting
+    // for it, and the page's next pump builds it.
+    FFramePut = true;
+    tk_page_pump_after_frame();
+    return;
   }
   FlushAccess();
 }

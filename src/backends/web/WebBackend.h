@@ -110,6 +110,9 @@ class TWebBackend : public TBackend {
   std::unique_ptr<std::uint32_t[]> FUpload;
   std::size_t FUploadCapacity = 0;
   bool FEnded = false;
+  // Whether a frame has gone to the canvas: the first one goes before the mirror is
+  // built, which waits for the pump after the browser has shown it.
+  bool FFramePut = false;
   bool FDragCursorMade = false;
   double FScale = 1;
   double FInputScale = 1;

@@ -285,6 +285,16 @@ mergeInto(LibraryManager.library, {
     window.tkFrames = (window.tkFrames || 0) + 1;
   },
 
+  // A pump once the browser has shown what was put: the animation frame's callbacks
+  // run before its paint, and a message posted from them after it. Until then the
+  // input that comes waits for that pump, and the tests' settling with it.
+  tk_page_pump_after_frame__deps: ['$TkCanvas'],
+  tk_page_pump_after_frame: function() {
+    if (TkCanvas.pumpScheduled || !TkCanvas.channel) return;
+    TkCanvas.pumpScheduled = true;
+    requestAnimationFrame(function() { TkCanvas.channel.port2.postMessage(0); });
+  },
+
   tk_canvas_drag_cursor__deps: ['$TkCanvas'],
   tk_canvas_drag_cursor: function(rgba, width, height) {
     var picture = document.createElement('canvas');
@@ -310,16 +320,28 @@ mergeInto(LibraryManager.library, {
 
   // The page's storage. Private modes and full quotas refuse it by throwing; the
   // program is told and runs on without it. Status: 0 found, 1 missing, 2 refused.
-  tk_storage_get__deps: ['$stringToNewUTF8'],
+  // The kept arrangement is read before the first frame: the browser's own encoder
+  // copies it into the program's memory, where a script loop over its characters took
+  // milliseconds. A string holds at most three UTF-8 bytes a UTF-16 unit; a lone
+  // surrogate (storage edited by hand) becomes U+FFFD.
+  tk_storage_get__deps: ['malloc'],
   tk_storage_get: function(key, status) {
+    var value;
     try {
-      var value = window.localStorage.getItem(UTF8ToString(key));
-      HEAP32[status >> 2] = value === null ? 1 : 0;
-      return value === null ? 0 : stringToNewUTF8(value);
+      value = window.localStorage.getItem(UTF8ToString(key));
     } catch (refused) {
       HEAP32[status >> 2] = 2;
       return 0;
     }
+    HEAP32[status >> 2] = value === null ? 1 : 0;
+    if (value === null) return 0;
+    var room = value.length * 3 + 1;
+    var out = _malloc(room);
+    if (!out) return 0;
+    // Taken after the allocation, which may have grown the memory.
+    var written = new TextEncoder().encodeInto(value, HEAPU8.subarray(out, out + room - 1)).written;
+    HEAPU8[out + written] = 0;
+    return out;
   },
 
   tk_storage_set: function(key, value) {
