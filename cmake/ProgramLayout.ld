@@ -48,10 +48,9 @@ SECTIONS
     *libz.a:*(.rodata .rodata.*)
     *libbrotlidec.a:*(.rodata .rodata.*)
     *libbrotlicommon.a:*(.rodata .rodata.*)
-    *libfontconfig.a:fcfreetype.o(.rodata .rodata.*)
-    *libfontconfig.a:fcserialize.o(.rodata .rodata.*)
-    *libfontconfig.a:fcatomic.o(.rodata .rodata.*)
+    *libfontconfig.a:*(.rodata .rodata.*)
     *libstdc++.a:cp-demangle.o(.rodata .rodata.*)
+    *libstdc++.a:floating_to_chars.o(.rodata .rodata.*)
     *libgcc_eh.a:*(.rodata .rodata.*)
   }
 }
