@@ -221,7 +221,7 @@ SECTIONS
     *(.text._ZN2tk6detail12_GLOBAL__N_113TFreeTypeFace11RenderGlyphEjij)
     *(.text._ZN2tk6detail12_GLOBAL__N_114TFreeTypeFonts4OpenERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi)
     *(.text._ZN2tk6detail12_GLOBAL__N_114TFreeTypeFonts5MatchERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEh)
-    *(.text._ZN2tk6detail12_GLOBAL__N_114TFreeTypeFontsC2Ev.constprop.0)
+    *(.text._ZN2tk6detail12_GLOBAL__N_114TFreeTypeFontsC2Eb)
     *(.text._ZN2tk6detail12_GLOBAL__N_16DecodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2tk6detail12_GLOBAL__N_16NumberERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2tk6detail12_GLOBAL__N_17ReadAllERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE.isra.0)
@@ -656,6 +656,8 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_memory_resource.cc)
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup._ZN2tk12_GLOBAL__N_116NoteProgramStartEv)
+    *Scrt1.o(.text .text.*)
+    *crtbeginS.o(.text .text.*)
     *libfontconfig.a:fcinit.o(.text .text.*)
   }
 }
