@@ -2,6 +2,7 @@
 // font file are unchanged; a face whose file changed is left out, and a file of another
 // renderer, cut short, damaged or absurd is not used at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -154,6 +155,17 @@ TEST_F(GlyphCacheTest, AbsurdSizesWithAValidChecksumAreRefused) {
   Short.Faces.resize(1);
   Short.Faces[0].Glyphs.at(TCachedFace::GlyphKey(36, 13, gsNone)).Coverage.pop_back();  // fewer than its sides say
   ASSERT_TRUE(SaveGlyphCache(File, Short));
+  EXPECT_FALSE(LoadGlyphCache(File, Renderer));
+}
+
+// Something other than a file in the cache's place is passed over at once: a FIFO
+// would otherwise hold the start until someone wrote to it.
+TEST_F(GlyphCacheTest, AFifoOrFolderInItsPlaceIsNotWaitedOn) {
+  fs::create_directories(fs::path(File).parent_path());
+  ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0);
+  EXPECT_FALSE(LoadGlyphCache(File, Renderer));
+  fs::remove(File);
+  fs::create_directories(File);
   EXPECT_FALSE(LoadGlyphCache(File, Renderer));
 }
 

@@ -165,12 +165,14 @@ class TFreeTypeFace : public TFontFace {
   }
 
   TGlyphImage RenderGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) override {
+    // Only what the file's format can hold back exactly is looked up and remembered.
+    const bool Keyed = PixelSize > 0 && PixelSize <= 0xFFFFFF && Synthesis <= 0xFF;
     const std::uint64_t Key = TCachedFace::GlyphKey(Index, PixelSize, Synthesis);
-    if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) return Known->second;
+    if (Keyed)
+      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) return Known->second;
     if (!Opened()) return {};
     TGlyphImage G = Render(Index, PixelSize, Synthesis);
-    // Remembered only what the file's format can hold back exactly.
-    if (PixelSize > 0 && PixelSize <= 0xFFFFFF && Synthesis <= 0xFF && G.Width <= MaxCachedGlyphSide &&
+    if (Keyed && G.Width <= MaxCachedGlyphSide &&
         G.Height <= MaxCachedGlyphSide && G.Left > -MaxCachedGlyphSide && G.Left < MaxCachedGlyphSide &&
         G.Top > -MaxCachedGlyphSide && G.Top < MaxCachedGlyphSide && G.Advance > -MaxCachedGlyphSide &&
         G.Advance < MaxCachedGlyphSide && MayRemember()) {
