@@ -236,7 +236,6 @@ SECTIONS
     *(.text._ZN2tk6detail12_GLOBAL__N_114TFreeTypeFontsC2Eb)
     *(.text._ZN2tk6detail12_GLOBAL__N_16DecodeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN2tk6detail12_GLOBAL__N_16NumberERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
-    *(.text._ZN2tk6detail12_GLOBAL__N_17ReadAllERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE.isra.0)
     *(.text._ZN2tk6detail12_GLOBAL__N_17TReader2U8Ev)
     *(.text._ZN2tk6detail12_GLOBAL__N_17TReader3I64Ev)
     *(.text._ZN2tk6detail12_GLOBAL__N_17TReader3U32Ev)
@@ -479,7 +478,6 @@ SECTIONS
     *(.text._ZNSt10_HashtableImSt4pairIKmN2tk6detail11TGlyphImageEESaIS5_ENSt8__detail10_Select1stESt8equal_toImESt4hashImENS7_18_Mod_range_hashingENS7_20_Default_ranged_hashENS7_20_Prime_rehash_policyENS7_17_Hashtable_traitsILb0ELb0ELb1EEEE9_M_rehashEmRS1_)
     *(.text._ZNSt10__weak_ptrIvLN9__gnu_cxx12_Lock_policyE2EEC2IivEERKSt12__shared_ptrIT_LS1_2EE)
     *(.text._ZNSt10lock_guardISt5mutexED2Ev)
-    *(.text._ZNSt10unique_ptrI8_IO_FILEN2tk6detail12_GLOBAL__N_111TFileCloserEED2Ev)
     *(.text._ZNSt10unique_ptrIN2tk10TClassInfoESt14default_deleteIS1_EED2Ev)
     *(.text._ZNSt10unique_ptrIN7handles15TEditControllerESt14default_deleteIS1_EED2Ev)
     *(.text._ZNSt11_Deque_baseIN7handles14THandleHistory5TStepESaIS2_EE17_M_initialize_mapEm)
@@ -618,6 +616,7 @@ SECTIONS
     *(.text._ZNSt6vectorIhSaIhEE6assignIPKhvEEvT_S5_)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE10_M_disposeEv)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE10_M_replaceEmmPKcm)
+    *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE12_M_constructEmc)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE12_M_constructIPKcEEvT_S8_St20forward_iterator_tag.isra.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKc)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKcm)
@@ -781,6 +780,7 @@ SECTIONS
     *(.text.startup._GLOBAL__sub_I_system_error.cc)
     *(.text.startup._ZN2tk12_GLOBAL__N_116NoteProgramStartEv)
     *Scrt1.o(.text .text.*)
+    *crtbeginS.o(.text .text.*)
     *libfontconfig.a:fcinit.o(.text .text.*)
   }
 }
