@@ -8,7 +8,9 @@
    anti-aliasing renderer and style synthesis. Everything else of those libraries is
    put after the program's code and read-only data, where its pages stay untouched;
    so is what only runs when fontconfig rescans fonts and writes its caches, and the
-   parts of the C++ runtime that run only for an exception or a terminate.
+   parts of the C++ runtime that run only for an exception or a terminate. All of
+   fontconfig's read-only data goes too (with its answers remembered a start runs none
+   of it), and so do the C++ runtime's tables for printing numbers in fixed notation.
    The glyph-name tables of psnames go too (only a face without a Unicode map reads
    them), but not its strings, which every face's service lookup reads: one string
    read among cold data makes a whole 64 KiB window resident. A name that matches
