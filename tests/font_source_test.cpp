@@ -217,4 +217,50 @@ TEST(FontSourceTest, RememberedGlyphsAreTheRenderedOnesAndADamagedFileChangesNot
   fs::remove_all(Dir);
 }
 
+// A run that drew many glyphs (a long text typed) leaves them for the next start only:
+// a start that uses few of them writes what it used and a bounded number of the rest,
+// so the file a start reads does not keep growing with everything ever drawn.
+TEST(FontSourceTest, GlyphsNotUsedByARunAreForgottenBeyondABound) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("font-source-trim-" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  const char* Saved = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> Previous = Saved ? std::optional<std::string>(Saved) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
+  const std::string File = tk::detail::GlyphCachePath();
+
+  const auto Draw = [](tk::detail::TFontSource& Source, char32_t First, char32_t Last) {
+    TFontFace* Face = Source.Match("DejaVu Sans", 0);
+    EXPECT_NE(Face, nullptr);
+    std::vector<TGlyphImage> Out;
+    for (char32_t C = First; Face != nullptr && C <= Last; ++C)
+      Out.push_back(Face->RenderGlyph(Face->GlyphIndex(C), 9, tk::detail::gsNone));
+    return Out;
+  };
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    Draw(*Source, U'!', U'\u0fff');  // about 4,000 characters
+  }
+  ASSERT_TRUE(fs::exists(File));
+  const auto Many = fs::file_size(File);
+  std::vector<TGlyphImage> Few;
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    Few = Draw(*Source, U'A', U'Z');
+  }
+  const auto Trimmed = fs::file_size(File);
+  EXPECT_LT(Trimmed * 2, Many) << "what the second run did not use was kept whole";
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    const std::vector<TGlyphImage> Again = Draw(*Source, U'A', U'Z');
+    ASSERT_EQ(Again.size(), Few.size());
+    for (std::size_t I = 0; I < Few.size(); ++I) EXPECT_EQ(Again[I].Coverage, Few[I].Coverage) << I;
+  }
+  EXPECT_EQ(fs::file_size(File), Trimmed) << "a run within the bound wrote the file again";
+
+  if (Previous) ::setenv("XDG_CACHE_HOME", Previous->c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(Dir);
+}
+
 }  // namespace

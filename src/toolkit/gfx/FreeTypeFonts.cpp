@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/Object.h"
@@ -50,6 +51,9 @@ extern const FT_Module_Class ft_smooth_renderer_class;
 namespace tk::detail {
 
 namespace {
+
+// Remembered characters and glyphs a run did not use that its file keeps for the next.
+constexpr std::size_t MaxUnusedRemembered = 1024;
 
 // Last resort when fontconfig itself finds nothing (e.g. no configuration at all).
 constexpr const char* FallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -150,15 +154,44 @@ class TFreeTypeFace : public TFontFace {
   TFreeTypeFace& operator=(const TFreeTypeFace&) = delete;
 
   bool Is(const std::string& File, int Index) const { return FRecord.File == File && FRecord.Index == Index; }
-  const TCachedFace& Record() const { return FRecord; }
+  // What to remember of this face: what this run used, then, while Budget lasts, what
+  // was remembered and not used this time. A run that used many glyphs (a long text
+  // typed) so leaves them for one start, not for every start after it.
+  TCachedFace Remembered(std::size_t& Budget) const {
+    TCachedFace Out;
+    Out.File = FRecord.File;
+    Out.Index = FRecord.Index;
+    Out.Identity = FRecord.Identity;
+    Out.Design = FRecord.Design;
+    for (const bool Used : {true, false}) {
+      for (const auto& [CodePoint, Index] : FRecord.Chars)
+        if (FUsedChars.contains(CodePoint) == Used && (Used || Budget > 0)) {
+          Out.Chars.emplace(CodePoint, Index);
+          if (!Used) --Budget;
+        }
+      for (const auto& [Key, G] : FRecord.Glyphs)
+        if (FUsedGlyphs.contains(Key) == Used && (Used || Budget > 0)) {
+          Out.Glyphs.emplace(Key, G);
+          if (!Used) --Budget;
+        }
+    }
+    return Out;
+  }
+  std::size_t Unused() const {
+    return FRecord.Chars.size() + FRecord.Glyphs.size() - FUsedChars.size() - FUsedGlyphs.size();
+  }
   const TFaceDesign& Design() const override { return FRecord.Design; }
 
   std::uint32_t GlyphIndex(char32_t CodePoint) override {
-    if (const auto Known = FRecord.Chars.find(CodePoint); Known != FRecord.Chars.end()) return Known->second;
+    if (const auto Known = FRecord.Chars.find(CodePoint); Known != FRecord.Chars.end()) {
+      FUsedChars.insert(CodePoint);
+      return Known->second;
+    }
     if (!Opened()) return 0;
     const std::uint32_t Index = FT_Get_Char_Index(FFace, CodePoint);
     if (FRecord.Chars.size() < MaxCachedGlyphs) {
       FRecord.Chars.emplace(CodePoint, Index);
+      FUsedChars.insert(CodePoint);
       Changed();
     }
     return Index;
@@ -169,7 +202,10 @@ class TFreeTypeFace : public TFontFace {
     const bool Keyed = PixelSize > 0 && PixelSize <= 0xFFFFFF && Synthesis <= 0xFF;
     const std::uint64_t Key = TCachedFace::GlyphKey(Index, PixelSize, Synthesis);
     if (Keyed)
-      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) return Known->second;
+      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) {
+        FUsedGlyphs.insert(Key);
+        return Known->second;
+      }
     if (!Opened()) return {};
     TGlyphImage G = Render(Index, PixelSize, Synthesis);
     if (Keyed && G.Width <= MaxCachedGlyphSide &&
@@ -177,6 +213,7 @@ class TFreeTypeFace : public TFontFace {
         G.Top > -MaxCachedGlyphSide && G.Top < MaxCachedGlyphSide && G.Advance > -MaxCachedGlyphSide &&
         G.Advance < MaxCachedGlyphSide && MayRemember()) {
       FRecord.Glyphs.emplace(Key, G);
+      FUsedGlyphs.insert(Key);
       Changed();
     }
     return G;
@@ -232,6 +269,8 @@ class TFreeTypeFace : public TFontFace {
 
   TFreeTypeFonts& FOwner;
   TCachedFace FRecord;
+  std::unordered_set<char32_t> FUsedChars;        // of FRecord's, asked for this run
+  std::unordered_set<std::uint64_t> FUsedGlyphs;  // of FRecord's, drawn this run
   std::unique_ptr<TFontFile> FData;  // read by FFace until it is done
   FT_Face FFace = nullptr;           // opened when first needed
   bool FOpenFailed = false;
@@ -449,14 +488,24 @@ class TFreeTypeFonts : public TFontSource {
   // Writes the remembered glyphs when this run added any: the faces in use and those
   // remembered but not used this time.
   void SaveGlyphs() noexcept {
-    if (!FGlyphsChanged || FGlyphPath.empty()) return;
+    if (FGlyphPath.empty()) return;
     try {
+      std::size_t Unused = 0;
+      for (const auto& F : FFaces) Unused += F->Unused();
+      for (const TCachedFace& F : FCachedFaces) Unused += F.Chars.size() + F.Glyphs.size();
+      // Written when this run rendered something new, or to forget what it did not use
+      // once that is more than a start should read.
+      if (!FGlyphsChanged && Unused <= MaxUnusedRemembered) return;
+      std::size_t Budget = MaxUnusedRemembered;
       TGlyphCache Cache;
       Cache.Renderer = FRenderer;
       for (const auto& F : FFaces)
-        if (Cache.Faces.size() < MaxCachedFaces) Cache.Faces.push_back(F->Record());
+        if (Cache.Faces.size() < MaxCachedFaces) Cache.Faces.push_back(F->Remembered(Budget));
       for (TCachedFace& F : FCachedFaces)
-        if (Cache.Faces.size() < MaxCachedFaces) Cache.Faces.push_back(std::move(F));
+        if (Cache.Faces.size() < MaxCachedFaces && F.Chars.size() + F.Glyphs.size() <= Budget) {
+          Budget -= F.Chars.size() + F.Glyphs.size();
+          Cache.Faces.push_back(std::move(F));
+        }
       SaveGlyphCache(FGlyphPath, Cache);
     } catch (...) {
       // Without the file the next start renders its glyphs again; nothing is lost.
@@ -507,6 +556,8 @@ bool TFreeTypeFace::Opened() {
     FRecord.Identity = Now;
     FRecord.Chars.clear();
     FRecord.Glyphs.clear();
+    FUsedChars.clear();
+    FUsedGlyphs.clear();
     FOwner.FGlyphsChanged = true;
   }
   return true;
