@@ -2,7 +2,8 @@
    before the rest of its code (written by bench/first_frame_order, which says why;
    run it again after large changes: a stale list costs memory, never behaviour).
    Then the linked-in objects, built without a section per function, that hold any
-   of them. */
+   of them.
+   Sections, in order: the functions' sections, sorted by name; the objects. */
 
 SECTIONS
 {
