@@ -8,11 +8,12 @@
    anti-aliasing renderer and style synthesis. Everything else of those libraries is
    put after the program's code and read-only data, where its pages stay untouched;
    so is what only runs when fontconfig rescans fonts and writes its caches, and the
-   parts of the C++ runtime that run only for an exception or a terminate.
-   The glyph-name tables of psnames go too (only a face without a Unicode map reads
-   them), but not its strings, which every face's service lookup reads: one string
-   read among cold data makes a whole 64 KiB window resident. A name that matches
-   nothing (another FreeType's objects) only costs the grouping. */
+   parts of the C++ runtime that run only for an exception or a terminate. All of
+   fontconfig's read-only data goes too (with its answers remembered a start runs none
+   of it), and so do the C++ runtime's tables for printing numbers in fixed notation.
+   FreeType's read-only data goes after the rest too: with the glyphs remembered
+   (toolkit/gfx/GlyphCache.h) an ordinary start does not run FreeType at all. A name
+   that matches nothing (another FreeType's objects) only costs the grouping. */
 
 SECTIONS
 {
@@ -39,19 +40,14 @@ SECTIONS
 {
   .rodata.rarely_read :
   {
-    *libfreetype.a:psnames.o(.rodata)
-    EXCLUDE_FILE(*libfreetype.a:ftbase.o *libfreetype.a:ftinit.o *libfreetype.a:truetype.o
-                 *libfreetype.a:sfnt.o *libfreetype.a:psnames.o *libfreetype.a:smooth.o
-                 *libfreetype.a:ftsynth.o *libfreetype.a:ftsystem.o *libfreetype.a:ftbitmap.o)
-      *libfreetype.a:*(.rodata .rodata.*)
+    *libfreetype.a:*(.rodata .rodata.*)
     *libpng16.a:*(.rodata .rodata.*)
     *libz.a:*(.rodata .rodata.*)
     *libbrotlidec.a:*(.rodata .rodata.*)
     *libbrotlicommon.a:*(.rodata .rodata.*)
-    *libfontconfig.a:fcfreetype.o(.rodata .rodata.*)
-    *libfontconfig.a:fcserialize.o(.rodata .rodata.*)
-    *libfontconfig.a:fcatomic.o(.rodata .rodata.*)
+    *libfontconfig.a:*(.rodata .rodata.*)
     *libstdc++.a:cp-demangle.o(.rodata .rodata.*)
+    *libstdc++.a:floating_to_chars.o(.rodata .rodata.*)
     *libgcc_eh.a:*(.rodata .rodata.*)
   }
 }

@@ -142,6 +142,17 @@ TEST_F(FontMatchCacheTest, DamagedOrCutShortListsAreNotTrusted) {
   EXPECT_FALSE(LoadFontMatches((Dir / "absent").string(), Env).has_value());
 }
 
+// Something other than a file in the list's place is passed over at once: a FIFO
+// would otherwise hold the start until someone wrote to it.
+TEST_F(FontMatchCacheTest, AFifoOrFolderInItsPlaceIsNotWaitedOn) {
+  fs::create_directories(fs::path(File).parent_path());
+  ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0);
+  EXPECT_FALSE(LoadFontMatches(File, Env));
+  fs::remove(File);
+  fs::create_directories(File);
+  EXPECT_FALSE(LoadFontMatches(File, Env));
+}
+
 TEST_F(FontMatchCacheTest, UnwritablePlacesFailWithoutHarm) {
   Write(Dir / "plain-file", "x");
   EXPECT_FALSE(SaveFontMatches((Dir / "plain-file" / "font-matches").string(), Sample()));

@@ -7,10 +7,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "toolkit/gfx/GlyphCache.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 namespace {
@@ -122,6 +129,138 @@ TEST(FontSourceTest, ASpaceAdvancesByItsScaledWidthAndInksNothing) {
     EXPECT_EQ(G.Advance, C.Advance);
     EXPECT_EQ(G.Width * G.Height, 0);
   }
+}
+
+// Glyphs remembered by one run come back in the next exactly as FreeType rendered them,
+// in every face, size and synthesised style asked for; a damaged or cut-short file
+// changes nothing but the time it takes, and is written anew.
+TEST(FontSourceTest, RememberedGlyphsAreTheRenderedOnesAndADamagedFileChangesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("font-source-glyphs-" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  const char* Saved = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> Previous = Saved ? std::optional<std::string>(Saved) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
+  const std::string File = tk::detail::GlyphCachePath();
+  ASSERT_EQ(File, (Dir / "runtime-layout" / "glyphs").string());
+
+  const char* Families[] = {"DejaVu Sans", "Liberation Sans"};
+  const std::u32string Text = U"Ag0 \u00e9\u20ac";
+  struct TRendered {
+    std::uint32_t Index;
+    TGlyphImage Image;
+  };
+  const auto RenderAll = [&](tk::detail::TFontSource& Source) {
+    std::vector<TRendered> Out;
+    for (const char* Family : Families)
+      for (std::uint8_t Style : {std::uint8_t(0), std::uint8_t(tk::fsBold)}) {
+        TFontFace* Face = Source.Match(Family, Style);
+        EXPECT_NE(Face, nullptr) << Family;
+        if (Face == nullptr) continue;
+        Out.push_back({static_cast<std::uint32_t>(Face->Design().Ascender), {}});
+        for (int Size : {11, 13, 24})
+          for (unsigned Synthesis : {0u, 1u, 2u, 3u})
+            for (char32_t C : Text) {
+              const std::uint32_t Index = Face->GlyphIndex(C);
+              Out.push_back({Index, Face->RenderGlyph(Index, Size, Synthesis)});
+            }
+      }
+    return Out;
+  };
+  const auto ExpectSame = [](const std::vector<TRendered>& Got, const std::vector<TRendered>& Want) {
+    ASSERT_EQ(Got.size(), Want.size());
+    int Inked = 0;
+    for (std::size_t I = 0; I < Want.size(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_EQ(Got[I].Index, Want[I].Index);
+      EXPECT_EQ(Got[I].Image.Advance, Want[I].Image.Advance);
+      EXPECT_EQ(Got[I].Image.Left, Want[I].Image.Left);
+      EXPECT_EQ(Got[I].Image.Top, Want[I].Image.Top);
+      EXPECT_EQ(Got[I].Image.Width, Want[I].Image.Width);
+      EXPECT_EQ(Got[I].Image.Height, Want[I].Image.Height);
+      EXPECT_EQ(Got[I].Image.Coverage, Want[I].Image.Coverage);
+      Inked += Want[I].Image.Width * Want[I].Image.Height > 0;
+    }
+    EXPECT_GT(Inked, 20) << "too little was drawn for the comparison to prove anything";
+  };
+
+  std::vector<TRendered> First;
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    First = RenderAll(*Source);
+  }
+  ASSERT_TRUE(fs::exists(File)) << "nothing was remembered";
+  const auto Size = fs::file_size(File);
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    ExpectSame(RenderAll(*Source), First);
+  }
+  EXPECT_EQ(fs::file_size(File), Size) << "a run that rendered nothing new wrote the file again";
+
+  std::string Bytes;
+  {
+    std::ifstream In(File, std::ios::binary);
+    Bytes.assign(std::istreambuf_iterator<char>(In), {});
+  }
+  for (const std::string& Bad : {Bytes.substr(0, Bytes.size() / 2),
+                                 Bytes.substr(0, Bytes.size() - 40) + std::string(40, '\xff'), std::string()}) {
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Bad;
+    {
+      auto Source = tk::detail::NewDesktopFontSource();
+      ExpectSame(RenderAll(*Source), First);
+    }
+    EXPECT_EQ(fs::file_size(File), Size) << "the damaged file was not written anew";
+  }
+
+  if (Previous) ::setenv("XDG_CACHE_HOME", Previous->c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(Dir);
+}
+
+// A run that drew many glyphs (a long text typed) leaves them for the next start only:
+// a start that uses few of them writes what it used and a bounded number of the rest,
+// so the file a start reads does not keep growing with everything ever drawn.
+TEST(FontSourceTest, GlyphsNotUsedByARunAreForgottenBeyondABound) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("font-source-trim-" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  const char* Saved = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> Previous = Saved ? std::optional<std::string>(Saved) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
+  const std::string File = tk::detail::GlyphCachePath();
+
+  const auto Draw = [](tk::detail::TFontSource& Source, char32_t First, char32_t Last) {
+    TFontFace* Face = Source.Match("DejaVu Sans", 0);
+    EXPECT_NE(Face, nullptr);
+    std::vector<TGlyphImage> Out;
+    for (char32_t C = First; Face != nullptr && C <= Last; ++C)
+      Out.push_back(Face->RenderGlyph(Face->GlyphIndex(C), 9, tk::detail::gsNone));
+    return Out;
+  };
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    Draw(*Source, U'!', U'\u0fff');  // about 4,000 characters
+  }
+  ASSERT_TRUE(fs::exists(File));
+  const auto Many = fs::file_size(File);
+  std::vector<TGlyphImage> Few;
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    Few = Draw(*Source, U'A', U'Z');
+  }
+  const auto Trimmed = fs::file_size(File);
+  EXPECT_LT(Trimmed * 2, Many) << "what the second run did not use was kept whole";
+  {
+    auto Source = tk::detail::NewDesktopFontSource();
+    const std::vector<TGlyphImage> Again = Draw(*Source, U'A', U'Z');
+    ASSERT_EQ(Again.size(), Few.size());
+    for (std::size_t I = 0; I < Few.size(); ++I) EXPECT_EQ(Again[I].Coverage, Few[I].Coverage) << I;
+  }
+  EXPECT_EQ(fs::file_size(File), Trimmed) << "a run within the bound wrote the file again";
+
+  if (Previous) ::setenv("XDG_CACHE_HOME", Previous->c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(Dir);
 }
 
 }  // namespace

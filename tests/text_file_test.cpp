@@ -136,6 +136,30 @@ TEST_F(TextFileTest, AFailureAtEachStepLeavesTheOldFileWhole) {
   }
 }
 
+// Whole files up to the limit come back byte for byte, whatever their size against the
+// reads' sizes; one byte more is refused, at every size around the limit.
+TEST_F(TextFileTest, FilesUpToTheLimitReadWholeAndLargerOnesAreRefused) {
+  const struct {
+    std::size_t Size, Limit;
+    bool Fits;
+  } Cases[] = {
+      {0, 0, true},          {1, 0, false},       {5, 5, true},         {6, 5, false},
+      {4095, 4096, true},    {4096, 4096, true},  {4097, 4096, false},  {70000, 70000, true},
+      {70001, 70000, false}, {200000, std::size_t{64} << 20, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Size << " bytes, limit " << C.Limit);
+    std::string Text(C.Size, '\0');
+    for (std::size_t I = 0; I < C.Size; ++I) Text[I] = static_cast<char>('a' + I * 7 % 26);
+    SaveTextFile(Path, Text);
+    if (C.Fits) {
+      EXPECT_EQ(LoadTextFile(Path, C.Limit), Text);
+    } else {
+      EXPECT_THROW(LoadTextFile(Path, C.Limit), EFileError);
+    }
+  }
+}
+
 TEST_F(TextFileTest, APathThroughAFileAndAFolderInTheWayFailWithTheirReason) {
   std::ofstream(Dir + "/plain") << "x";
   try {

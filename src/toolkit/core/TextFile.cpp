@@ -1,5 +1,6 @@
 #include "toolkit/core/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -112,10 +113,18 @@ std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t Max
     Calls.Close(Fd);
     throw EFileError(Path, "not a regular file");
   }
+  // Read straight into the text, sized by what the file says it holds (one byte more,
+  // to see its end in the same call): no buffer on the stack, whose pages would stay
+  // resident for the rest of the run.
   std::string Text;
-  char Buf[65536];
+  std::size_t Want = static_cast<std::size_t>(std::max<off_t>(Info.st_size, 0)) + 1;
   for (;;) {
-    const ssize_t N = Calls.Read(Fd, Buf, sizeof Buf);
+    const std::size_t Had = Text.size();
+    // At most one byte past the limit: enough to know the file is larger.
+    const std::size_t Room = std::min(std::max<std::size_t>(Want, 4096), MaxBytes + 1 - std::min(Had, MaxBytes));
+    Text.resize(Had + Room);
+    const ssize_t N = Calls.Read(Fd, Text.data() + Had, Room);
+    Text.resize(Had + static_cast<std::size_t>(std::max<ssize_t>(N, 0)));
     if (N < 0 && errno == EINTR) continue;
     if (N < 0) {
       const int Error = errno;
@@ -123,13 +132,14 @@ std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t Max
       Raise(Path, "cannot read", Error);
     }
     if (N == 0) break;
-    if (Text.size() + static_cast<std::size_t>(N) > MaxBytes) {
+    if (Text.size() > MaxBytes) {
       Calls.Close(Fd);
       throw EFileError(Path, "larger than " + std::to_string(MaxBytes) + " bytes");
     }
-    Text.append(Buf, static_cast<std::size_t>(N));
+    Want = Text.size();  // a file that grew while read: grow the room as a vector would
   }
   Calls.Close(Fd);
+  Text.shrink_to_fit();
   return Text;
 }
 

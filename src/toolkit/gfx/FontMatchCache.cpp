@@ -11,6 +11,7 @@
 #include "toolkit/gfx/FontMatchCache.h"
 #include "toolkit/core/TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,17 +94,26 @@ struct TFileCloser {
 };
 using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
 
+// The whole list, if it is a regular file of a plausible size. Opened without
+// blocking: a FIFO or device put in its place must not stall the start.
 std::optional<std::string> ReadAll(const std::string& File) {
-  TFileHandle F(std::fopen(File.c_str(), "rb"));
-  if (!F) return std::nullopt;
-  std::string Text;
-  char Buffer[4096];
-  std::size_t N = 0;
-  while ((N = std::fread(Buffer, 1, sizeof Buffer, F.get())) > 0) {
-    Text.append(Buffer, N);
-    if (Text.size() > (1u << 20)) return std::nullopt;  // not a list this program wrote
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (Fd < 0) return std::nullopt;
+  struct stat Info {};
+  std::optional<std::string> Text;
+  if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size >= 0 &&
+      Info.st_size <= (1 << 20)) {  // larger is not a list this program wrote
+    std::string Read(static_cast<std::size_t>(Info.st_size), '\0');
+    std::size_t Got = 0;
+    while (Got < Read.size()) {
+      const ssize_t N = ::read(Fd, Read.data() + Got, Read.size() - Got);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) break;
+      Got += static_cast<std::size_t>(N);
+    }
+    if (Got == Read.size()) Text = std::move(Read);
   }
-  if (std::ferror(F.get())) return std::nullopt;
+  ::close(Fd);
   return Text;
 }
 

@@ -1,9 +1,14 @@
 // The desktop's font source: faces found by fontconfig and rasterised by FreeType,
 // hinted as the desktop hints. A static owner frees the library and faces at exit.
 //
+// Faces start from the remembered glyphs (GlyphCache.h) where their files are
+// unchanged: FreeType is started, and a face opened, only when a glyph or a character
+// is missing from them.
+//
 // Sections, in order: TFontFile (a face's file read through our own stream);
-// HintsItself; TFreeTypeFace (rendering one glyph); TFreeTypeFonts (fontconfig
-// matching and the face cache); InstalledFonts.
+// HintsItself; TFreeTypeFace (rendering one glyph, or answering it from the remembered
+// ones); TFreeTypeFonts (fontconfig matching, FreeType and the face cache);
+// InstalledFonts.
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -24,10 +29,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/Object.h"
 #include "toolkit/gfx/FontMatchCache.h"
+#include "toolkit/gfx/GlyphCache.h"
 #include "toolkit/gfx/TextRenderer.h"
 
 #ifdef TK_FREETYPE_LINKED_IN
@@ -44,6 +51,9 @@ extern const FT_Module_Class ft_smooth_renderer_class;
 namespace tk::detail {
 
 namespace {
+
+// Remembered characters and glyphs a run did not use that its file keeps for the next.
+constexpr std::size_t MaxUnusedRemembered = 1024;
 
 // Last resort when fontconfig itself finds nothing (e.g. no configuration at all).
 constexpr const char* FallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -114,33 +124,111 @@ bool HintsItself(FT_Face Face) {
   return FontProgram > 0 || ControlProgram > 0 || (Profile != nullptr && Profile->maxSizeOfInstructions > 0);
 }
 
+class TFreeTypeFonts;
+
+// The design values of an opened face.
+TFaceDesign DesignOf(FT_Face Face) {
+  TFaceDesign D;
+  D.UnitsPerEm = Face->units_per_EM;
+  D.Ascender = Face->ascender;
+  D.Descender = Face->descender;
+  D.UnderlinePosition = Face->underline_position;
+  D.UnderlineThickness = Face->underline_thickness;
+  const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
+  D.StrikeoutPosition = Os2 != nullptr ? Os2->yStrikeoutPosition : 0;
+  D.Bold = (Face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  D.Italic = (Face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  return D;
+}
+
+// One face: its remembered characters and glyphs first, FreeType for the rest. The
+// FreeType face is opened on the first character or glyph not remembered.
 class TFreeTypeFace : public TFontFace {
  public:
-  TFreeTypeFace(std::string AFile, int AIndex, std::unique_ptr<TFontFile> AData, FT_Face AFace)
-      : FFile(std::move(AFile)), FIndex(AIndex), FData(std::move(AData)), FFace(AFace) {
-    FDesign.UnitsPerEm = FFace->units_per_EM;
-    FDesign.Ascender = FFace->ascender;
-    FDesign.Descender = FFace->descender;
-    FDesign.UnderlinePosition = FFace->underline_position;
-    FDesign.UnderlineThickness = FFace->underline_thickness;
-    const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_OS2));
-    FDesign.StrikeoutPosition = Os2 != nullptr ? Os2->yStrikeoutPosition : 0;
-    FDesign.Bold = (FFace->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-    FDesign.Italic = (FFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  TFreeTypeFace(TFreeTypeFonts& AOwner, TCachedFace ARecord, std::unique_ptr<TFontFile> AData, FT_Face AFace)
+      : FOwner(AOwner), FRecord(std::move(ARecord)), FData(std::move(AData)), FFace(AFace) {}
+  ~TFreeTypeFace() override {
+    if (FFace != nullptr) FT_Done_Face(FFace);
   }
-  ~TFreeTypeFace() override { FT_Done_Face(FFace); }
   TFreeTypeFace(const TFreeTypeFace&) = delete;
   TFreeTypeFace& operator=(const TFreeTypeFace&) = delete;
 
-  bool Is(const std::string& File, int Index) const { return FFile == File && FIndex == Index; }
-  const TFaceDesign& Design() const override { return FDesign; }
-  std::uint32_t GlyphIndex(char32_t CodePoint) override { return FT_Get_Char_Index(FFace, CodePoint); }
+  bool Is(const std::string& File, int Index) const { return FRecord.File == File && FRecord.Index == Index; }
+  // What to remember of this face: what this run used, then, while Budget lasts, what
+  // was remembered and not used this time. A run that used many glyphs (a long text
+  // typed) so leaves them for one start, not for every start after it.
+  TCachedFace Remembered(std::size_t& Budget) const {
+    TCachedFace Out;
+    Out.File = FRecord.File;
+    Out.Index = FRecord.Index;
+    Out.Identity = FRecord.Identity;
+    Out.Design = FRecord.Design;
+    for (const bool Used : {true, false}) {
+      for (const auto& [CodePoint, Index] : FRecord.Chars)
+        if (FUsedChars.contains(CodePoint) == Used && (Used || Budget > 0)) {
+          Out.Chars.emplace(CodePoint, Index);
+          if (!Used) --Budget;
+        }
+      for (const auto& [Key, G] : FRecord.Glyphs)
+        if (FUsedGlyphs.contains(Key) == Used && (Used || Budget > 0)) {
+          Out.Glyphs.emplace(Key, G);
+          if (!Used) --Budget;
+        }
+    }
+    return Out;
+  }
+  std::size_t Unused() const {
+    return FRecord.Chars.size() + FRecord.Glyphs.size() - FUsedChars.size() - FUsedGlyphs.size();
+  }
+  const TFaceDesign& Design() const override { return FRecord.Design; }
+
+  std::uint32_t GlyphIndex(char32_t CodePoint) override {
+    if (const auto Known = FRecord.Chars.find(CodePoint); Known != FRecord.Chars.end()) {
+      FUsedChars.insert(CodePoint);
+      return Known->second;
+    }
+    if (!Opened()) return 0;
+    const std::uint32_t Index = FT_Get_Char_Index(FFace, CodePoint);
+    if (FRecord.Chars.size() < MaxCachedGlyphs) {
+      FRecord.Chars.emplace(CodePoint, Index);
+      FUsedChars.insert(CodePoint);
+      Changed();
+    }
+    return Index;
+  }
 
   TGlyphImage RenderGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) override {
+    // Only what the file's format can hold back exactly is looked up and remembered.
+    const bool Keyed = PixelSize > 0 && PixelSize <= 0xFFFFFF && Synthesis <= 0xFF;
+    const std::uint64_t Key = TCachedFace::GlyphKey(Index, PixelSize, Synthesis);
+    if (Keyed)
+      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) {
+        FUsedGlyphs.insert(Key);
+        return Known->second;
+      }
+    if (!Opened()) return {};
+    TGlyphImage G = Render(Index, PixelSize, Synthesis);
+    if (Keyed && G.Width <= MaxCachedGlyphSide &&
+        G.Height <= MaxCachedGlyphSide && G.Left > -MaxCachedGlyphSide && G.Left < MaxCachedGlyphSide &&
+        G.Top > -MaxCachedGlyphSide && G.Top < MaxCachedGlyphSide && G.Advance > -MaxCachedGlyphSide &&
+        G.Advance < MaxCachedGlyphSide && MayRemember()) {
+      FRecord.Glyphs.emplace(Key, G);
+      FUsedGlyphs.insert(Key);
+      Changed();
+    }
+    return G;
+  }
+
+ private:
+  bool Opened();
+  bool MayRemember() const;
+  void Changed();
+
+  TGlyphImage Render(std::uint32_t Index, int PixelSize, unsigned Synthesis) {
     TGlyphImage G;
     if (FCurrentSize != PixelSize) {
       if (FT_Set_Pixel_Sizes(FFace, 0, static_cast<FT_UInt>(PixelSize)) != 0)
-        throw Exception("Cannot scale font " + FFile + " to " + std::to_string(PixelSize) + " pixels");
+        throw Exception("Cannot scale font " + FRecord.File + " to " + std::to_string(PixelSize) + " pixels");
       FCurrentSize = PixelSize;
     }
     FT_GlyphSlot Slot = FFace->glyph;
@@ -179,18 +267,19 @@ class TFreeTypeFace : public TFontFace {
     }
   }
 
-  std::string FFile;
-  int FIndex = 0;
+  TFreeTypeFonts& FOwner;
+  TCachedFace FRecord;
+  std::unordered_set<char32_t> FUsedChars;        // of FRecord's, asked for this run
+  std::unordered_set<std::uint64_t> FUsedGlyphs;  // of FRecord's, drawn this run
   std::unique_ptr<TFontFile> FData;  // read by FFace until it is done
-  FT_Face FFace = nullptr;
+  FT_Face FFace = nullptr;           // opened when first needed
+  bool FOpenFailed = false;
   int FCurrentSize = 0;
-  TFaceDesign FDesign;
 };
 
 class TFreeTypeFonts : public TFontSource {
  public:
-  TFreeTypeFonts() {
-    StartFreeType();
+  explicit TFreeTypeFonts(bool ProcessWide) : FProcessWide(ProcessWide) {
     // fontconfig's configuration is loaded only when a request has no remembered
     // answer (FontMatchCache.h says when one is trusted).
     FCachePath = FontMatchCachePath();
@@ -198,14 +287,27 @@ class TFreeTypeFonts : public TFontSource {
     if (!FCachePath.empty())
       if (std::optional<TFontMatches> Remembered = LoadFontMatches(FCachePath, FEnvironment))
         FRemembered = std::move(*Remembered);
+    FGlyphPath = GlyphCachePath();
+    if (!FGlyphPath.empty()) {
+      FRenderer = GlyphRenderer({reinterpret_cast<const void*>(&FT_Get_Char_Index),
+                                 reinterpret_cast<const void*>(&InstalledFonts)},
+                                "freetype " + std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) +
+                                    "." + std::to_string(FREETYPE_PATCH));
+      if (std::optional<TGlyphCache> Glyphs = LoadGlyphCache(FGlyphPath, FRenderer)) {
+        FCachedFaces = std::move(Glyphs->Faces);
+        for (const TCachedFace& F : FCachedFaces) FCachedGlyphs += F.Glyphs.size();
+      }
+    }
   }
 
   ~TFreeTypeFonts() override {
+    SaveGlyphs();
     FFaces.clear();
     if (FLibrary != nullptr) FT_Done_Library(FLibrary);
     if (FConfig != nullptr) {
       FcConfigDestroy(FConfig);
-      FcFini();
+      // fontconfig's own state is the process's: only the last source may end it.
+      if (FProcessWide) FcFini();
     }
   }
 
@@ -214,7 +316,6 @@ class TFreeTypeFonts : public TFontSource {
 
   TFontFace* Match(const std::string& Family, std::uint8_t Style) override {
     std::lock_guard Guard(FLock);
-    RequireLibrary();
     if (const TFontMatch* R = FRemembered.Find(Family, Style))
       if (TFontFace* F = Open(R->File, R->Index)) return F;
     const std::optional<TFontMatch> Answer = AskFontconfig(Family, Style);
@@ -226,7 +327,6 @@ class TFreeTypeFonts : public TFontSource {
 
   TFontFace* Fallback() override {
     std::lock_guard Guard(FLock);
-    RequireLibrary();
     return Open(FallbackFile, 0);
   }
 
@@ -290,7 +390,12 @@ class TFreeTypeFonts : public TFontSource {
     SaveFontMatches(FCachePath, FRemembered);
   }
 
-  void RequireLibrary() const {
+  // FreeType, started when the first face is opened.
+  void RequireLibrary() {
+    if (!FStarted) {
+      FStarted = true;
+      StartFreeType();
+    }
     if (FLibrary == nullptr) throw EFontError("Text rendering is unavailable: FreeType failed to start");
   }
 
@@ -339,7 +444,30 @@ class TFreeTypeFonts : public TFontSource {
   TFontFace* Open(const std::string& File, int Index) {
     for (auto& F : FFaces)
       if (F->Is(File, Index)) return F.get();
+    for (auto It = FCachedFaces.begin(); It != FCachedFaces.end(); ++It)
+      if (It->File == File && It->Index == Index) {
+        // Only faces that opened and scaled before are remembered.
+        FFaces.push_back(std::make_unique<TFreeTypeFace>(*this, std::move(*It), nullptr, nullptr));
+        FCachedFaces.erase(It);
+        return FFaces.back().get();
+      }
+    TCachedFace Record;
+    Record.File = File;
+    Record.Index = Index;
+    Record.Identity = StatFontInput(File);
     std::unique_ptr<TFontFile> Data;
+    FT_Face Face = OpenFreeTypeFace(File, Index, Data);
+    if (Face == nullptr) return nullptr;
+    Record.Design = DesignOf(Face);
+    FGlyphsChanged = true;
+    FFaces.push_back(std::make_unique<TFreeTypeFace>(*this, std::move(Record), std::move(Data), Face));
+    return FFaces.back().get();
+  }
+
+  // The FreeType face of File, set up as the program always has: nullptr when it
+  // cannot be opened or scaled.
+  FT_Face OpenFreeTypeFace(const std::string& File, int Index, std::unique_ptr<TFontFile>& Data) {
+    RequireLibrary();
     FT_Face Face = OpenFace(File, Index, Data);
     if (!FAllModules && (Face == nullptr || !HintsItself(Face))) {
       // Opened again once the full set is in, so that the face is set up by the
@@ -354,9 +482,37 @@ class TFreeTypeFonts : public TFontSource {
       FT_Done_Face(Face);
       return nullptr;
     }
-    FFaces.push_back(std::make_unique<TFreeTypeFace>(File, Index, std::move(Data), Face));
-    return FFaces.back().get();
+    return Face;
   }
+
+  // Writes the remembered glyphs when this run added any: the faces in use and those
+  // remembered but not used this time.
+  void SaveGlyphs() noexcept {
+    if (FGlyphPath.empty()) return;
+    try {
+      std::size_t Unused = 0;
+      for (const auto& F : FFaces) Unused += F->Unused();
+      for (const TCachedFace& F : FCachedFaces) Unused += F.Chars.size() + F.Glyphs.size();
+      // Written when this run rendered something new, or to forget what it did not use
+      // once that is more than a start should read.
+      if (!FGlyphsChanged && Unused <= MaxUnusedRemembered) return;
+      std::size_t Budget = MaxUnusedRemembered;
+      TGlyphCache Cache;
+      Cache.Renderer = FRenderer;
+      for (const auto& F : FFaces)
+        if (Cache.Faces.size() < MaxCachedFaces) Cache.Faces.push_back(F->Remembered(Budget));
+      for (TCachedFace& F : FCachedFaces)
+        if (Cache.Faces.size() < MaxCachedFaces && F.Chars.size() + F.Glyphs.size() <= Budget) {
+          Budget -= F.Chars.size() + F.Glyphs.size();
+          Cache.Faces.push_back(std::move(F));
+        }
+      SaveGlyphCache(FGlyphPath, Cache);
+    } catch (...) {
+      // Without the file the next start renders its glyphs again; nothing is lost.
+    }
+  }
+
+  friend class TFreeTypeFace;
 
   // FreeType's allocations go to the C heap, as with FT_Init_FreeType.
   static void* Allocate(FT_Memory, long Size) { return std::malloc(static_cast<std::size_t>(Size)); }
@@ -374,12 +530,52 @@ class TFreeTypeFonts : public TFontSource {
   std::string FEnvironment;
   TFontMatches FRemembered;
   std::vector<std::unique_ptr<TFreeTypeFace>> FFaces;
+  bool FProcessWide;
+  bool FStarted = false;
+  std::string FGlyphPath;
+  std::string FRenderer;
+  std::vector<TCachedFace> FCachedFaces;  // remembered, not opened yet
+  std::size_t FCachedGlyphs = 0;          // remembered glyphs of every face
+  bool FGlyphsChanged = false;
 };
+
+// The FreeType face for what is not remembered. Should the file have changed since its
+// glyphs were rendered, the remembered ones are dropped: from here on the face draws
+// what its file now holds.
+bool TFreeTypeFace::Opened() {
+  if (FFace != nullptr) return true;
+  if (FOpenFailed) return false;
+  std::lock_guard Guard(FOwner.FLock);
+  FFace = FOwner.OpenFreeTypeFace(FRecord.File, FRecord.Index, FData);
+  if (FFace == nullptr) {
+    FOpenFailed = true;
+    return false;
+  }
+  if (const TFontInput Now = StatFontInput(FRecord.File); Now != FRecord.Identity) {
+    FOwner.FCachedGlyphs -= std::min(FOwner.FCachedGlyphs, FRecord.Glyphs.size());
+    FRecord.Identity = Now;
+    FRecord.Chars.clear();
+    FRecord.Glyphs.clear();
+    FUsedChars.clear();
+    FUsedGlyphs.clear();
+    FOwner.FGlyphsChanged = true;
+  }
+  return true;
+}
+
+bool TFreeTypeFace::MayRemember() const { return FOwner.FCachedGlyphs < MaxCachedGlyphs; }
+
+void TFreeTypeFace::Changed() {
+  FOwner.FGlyphsChanged = true;
+  ++FOwner.FCachedGlyphs;
+}
 
 }  // namespace
 
+std::unique_ptr<TFontSource> NewDesktopFontSource() { return std::make_unique<TFreeTypeFonts>(false); }
+
 TFontSource& InstalledFonts() {
-  static TFreeTypeFonts Fonts;
+  static TFreeTypeFonts Fonts(true);
   return Fonts;
 }
 
