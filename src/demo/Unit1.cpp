@@ -113,7 +113,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
         TControl* C = P->Controls(J);
         Stack.Order.push_back(C);
         if (!InheritsFrom<handles::TStretchHandle>(C)) FBuiltIn.Controls.push_back({C, C->AliveToken(), P, C->BoundsRect()});
-        if (auto* W = dynamic_cast<TWinControl*>(C)) Parents.push_back(W);
+        if (auto* W = tk::AsWinControl(C)) Parents.push_back(W);
       }
       FBuiltIn.Stacks.push_back(std::move(Stack));
     }

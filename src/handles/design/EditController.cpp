@@ -123,7 +123,7 @@ TControl* TEditController::NextOf(const TWinControl& Parent, const TControl* Fro
   std::vector<std::pair<unsigned, TControl*>> Order;
   for (TControl* C : Selectable(Parent, Skip)) {
     if (!C->Visible()) continue;
-    const auto* W = dynamic_cast<const TWinControl*>(C);
+    const auto* W = AsWinControl(C);
     Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
   }
   std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });

@@ -235,7 +235,7 @@ THandleHistory::TSnapshot THandleHistory::Snapshot(tk::TWinControl& Root) {
       // A handle's bounds follow its selection: playing them back would only unframe it.
       if (!tk::InheritsFrom<TStretchHandle>(C))
         S.Controls.push_back({C, C->AliveToken(), P, {C->Left(), C->Top(), C->Width(), C->Height()}});
-      if (auto* W = dynamic_cast<tk::TWinControl*>(C)) Parents.push_back(W);
+      if (auto* W = tk::AsWinControl(C)) Parents.push_back(W);
     }
     S.Stacks.push_back(std::move(Stack));
   }

@@ -1065,7 +1065,7 @@ void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Butto
   // and shapes are skipped: the parent's own routing hands the press to them.
   for (int I = 0; I < P->ControlCount(); ++I) {
     TControl* C = P->Controls(I);
-    auto* W = dynamic_cast<tk::TWinControl*>(C);
+    auto* W = tk::AsWinControl(C);
     if (!W || tk::InheritsFrom<TStretchHandle>(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
     tk::TMessage M = tk::MouseMessage(
         Msg, Shift, {ClampToInt(std::int64_t{X} - C->Left()), ClampToInt(std::int64_t{Y} - C->Top())});
