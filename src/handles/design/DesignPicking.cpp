@@ -21,7 +21,7 @@ TControl* DesignControlAt(TWinControl& Form, TPoint FormPoint,
     // Back to front: the frontmost visible child under the point wins.
     for (int I = Container->ControlCount() - 1; I >= 0; --I) {
       TControl* C = Container->Controls(I);
-      if (tk::InheritsFrom<TStretchHandle>(C) || !C->Visible()) continue;
+      if (IsStretchHandle(C) || !C->Visible()) continue;
       if (tk::PtInRect(C->BoundsRect(), L)) {
         Hit = C;
         break;

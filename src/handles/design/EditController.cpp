@@ -98,7 +98,7 @@ std::vector<TControl*> TEditController::Selectable(const TWinControl& Container,
   const auto Take = [&](tk::TComponent* Component) {
     if (!Children.erase(Component)) return;
     auto* C = static_cast<TControl*>(Component);
-    if (!tk::InheritsFrom<TStretchHandle>(C) && !(Skip && Skip(C))) Out.push_back(C);
+    if (!IsStretchHandle(C) && !(Skip && Skip(C))) Out.push_back(C);
   };
   const TControl* Top = &Container;
   while (Top->Parent()) Top = Top->Parent();
