@@ -102,10 +102,11 @@ TLiveControls WithTokens(const std::vector<TControl*>& Controls) {
 // Construction, window, messages
 
 namespace {
-// Controls live on the window system's one thread, and so do handles.
+// Controls live on the window system's one thread, and so do handles. Never destroyed:
+// a handle held by a static object may go after every function's statics have.
 std::unordered_set<const TControl*>& LiveHandles() {
-  static std::unordered_set<const TControl*> Handles;
-  return Handles;
+  static auto* Handles = new std::unordered_set<const TControl*>;
+  return *Handles;
 }
 }  // namespace
 
