@@ -5,7 +5,9 @@
 // Sections: construction and window, attaching, a control destroyed while attached,
 // carrying bounds over, stacking, grid, design mode, layout description.
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <string>
@@ -75,6 +77,19 @@ TEST_F(HandleModelTest, OnlyLiveHandlesCountAsHandles) {
   EXPECT_TRUE(IsStretchHandle(Gone));
   delete Gone;
   EXPECT_FALSE(IsStretchHandle(reinterpret_cast<const TControl*>(GoneAt)));
+}
+
+// A handle held by a static object made before any handle goes after the other
+// statics of the program, the handles' own list among them.
+TEST(HandleLifetimeDeathTest, AHandleHeldByAStaticObjectLeavesSafelyAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::unique_ptr<TStretchHandle> Held;
+        Held = std::make_unique<TStretchHandle>(nullptr);
+        std::exit(Held ? 7 : 0);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 // ---- attaching
