@@ -4,7 +4,12 @@
 //
 // Sections: construction and window, attaching, a control destroyed while attached,
 // carrying bounds over, stacking, grid, design mode, layout description.
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <typeinfo>
+#include <utility>
 #include <string>
 
 #include "toolkit/layout/ClassRegistry.h"
@@ -46,6 +51,45 @@ TEST_F(HandleModelTest, WindowIsTransparentAndAnswersEraseAndDialogCode) {
   EXPECT_NE(H.ExStyle() & WS_EX_TRANSPARENT, 0u);
   EXPECT_EQ(H.Perform(WM_ERASEBKGND, 0, 0), 1);
   EXPECT_EQ(H.Perform(WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+}
+
+// A program's own handle class.
+class TOwnHandle : public TStretchHandle {
+ public:
+  using TStretchHandle::TStretchHandle;
+};
+
+// The test that leaves handles out of selections, snapshots and snapping: true for a
+// handle of any class while it lives, false for every other control and for none.
+TEST_F(HandleModelTest, OnlyLiveHandlesCountAsHandles) {
+  TOwnHandle Own(Form);
+  const std::pair<const TControl*, bool> Cases[] = {
+      {Handle, true}, {&Own, true},     {Label1, false}, {Shape1, false}, {Panel1, false},
+      {Edit1, false}, {Button1, false}, {Form, false},   {nullptr, false},
+  };
+  for (const auto& [C, Is] : Cases) {
+    SCOPED_TRACE(C ? C->Name() + " " + typeid(*C).name() : std::string("none"));
+    EXPECT_EQ(IsStretchHandle(C), Is);
+    EXPECT_EQ(dynamic_cast<const TStretchHandle*>(C) != nullptr, Is);
+  }
+  auto* Gone = new TStretchHandle(nullptr);
+  const auto GoneAt = reinterpret_cast<std::uintptr_t>(static_cast<const TControl*>(Gone));
+  EXPECT_TRUE(IsStretchHandle(Gone));
+  delete Gone;
+  EXPECT_FALSE(IsStretchHandle(reinterpret_cast<const TControl*>(GoneAt)));
+}
+
+// A handle held by a static object made before any handle goes after the other
+// statics of the program, the handles' own list among them.
+TEST(HandleLifetimeDeathTest, AHandleHeldByAStaticObjectLeavesSafelyAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::unique_ptr<TStretchHandle> Held;
+        Held = std::make_unique<TStretchHandle>(nullptr);
+        std::exit(Held ? 7 : 0);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 // ---- attaching

@@ -15,7 +15,9 @@
 #include "toolkit/window/Controls.h"
 #include "toolkit/window/Forms.h"
 #include "toolkit/window/MessageBox.h"
+#include "toolkit/controls/ExtCtrls.h"
 #include "toolkit/controls/Menus.h"
+#include "toolkit/controls/StdCtrls.h"
 #include "toolkit/window/Platform.h"
 #include "TestScreen.h"
 
@@ -485,6 +487,52 @@ TEST_F(ToolkitTest, InputForAControlAtTheEdgeOfTheCoordinateRangeSaturates) {
 }
 
 }  // namespace
+
+// A program's own control classes, one of each kind.
+class TOwnGraphic : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+};
+class TOwnCustom : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+};
+
+// Whether a control is windowed, asked of every class the controls come in: the
+// answer the window tree uses must be dynamic_cast's, the same object through a
+// pointer to a control and through a pointer to a constant one.
+TEST_F(ToolkitTest, AControlIsAWindowedControlExactlyWhenItsClassHasAWindow) {
+  struct TCase {
+    const char* Class;
+    std::function<TControl*(TForm*)> Make;
+    bool Windowed;
+  };
+  const TCase Cases[] = {
+      {"TLabel", [](TForm* F) { return new TLabel(F); }, false},
+      {"TShape", [](TForm* F) { return new TShape(F); }, false},
+      {"TGraphicControl subclass", [](TForm* F) { return new TOwnGraphic(F); }, false},
+      {"TEdit", [](TForm* F) { return new TEdit(F); }, true},
+      {"TMemo", [](TForm* F) { return new TMemo(F); }, true},
+      {"TButton", [](TForm* F) { return new TButton(F); }, true},
+      {"TCheckBox", [](TForm* F) { return new TCheckBox(F); }, true},
+      {"TPanel", [](TForm* F) { return new TPanel(F); }, true},
+      {"TCustomControl subclass", [](TForm* F) { return new TOwnCustom(F); }, true},
+      {"TForm", [](TForm* F) { return F; }, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Class);
+    TControl* C = Case.Make(Form);
+    const TControl* Constant = C;
+    TWinControl* Expected = Case.Windowed ? static_cast<TWinControl*>(C) : nullptr;
+    EXPECT_EQ(C->AsWinControl(), Expected);
+    EXPECT_EQ(Constant->AsWinControl(), Expected);
+    EXPECT_EQ(AsWinControl(C), Expected);
+    EXPECT_EQ(AsWinControl(Constant), Expected);
+    EXPECT_EQ(dynamic_cast<TWinControl*>(C), Expected);
+  }
+  EXPECT_EQ(AsWinControl(static_cast<TControl*>(nullptr)), nullptr);
+  EXPECT_EQ(AsWinControl(static_cast<const TControl*>(nullptr)), nullptr);
+}
 
 // ---------------------------------------------------------------- lifetimes
 //

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,24 +28,27 @@ namespace fuzzinput {
   std::abort();
 }
 
-// dynamic_cast's answer, remembered per dynamic type. The checks ask it of every
-// component after every step, and each failed step of a dynamic_cast compares type
-// names with strcmp, which the fuzzer hooks to learn from: it cost a quarter of the
-// run. Single inheritance from TComponent makes the static_cast exact.
+// dynamic_cast's answer, remembered per dynamic type (found by the address of its
+// type_info). The checks ask it of every component after every step, and each failed
+// step of a dynamic_cast compares type names with strcmp, which the fuzzer hooks to
+// learn from: it cost a quarter of the run. Single inheritance from TComponent makes
+// the static_cast exact. Whether a control is windowed or a handle, the program
+// answers itself without comparing names.
 template <class T, class U>
 T* As(U* Object) {
   static_assert(std::is_base_of_v<U, T> || std::is_base_of_v<T, U>);
   if (!Object) return nullptr;
   if constexpr (std::is_base_of_v<T, U>) {
     return Object;
+  } else if constexpr (std::is_same_v<T, tk::TWinControl> && std::is_base_of_v<tk::TControl, U>) {
+    return Object->AsWinControl();
+  } else if constexpr (std::is_same_v<T, handles::TStretchHandle> && std::is_base_of_v<tk::TControl, U>) {
+    return handles::IsStretchHandle(Object) ? static_cast<T*>(Object) : nullptr;
   } else {
-    static std::vector<std::pair<const std::type_info*, bool>> Known;
-    const std::type_info* Type = &typeid(*Object);
-    for (const auto& [K, Is] : Known)
-      if (K == Type) return Is ? static_cast<T*>(Object) : nullptr;
-    const bool Is = dynamic_cast<T*>(Object) != nullptr;
-    Known.emplace_back(Type, Is);
-    return Is ? static_cast<T*>(Object) : nullptr;
+    static std::unordered_map<const std::type_info*, bool> Known;
+    const auto [It, New] = Known.try_emplace(&typeid(*Object), false);
+    if (New) It->second = dynamic_cast<T*>(Object) != nullptr;
+    return It->second ? static_cast<T*>(Object) : nullptr;
   }
 }
 

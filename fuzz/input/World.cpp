@@ -6,6 +6,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -55,11 +56,18 @@ std::string Observe(TApplication& App, TForm1* Form) {
   std::string S;
   S.reserve(4096);
   const auto Num = [&S](long long V) {
-    S += std::to_string(V);
+    char Digits[24];
+    const auto End = std::to_chars(Digits, Digits + sizeof Digits, V).ptr;
+    S.append(Digits, End);
     S += ',';
   };
   const auto Name = [&S](const TComponent* C) {
-    S += C ? (C->Name().empty() ? std::string("?") : C->Name()) : std::string("-");
+    if (!C)
+      S += '-';
+    else if (C->Name().empty())
+      S += '?';
+    else
+      S += C->Name();
     S += ';';
   };
   S += App.Terminated() ? "T" : "t";

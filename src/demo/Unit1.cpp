@@ -112,8 +112,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       for (int J = 0; J < P->ControlCount(); ++J) {
         TControl* C = P->Controls(J);
         Stack.Order.push_back(C);
-        if (!InheritsFrom<handles::TStretchHandle>(C)) FBuiltIn.Controls.push_back({C, C->AliveToken(), P, C->BoundsRect()});
-        if (auto* W = dynamic_cast<TWinControl*>(C)) Parents.push_back(W);
+        if (!handles::IsStretchHandle(C)) FBuiltIn.Controls.push_back({C, C->AliveToken(), P, C->BoundsRect()});
+        if (auto* W = tk::AsWinControl(C)) Parents.push_back(W);
       }
       FBuiltIn.Stacks.push_back(std::move(Stack));
     }
@@ -171,7 +171,7 @@ void TForm1::FormMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
   std::vector<TControl*> Candidates;
   for (int I = 0; I < ComponentCount(); ++I) {
     auto* C = dynamic_cast<TControl*>(Components(I));
-    if (C && !InheritsFrom<handles::TStretchHandle>(C)) Candidates.push_back(C);
+    if (C && !handles::IsStretchHandle(C)) Candidates.push_back(C);
   }
   FEdit->FinishBand({X, Y}, Candidates);
 }

@@ -21,7 +21,7 @@ TControl* DesignControlAt(TWinControl& Form, TPoint FormPoint,
     // Back to front: the frontmost visible child under the point wins.
     for (int I = Container->ControlCount() - 1; I >= 0; --I) {
       TControl* C = Container->Controls(I);
-      if (tk::InheritsFrom<TStretchHandle>(C) || !C->Visible()) continue;
+      if (IsStretchHandle(C) || !C->Visible()) continue;
       if (tk::PtInRect(C->BoundsRect(), L)) {
         Hit = C;
         break;
@@ -29,7 +29,7 @@ TControl* DesignControlAt(TWinControl& Form, TPoint FormPoint,
     }
     if (!Hit) return Container;
     if (Exempt && Exempt(Hit)) return nullptr;
-    auto* W = dynamic_cast<TWinControl*>(Hit);
+    auto* W = AsWinControl(Hit);
     if (!W) return Hit;
     if (!tk::PtInRect(W->ClientRect(), tk::Relative(FormPoint, W->SurfaceOrigin()))) return W;  // on its frame
     Container = W;
@@ -48,7 +48,7 @@ bool DesignOnSelection(const TStretchHandle& Handle, TPoint SurfacePoint, const 
 
 bool DesignContainerArea(const TWinControl& Form, const TStretchHandle& Handle, const TControl* Picked) {
   if (Picked == &Form) return true;
-  const auto* W = dynamic_cast<const TWinControl*>(Picked);
+  const auto* W = AsWinControl(Picked);
   if (!W) return false;
   for (int I = 0; I < W->ControlCount(); ++I)
     if (W->Controls(I) != &Handle) return true;

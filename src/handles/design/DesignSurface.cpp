@@ -14,10 +14,10 @@ namespace handles {
 bool IsDesignContainer(const tk::TWinControl& Window, const tk::TWinControl& Form,
                        const std::function<bool(const tk::TControl*)>& Exempt) {
   if (&Window == &Form) return true;
-  if (tk::InheritsFrom<TStretchHandle>(&Window) || (Exempt && Exempt(&Window))) return false;
+  if (IsStretchHandle(&Window) || (Exempt && Exempt(&Window))) return false;
   if (tk::InheritsFrom<tk::TPanel>(&Window)) return true;
   for (int I = 0; I < Window.ControlCount(); ++I)
-    if (!tk::InheritsFrom<TStretchHandle>(Window.Controls(I))) return true;
+    if (!IsStretchHandle(Window.Controls(I))) return true;
   return false;
 }
 
@@ -131,7 +131,7 @@ void PaintDesignSurface(TWinControl& Window, tk::TCanvas& Canvas, bool IsForm, b
     std::vector<TRect> Skip;
     for (int I = 0; I < Window.ControlCount(); ++I) {
       const TControl* C = Window.Controls(I);
-      if (C->Visible() && !tk::InheritsFrom<TStretchHandle>(C)) Skip.push_back(C->BoundsRect());
+      if (C->Visible() && !IsStretchHandle(C)) Skip.push_back(C->BoundsRect());
     }
     PaintDots(*DC.Surface, DC.Origin, DC.Clip, Skip, GX, GY, Background);
   } else if (IsForm) {

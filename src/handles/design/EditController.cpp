@@ -98,7 +98,7 @@ std::vector<TControl*> TEditController::Selectable(const TWinControl& Container,
   const auto Take = [&](tk::TComponent* Component) {
     if (!Children.erase(Component)) return;
     auto* C = static_cast<TControl*>(Component);
-    if (!tk::InheritsFrom<TStretchHandle>(C) && !(Skip && Skip(C))) Out.push_back(C);
+    if (!IsStretchHandle(C) && !(Skip && Skip(C))) Out.push_back(C);
   };
   const TControl* Top = &Container;
   while (Top->Parent()) Top = Top->Parent();
@@ -123,7 +123,7 @@ TControl* TEditController::NextOf(const TWinControl& Parent, const TControl* Fro
   std::vector<std::pair<unsigned, TControl*>> Order;
   for (TControl* C : Selectable(Parent, Skip)) {
     if (!C->Visible()) continue;
-    const auto* W = dynamic_cast<const TWinControl*>(C);
+    const auto* W = AsWinControl(C);
     Order.emplace_back(W && W->TabOrder() >= 0 ? static_cast<unsigned>(W->TabOrder()) : ~0u, C);
   }
   std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });

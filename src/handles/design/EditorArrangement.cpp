@@ -26,7 +26,7 @@ void CollectNamed(const TWinControl& Root, std::vector<TControl*>& Out) {
     TControl* C = Root.Controls(I);
     if (C->Name().empty()) continue;
     Out.push_back(C);
-    if (const auto* W = dynamic_cast<const TWinControl*>(C)) CollectNamed(*W, Out);
+    if (const auto* W = AsWinControl(C)) CollectNamed(*W, Out);
   }
 }
 

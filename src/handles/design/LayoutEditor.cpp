@@ -608,7 +608,7 @@ void TLayoutEditor::TrackDrop(TPoint SurfacePoint) {
   if (FDropIntoContainers && FHandle->Dragging() && FHandle->DragZone() == zoneMove) {
     // The bare area of a container: ControlAt gives the container itself there, and
     // nothing over an exempt control or inside an exempt container.
-    Target = dynamic_cast<TWinControl*>(ControlAt(SurfacePoint));
+    Target = AsWinControl(ControlAt(SurfacePoint));
     if (Target && WithinExempt(Target)) Target = nullptr;
   }
   FDrop->Track(*FHandle, Target);

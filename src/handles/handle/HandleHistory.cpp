@@ -233,9 +233,9 @@ THandleHistory::TSnapshot THandleHistory::Snapshot(tk::TWinControl& Root) {
       TControl* C = P->Controls(J);
       Stack.Order.emplace_back(C, C->AliveToken());
       // A handle's bounds follow its selection: playing them back would only unframe it.
-      if (!tk::InheritsFrom<TStretchHandle>(C))
+      if (!IsStretchHandle(C))
         S.Controls.push_back({C, C->AliveToken(), P, {C->Left(), C->Top(), C->Width(), C->Height()}});
-      if (auto* W = dynamic_cast<tk::TWinControl*>(C)) Parents.push_back(W);
+      if (auto* W = tk::AsWinControl(C)) Parents.push_back(W);
     }
     S.Stacks.push_back(std::move(Stack));
   }

@@ -101,6 +101,21 @@ TLiveControls WithTokens(const std::vector<TControl*>& Controls) {
 // ---------------------------------------------------------------------------------
 // Construction, window, messages
 
+namespace {
+// Controls live on the window system's one thread, and so do handles. Never destroyed:
+// a handle held by a static object may go after every function's statics have.
+std::unordered_set<const TControl*>& LiveHandles() {
+  static auto* Handles = new std::unordered_set<const TControl*>;
+  return *Handles;
+}
+}  // namespace
+
+TStretchHandle::TListed::TListed(const TStretchHandle* Handle) : FHandle(Handle) { LiveHandles().insert(FHandle); }
+
+TStretchHandle::TListed::~TListed() { LiveHandles().erase(FHandle); }
+
+bool IsStretchHandle(const TControl* C) { return C && LiveHandles().contains(C); }
+
 TStretchHandle::TStretchHandle(tk::TComponent* AOwner) : tk::TCustomControl(AOwner) {
   // The attached list is a member, so it already exists for the two SetBounds calls.
   SetWidth(IdleSize);
@@ -153,12 +168,13 @@ void TStretchHandle::WndProc(tk::TMessage& Message) {
 // The attached set
 
 void TStretchHandle::AttachControl(TControl* AControl) {
-  if (tk::InheritsFrom<tk::TForm>(AControl))
+  // (A form is windowed: the type-name comparisons are left to windowed controls.)
+  if (tk::AsWinControl(AControl) && tk::InheritsFrom<tk::TForm>(AControl))
     throw EBadChild("Handles can not be attached to a Form!");
   // A handle in the set would make SetBounds carry changes over to itself, and a
   // control without a parent gives the handle nowhere to live: both are ignored
   // like none.
-  if (!AControl || tk::InheritsFrom<TStretchHandle>(AControl) || !AControl->Parent()) return;
+  if (!AControl || IsStretchHandle(AControl) || !AControl->Parent()) return;
   if (FAttachedIndex.contains(AControl)) return;
   if (!FAttachedControls.empty() && AControl->Parent() != Parent()) DetachAll();
 
@@ -357,7 +373,7 @@ void TStretchHandle::SelectAll(tk::TWinControl* AParent) {
   const auto Take = [&](tk::TComponent* Component) {
     if (!Children.erase(Component)) return;
     auto* C = static_cast<TControl*>(Component);
-    if (!tk::InheritsFrom<TStretchHandle>(C)) Picked.emplace_back(C, C->AliveToken());
+    if (!IsStretchHandle(C)) Picked.emplace_back(C, C->AliveToken());
   };
   for (int I = 0; I < Form->ComponentCount(); ++I) Take(Form->Components(I));
   for (int I = 0; I < AParent->ControlCount(); ++I) Take(AParent->Controls(I));
@@ -923,7 +939,7 @@ const TSnapIndex& TStretchHandle::SnapTargets() const {
   if (const tk::TWinControl* P = Parent()) {
     for (int I = 0; I < P->ControlCount(); ++I) {
       const TControl* C = P->Controls(I);
-      if (!C->Visible() || tk::InheritsFrom<TStretchHandle>(C) || FAttachedIndex.contains(C)) continue;
+      if (!C->Visible() || IsStretchHandle(C) || FAttachedIndex.contains(C)) continue;
       Index.Add(C->BoundsRect());
     }
   }
@@ -1065,8 +1081,8 @@ void TStretchHandle::ForwardMouseEvent(TForwardKind Kind, tk::TMouseButton Butto
   // and shapes are skipped: the parent's own routing hands the press to them.
   for (int I = 0; I < P->ControlCount(); ++I) {
     TControl* C = P->Controls(I);
-    auto* W = dynamic_cast<tk::TWinControl*>(C);
-    if (!W || tk::InheritsFrom<TStretchHandle>(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
+    auto* W = tk::AsWinControl(C);
+    if (!W || IsStretchHandle(C) || !tk::PtInRect(C->BoundsRect(), At)) continue;
     tk::TMessage M = tk::MouseMessage(
         Msg, Shift, {ClampToInt(std::int64_t{X} - C->Left()), ClampToInt(std::int64_t{Y} - C->Top())});
     tk::SendMessage(W->Handle(), M);

@@ -457,6 +457,18 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   void BeginDrag(tk::TPoint Origin);
   // The drag is over: the views fall back to their idle answers.
   void EndDrag();
+  // The handle listed among the live ones from before its constructor's body to after
+  // its destructor's (the span in which it is a TStretchHandle): IsStretchHandle.
+  class TListed {
+   public:
+    explicit TListed(const TStretchHandle* Handle);
+    ~TListed();
+    TListed(const TListed&) = delete;
+    TListed& operator=(const TListed&) = delete;
+
+   private:
+    const tk::TControl* FHandle;
+  } FListed{this};
   std::vector<THandleObserver*> FObservers;
   bool FSnapToControls = false;
   int FSnapDistance = DefaultSnapDistance;
@@ -474,6 +486,12 @@ class TStretchHandle : public tk::TCustomControl, private tk::TBoundsListener {
   // Membership of the set at a glance: attaching thousands of controls stays linear.
   std::unordered_set<const tk::TComponent*> FAttachedIndex;
 };
+
+// Whether C is a stretch handle, of this class or one derived from it: what the
+// handle, its history and the editor ask of every control they walk, to leave handles
+// out. A lookup among the live handles, where a dynamic_cast would compare type names
+// class by class for every control that is none.
+bool IsStretchHandle(const tk::TControl* C);
 
 // Makes TStretchHandle and its published properties known to the layout reader.
 void RegisterHandlesClasses();

@@ -138,7 +138,7 @@ class TAccessModel::TObject final : public TAccessible {
       if (C->Visible()) S |= state::Visible;
       if (C->Showing()) S |= state::Showing;
       if (C->EnabledChain()) S |= state::Enabled;
-      if (const auto* W = dynamic_cast<const TWinControl*>(C)) {
+      if (const auto* W = AsWinControl(C)) {
         if (W->TabStop() || IsField(D.Role)) S |= state::Focusable;
         if (FModel.FWS.Focus() == W) S |= state::Focused;
       }
@@ -199,7 +199,7 @@ class TAccessModel::TObject final : public TAccessible {
     return nullptr;
   }
   int ChildCount() override {
-    if (const auto* W = dynamic_cast<const TWinControl*>(Control())) {
+    if (const auto* W = AsWinControl(Control())) {
       const bool Top = FModel.FWS.TopLevel() && &FModel.FWS.TopLevel()->ClientWindow() == W;
       return W->ControlCount() + (Top ? static_cast<int>(FModel.OpenMenus().size()) : 0);
     }
@@ -208,7 +208,7 @@ class TAccessModel::TObject final : public TAccessible {
   }
   TAccessible* Child(int Index) override {
     if (Index < 0) return nullptr;
-    if (auto* W = dynamic_cast<TWinControl*>(Control())) {
+    if (auto* W = AsWinControl(Control())) {
       if (Index < W->ControlCount()) return FModel.Find(*W->Controls(Index));
       const bool Top = FModel.FWS.TopLevel() && &FModel.FWS.TopLevel()->ClientWindow() == W;
       const std::vector<TComponent*> Menus = Top ? FModel.OpenMenus() : std::vector<TComponent*>{};
@@ -402,7 +402,7 @@ const TLabel* TAccessModel::LabelFor(const TControl& C) {
     FLabelsOf = Top;
     FLabels.clear();
     std::vector<const TWinControl*> Pending;
-    if (const auto* W = dynamic_cast<const TWinControl*>(Top)) Pending.push_back(W);
+    if (const auto* W = AsWinControl(Top)) Pending.push_back(W);
     while (!Pending.empty()) {
       const TWinControl* W = Pending.back();
       Pending.pop_back();
@@ -410,7 +410,7 @@ const TLabel* TAccessModel::LabelFor(const TControl& C) {
         const TControl* Child = W->Controls(I);
         if (const auto* L = dynamic_cast<const TLabel*>(Child); L && L->FocusControl())
           FLabels.emplace(L->FocusControl(), L);
-        if (const auto* CW = dynamic_cast<const TWinControl*>(Child)) Pending.push_back(CW);
+        if (const auto* CW = AsWinControl(Child)) Pending.push_back(CW);
       }
     }
   }
@@ -519,7 +519,7 @@ void TAccessModel::RunDeferred() {
 bool TAccessModel::RequestFocus(TAccessible& Object) {
   // Every object handed out is one of this model's own.
   auto& O = static_cast<TObject&>(Object);
-  auto* C = dynamic_cast<TWinControl*>(O.Control());
+  auto* C = AsWinControl(O.Control());
   if (!C || !C->CanFocus()) return false;
   FDeferred.push_back({C, C->AliveToken(), true});
   return true;

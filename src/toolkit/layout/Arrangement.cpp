@@ -140,7 +140,7 @@ class TSaver {
       AppendValue(FOut, *P, P->Get(C));
       FOut += '\n';
     }
-    if (const auto* W = dynamic_cast<const TWinControl*>(&C)) Children(*W, Depth + 1);
+    if (const auto* W = AsWinControl(&C)) Children(*W, Depth + 1);
     Indent(Depth);
     FOut += "}\n";
   }
@@ -155,7 +155,7 @@ class TSaver {
                                           {}, {}};
     for (const TPropertyInfo* P : Kept(Cls)) E.Props.emplace_back(P, P->Get(C));
     FSnap->Entries.push_back(std::move(E));
-    if (const auto* W = dynamic_cast<const TWinControl*>(&C)) {
+    if (const auto* W = AsWinControl(&C)) {
       std::vector<std::size_t> Inside;
       std::vector<std::size_t>* Outer = std::exchange(FSiblings, &Inside);
       Children(*W, Depth + 1);
@@ -379,7 +379,7 @@ class TApplier {
             auto [It, New] = FEverywhere.emplace(C->Name(), C);
             if (!New) It->second = nullptr;  // named twice: ambiguous, never moved
           }
-          if (const auto* W = dynamic_cast<const TWinControl*>(C)) Parents.push_back(W);
+          if (const auto* W = AsWinControl(C)) Parents.push_back(W);
         }
     }
     const auto Found = FEverywhere.find(Name);
@@ -451,7 +451,7 @@ class TApplier {
       if (Tok.Kind == TTok::End) Fail(Tok.Pos, "expected '}' before the end of the arrangement");
       if (Tok.Kind != TTok::Ident) Fail(Tok.Pos, "expected a property name, a control or '}'");
       if (FLex.Peek().Kind == TTok::Ident) {
-        auto* W = dynamic_cast<TWinControl*>(C);
+        auto* W = AsWinControl(C);
         if (TControl* Child = ReadControl(W, Tok, Depth + 1, Children)) Order.push_back(Child);
         continue;
       }
@@ -510,7 +510,7 @@ class TApplier {
         for (int I = 0; I < 4; ++I) FPlan.Bounds.back().Bounds[I] = E.Bounds[I];
       for (const auto& [P, V] : E.Props) FPlan.Props.push_back({C, P, V, {0, 0}});
     }
-    auto* W = dynamic_cast<TWinControl*>(C);
+    auto* W = AsWinControl(C);
     std::vector<TControl*> Order;
     for (std::size_t I : E.Children)
       if (TControl* Child = PlanControl(Snap, I, W)) Order.push_back(Child);

@@ -122,7 +122,7 @@ void TControl::WatchFont() {
   FFont.OnChange = [this] {
     FParentFont = false;
     Invalidate();
-    if (auto* W = dynamic_cast<TWinControl*>(this))
+    if (auto* W = AsWinControl())
       ForEachAlive(ChildList(*W), [](TControl* C) { C->ParentFontChanged(); });
   };
 }
@@ -299,7 +299,7 @@ void TControl::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
   Invalidate();
-  if (auto* W = dynamic_cast<TWinControl*>(this))
+  if (auto* W = AsWinControl())
     ForEachAlive(ChildList(*W), [](TControl* C) { C->ParentColorChanged(); });
 }
 
@@ -509,7 +509,7 @@ TControl* TWinControl::ControlAtPos(TPoint P) const {
 
 void TWinControl::InsertControl(TControl* AControl) {
   AControl->FParent = this;
-  if (auto* W = dynamic_cast<TWinControl*>(AControl))
+  if (auto* W = tk::AsWinControl(AControl))
     FWinControls.push_back(W);
   else
     FGraphicControls.push_back(AControl);
@@ -536,7 +536,7 @@ void TWinControl::Restack(TControl* AControl, bool ToFront) {
     else
       List.insert(List.begin(), Item);
   };
-  if (auto* W = dynamic_cast<TWinControl*>(AControl))
+  if (auto* W = tk::AsWinControl(AControl))
     MoveIn(FWinControls, W);
   else
     MoveIn(FGraphicControls, AControl);
@@ -551,7 +551,7 @@ bool TWinControl::SetStackingOrder(const std::vector<TControl*>& Order) {
   std::vector<TWinControl*> Windows;
   for (TControl* C : Order) {
     if (!C || C->Parent() != this || !Seen.insert(C).second) return false;
-    if (auto* W = dynamic_cast<TWinControl*>(C))
+    if (auto* W = tk::AsWinControl(C))
       Windows.push_back(W);
     else
       Graphic.push_back(C);

@@ -127,6 +127,11 @@ class TControl : public TComponent {
   virtual void SetParent(TWinControl* AParent);
   // A top-level window has no parent and places its children from its own origin.
   virtual bool IsTopLevel() const { return false; }
+  // This control as a windowed control, or none. The window tree asks this of
+  // controls at every step (walking children, capture, tab order, restacking);
+  // dynamic_cast answers it by comparing type names level by level, this by one call.
+  virtual TWinControl* AsWinControl() { return nullptr; }
+  virtual const TWinControl* AsWinControl() const { return nullptr; }
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
@@ -282,6 +287,9 @@ class TWinControl : public TControl {
   // Destroys the child controls that are still in it.
   ~TWinControl() override;
 
+  TWinControl* AsWinControl() final { return this; }
+  const TWinControl* AsWinControl() const final { return this; }
+
   // Child controls: the non-windowed ones first, then the windowed ones in stacking
   // order from the back-most to the front-most.
   int ControlCount() const;
@@ -354,6 +362,10 @@ class TWinControl : public TControl {
   bool FTabStop = false;
   int FTabOrder = -1;
 };
+
+// C as a windowed control; none for a non-windowed control or none at all.
+inline TWinControl* AsWinControl(TControl* C) { return C ? C->AsWinControl() : nullptr; }
+inline const TWinControl* AsWinControl(const TControl* C) { return C ? C->AsWinControl() : nullptr; }
 
 // The few parts of the controls that the window system reaches and nobody else: the
 // child lists it walks to hit and paint, each control's area on the surface, the two

@@ -14,7 +14,7 @@ namespace {
 TScreen TheScreen;
 
 HWND HandleOf(TControl* C) {
-  auto* W = dynamic_cast<TWinControl*>(C);
+  auto* W = AsWinControl(C);
   return W ? W->Handle() : NullWindow;
 }
 

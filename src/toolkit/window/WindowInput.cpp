@@ -206,7 +206,7 @@ TControl* TWindowSystem::MouseReceiver(TControl* Target, TPoint Local) const {
   // A window that does not hold the capture hands the message on to its non-windowed
   // child under the point.
   if (Target == FCapture) return Target;
-  auto* W = dynamic_cast<TWinControl*>(Target);
+  auto* W = AsWinControl(Target);
   TControl* Child = W ? W->ControlAtPos(Local) : nullptr;
   return Child ? Child : Target;
 }

@@ -310,7 +310,7 @@ TDeviceContext TWindowSystem::ControlDC(TControl* Control) {
   std::vector<TRect> Region{TWindowSystemAccess::SurfaceBounds(*Control)};
   // A window's own drawing never covers its windowed children; a non-windowed
   // control lies on its parent's surface, beneath the parent's windowed children.
-  const TWinControl* Holder = dynamic_cast<TWinControl*>(Control);
+  const TWinControl* Holder = AsWinControl(Control);
   if (!Holder) Holder = Control->Parent();
   if (Holder)
     for (TWinControl* W : TWindowSystemAccess::WinControls(*Holder))
@@ -409,7 +409,7 @@ namespace {
 void CollectTabOrder(TWinControl* Container, std::vector<TWinControl*>& Out) {
   std::vector<TWinControl*> Children;
   for (int I = 0; I < Container->ControlCount(); ++I)
-    if (auto* W = dynamic_cast<TWinControl*>(Container->Controls(I))) Children.push_back(W);
+    if (auto* W = AsWinControl(Container->Controls(I))) Children.push_back(W);
   std::stable_sort(Children.begin(), Children.end(), [](TWinControl* A, TWinControl* B) {
     // Controls without a tab order come after those with one.
     const unsigned AO = static_cast<unsigned>(A->TabOrder());
