@@ -222,5 +222,41 @@ TEST_F(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   }
 }
 
+// A cache is saved as a text file is, less the flushes to the disk (a program should
+// not wait on the disk for a cache as it ends), and every failure is an answer, never
+// an exception: the program goes on without its cache.
+TEST_F(TextFileTest, ACacheFileIsSavedWithoutFlushingAndItsFailuresAreAnswers) {
+  static int Flushes = 0;
+  Flushes = 0;
+  FileCalls().Fsync = [](int Fd) {
+    ++Flushes;
+    return DefaultFileCalls().Fsync(Fd);
+  };
+  ASSERT_TRUE(SaveCacheFile(Path, "remembered"));
+  EXPECT_EQ(Flushes, 0);
+  EXPECT_EQ(LoadCacheFile(Path, 100), "remembered");
+  struct stat S {};
+  ASSERT_EQ(::stat((Dir + "/config/runtime-layout").c_str(), &S), 0);
+  EXPECT_EQ(S.st_mode & 0777, 0700u);
+
+  FileCalls().Rename = [](const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+  };
+  EXPECT_FALSE(SaveCacheFile(Path, "newer"));
+  FileCalls() = DefaultFileCalls();
+  EXPECT_EQ(LoadCacheFile(Path, 100), "remembered");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Form1.layout"});
+  EXPECT_FALSE(SaveCacheFile("", "x"));
+
+  const std::string Fifo = Dir + "/fifo";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  for (const std::string& P : {Dir + "/missing", Fifo, Dir, Path}) {
+    SCOPED_TRACE(P);
+    // Path holds ten bytes: over a limit of nine.
+    EXPECT_EQ(LoadCacheFile(P, 9), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace tk::test

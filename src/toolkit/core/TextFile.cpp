@@ -58,7 +58,10 @@ std::string XdgFolder(const char* Variable, const char* Fallback) {
   return {};
 }
 
-void SaveTextFile(const std::string& Path, std::string_view Text) {
+namespace {
+
+// Durable: the file and its folder flushed to the disk, so that the save outlasts a crash.
+void Save(const std::string& Path, std::string_view Text, bool Durable) {
   if (Path.empty() || Path.back() == '/') throw EFileError(Path, "not a file name");
   MakeFolders(Path);
   // A name of our own beside the old file: never an existing file, never followed
@@ -81,9 +84,10 @@ void SaveTextFile(const std::string& Path, std::string_view Text) {
     if (N <= 0) Abandon("cannot write", N < 0 ? errno : ENOSPC, true);
     Done += static_cast<std::size_t>(N);
   }
-  if (Calls.Fsync(Fd) != 0) Abandon("cannot flush to the disk", errno, true);
+  if (Durable && Calls.Fsync(Fd) != 0) Abandon("cannot flush to the disk", errno, true);
   if (Calls.Close(Fd) != 0) Abandon("cannot close", errno, false);
   if (Calls.Rename(Temp.c_str(), Path.c_str()) != 0) Abandon("cannot replace the old file", errno, false);
+  if (!Durable) return;
   const std::string Folder = FolderOf(Path);
   const int Dir = Calls.Open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (Dir < 0) Raise(Path, "saved, but cannot open its folder to flush it", errno, true);
@@ -93,6 +97,19 @@ void SaveTextFile(const std::string& Path, std::string_view Text) {
     Raise(Path, "saved, but cannot flush its folder to the disk", Error, true);
   }
   Calls.Close(Dir);
+}
+
+}  // namespace
+
+void SaveTextFile(const std::string& Path, std::string_view Text) { Save(Path, Text, true); }
+
+bool SaveCacheFile(const std::string& Path, std::string_view Bytes) {
+  try {
+    Save(Path, Bytes, false);
+    return true;
+  } catch (const EFileError&) {
+    return false;
+  }
 }
 
 std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes) {
@@ -141,6 +158,14 @@ std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t Max
   Calls.Close(Fd);
   Text.shrink_to_fit();
   return Text;
+}
+
+std::optional<std::string> LoadCacheFile(const std::string& Path, std::size_t MaxBytes) {
+  try {
+    return LoadTextFile(Path, MaxBytes);
+  } catch (const EFileError&) {
+    return std::nullopt;
+  }
 }
 
 void RenameFile(const std::string& From, const std::string& To) {

@@ -45,6 +45,18 @@ void SaveTextFile(const std::string& Path, std::string_view Text);
 // FIFO, a device: refused without blocking), or is larger than MaxBytes.
 std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t MaxBytes = std::size_t{64} << 20);
 
+// A file the program can do without, such as a cache: the contents of the file at
+// Path, or nothing when it is missing, cannot be read, is not a regular file (refused
+// without blocking) or is larger than MaxBytes. Never throws.
+std::optional<std::string> LoadCacheFile(const std::string& Path, std::size_t MaxBytes);
+
+// Saves such a file as SaveTextFile does (its folders for the user alone, a new file
+// beside it renamed over it, so a reader finds the old contents or the new ones whole)
+// but without flushing it to the disk: a cache lost in a crash is only made again, and
+// a program should not wait on the disk for one as it ends. False when it could not be
+// saved.
+bool SaveCacheFile(const std::string& Path, std::string_view Bytes);
+
 // Renames From to To, replacing To (a damaged file set aside). Throws EFileError.
 void RenameFile(const std::string& From, const std::string& To);
 

@@ -11,14 +11,10 @@
 #include "toolkit/gfx/FontMatchCache.h"
 #include "toolkit/core/TextFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace tk::detail {
 
@@ -89,42 +85,6 @@ std::optional<std::int64_t> Number(const std::string& S) {
   return V;
 }
 
-struct TFileCloser {
-  void operator()(std::FILE* F) const { std::fclose(F); }
-};
-using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
-
-// The whole list, if it is a regular file of a plausible size. Opened without
-// blocking: a FIFO or device put in its place must not stall the start.
-std::optional<std::string> ReadAll(const std::string& File) {
-  const int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) return std::nullopt;
-  struct stat Info {};
-  std::optional<std::string> Text;
-  if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size >= 0 &&
-      Info.st_size <= (1 << 20)) {  // larger is not a list this program wrote
-    std::string Read(static_cast<std::size_t>(Info.st_size), '\0');
-    std::size_t Got = 0;
-    while (Got < Read.size()) {
-      const ssize_t N = ::read(Fd, Read.data() + Got, Read.size() - Got);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) break;
-      Got += static_cast<std::size_t>(N);
-    }
-    if (Got == Read.size()) Text = std::move(Read);
-  }
-  ::close(Fd);
-  return Text;
-}
-
-bool MakeFolders(const std::string& Path) {
-  for (std::size_t At = Path.find('/', 1); At != std::string::npos; At = Path.find('/', At + 1)) {
-    const std::string Folder = Path.substr(0, At);
-    if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const TFontMatch* TFontMatches::Find(const std::string& Family, std::uint8_t Style) const {
@@ -173,7 +133,7 @@ std::vector<std::string> UserFontPlaces() {
 }
 
 std::optional<TFontMatches> LoadFontMatches(const std::string& File, const std::string& Environment) {
-  const std::optional<std::string> Text = ReadAll(File);
+  const std::optional<std::string> Text = LoadCacheFile(File, std::size_t{1} << 20);
   if (!Text) return std::nullopt;
   TFontMatches Out;
   bool SawHeader = false;
@@ -227,7 +187,7 @@ std::optional<TFontMatches> LoadFontMatches(const std::string& File, const std::
 }
 
 bool SaveFontMatches(const std::string& File, const TFontMatches& Matches) {
-  if (File.empty() || File[0] != '/' || !MakeFolders(File)) return false;
+  if (File.empty() || File[0] != '/') return false;
   std::string Text = std::string(Header) + "\nenvironment " + Encode(Matches.Environment) + "\n";
   for (const TFontInput& In : Matches.Inputs)
     Text += "input " + std::string(In.Exists ? "1 " : "0 ") + std::to_string(In.ModifiedNs) + " " +
@@ -236,21 +196,7 @@ bool SaveFontMatches(const std::string& File, const TFontMatches& Matches) {
     Text += "match " + std::to_string(M.Style) + " " + std::to_string(M.Index) + " " + Encode(M.Family) + " " +
             Encode(M.File) + "\n";
   Text += "end " + std::to_string(Matches.Inputs.size()) + " " + std::to_string(Matches.Matches.size()) + "\n";
-  const std::string Temporary = File + "." + std::to_string(::getpid());
-  {
-    TFileHandle F(std::fopen(Temporary.c_str(), "wb"));
-    if (!F) return false;
-    const bool Written = std::fwrite(Text.data(), 1, Text.size(), F.get()) == Text.size();
-    if (std::fclose(F.release()) != 0 || !Written) {
-      ::unlink(Temporary.c_str());
-      return false;
-    }
-  }
-  if (::rename(Temporary.c_str(), File.c_str()) != 0) {
-    ::unlink(Temporary.c_str());
-    return false;
-  }
-  return true;
+  return SaveCacheFile(File, Text);
 }
 
 }  // namespace tk::detail

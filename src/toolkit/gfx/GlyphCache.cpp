@@ -11,16 +11,11 @@
 #include "toolkit/core/TextFile.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace tk::detail {
 
@@ -100,43 +95,6 @@ class TReader {
   bool FOk = true;
 };
 
-struct TFileCloser {
-  void operator()(std::FILE* F) const { std::fclose(F); }
-};
-using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
-
-// The whole file, if it is a regular file of a plausible size. Opened without
-// blocking: a FIFO or device put in its place must not stall the start.
-std::optional<std::string> ReadAll(const std::string& File) {
-  const int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) return std::nullopt;
-  struct stat Info {};
-  std::optional<std::string> Bytes;
-  if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size >= 0 &&
-      static_cast<std::uint64_t>(Info.st_size) <= MaxFileSize) {
-    std::string Read(static_cast<std::size_t>(Info.st_size), '\0');
-    std::size_t Got = 0;
-    while (Got < Read.size()) {
-      const ssize_t N = ::read(Fd, Read.data() + Got, Read.size() - Got);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) break;
-      Got += static_cast<std::size_t>(N);
-    }
-    // A file that changed size while read is not the one that was written.
-    if (Got == Read.size()) Bytes = std::move(Read);
-  }
-  ::close(Fd);
-  return Bytes;
-}
-
-bool MakeFolders(const std::string& Path) {
-  for (std::size_t At = Path.find('/', 1); At != std::string::npos; At = Path.find('/', At + 1)) {
-    const std::string Folder = Path.substr(0, At);
-    if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 // The file holding the code at Address, as it is now.
 std::string CodeFile(const void* Address) {
   Dl_info Info{};
@@ -176,7 +134,7 @@ std::string GlyphCachePath() {
 }
 
 std::optional<TGlyphCache> LoadGlyphCache(const std::string& File, const std::string& Renderer) {
-  const std::optional<std::string> Bytes = ReadAll(File);
+  const std::optional<std::string> Bytes = LoadCacheFile(File, MaxFileSize);
   if (!Bytes || Bytes->size() < MagicSize + 8 || Bytes->compare(0, MagicSize, Magic) != 0) return std::nullopt;
   const auto* Data = reinterpret_cast<const unsigned char*>(Bytes->data());
   const std::size_t Body = Bytes->size() - 8;
@@ -243,7 +201,7 @@ std::optional<TGlyphCache> LoadGlyphCache(const std::string& File, const std::st
 }
 
 bool SaveGlyphCache(const std::string& File, const TGlyphCache& Cache) {
-  if (File.empty() || File[0] != '/' || !MakeFolders(File)) return false;
+  if (File.empty() || File[0] != '/') return false;
   TWriter Out;
   Out.Bytes = Magic;
   Out.String(Cache.Renderer);
@@ -275,21 +233,7 @@ bool SaveGlyphCache(const std::string& File, const TGlyphCache& Cache) {
     }
   }
   Out.I64(static_cast<std::int64_t>(Hash(reinterpret_cast<const unsigned char*>(Out.Bytes.data()), Out.Bytes.size())));
-  const std::string Temporary = File + "." + std::to_string(::getpid());
-  {
-    TFileHandle F(std::fopen(Temporary.c_str(), "wb"));
-    if (!F) return false;
-    const bool Written = std::fwrite(Out.Bytes.data(), 1, Out.Bytes.size(), F.get()) == Out.Bytes.size();
-    if (std::fclose(F.release()) != 0 || !Written) {
-      ::unlink(Temporary.c_str());
-      return false;
-    }
-  }
-  if (::rename(Temporary.c_str(), File.c_str()) != 0) {
-    ::unlink(Temporary.c_str());
-    return false;
-  }
-  return true;
+  return SaveCacheFile(File, Out.Bytes);
 }
 
 }  // namespace tk::detail
