@@ -156,7 +156,9 @@ std::optional<std::string> LoadTextFile(const std::string& Path, std::size_t Max
     Want = Text.size();  // a file that grew while read: grow the room as a vector would
   }
   Calls.Close(Fd);
-  Text.shrink_to_fit();
+  // Give back a small file's room, but do not copy a large one for the byte kept to
+  // see its end: the copy would double its weight on the heap for a moment.
+  if (Text.capacity() - Text.size() >= 1024) Text.shrink_to_fit();
   return Text;
 }
 
