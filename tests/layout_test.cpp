@@ -354,6 +354,32 @@ TEST_F(LayoutTest, ModuleClassesInheritTheToolkitsPropertiesAndTakeTheirOwn) {
   EXPECT_EQ(G->Flags, 5);
 }
 
+// Every colour property names the same constants: one table, not a copy per property.
+TEST_F(LayoutTest, ColourPropertiesShareOneTableOfNames) {
+  auto& R = TClassRegistry::Instance();
+  const std::pair<const char*, const char*> Props[] = {
+      {"TControl", "Color"}, {"TControl", "Font.Color"}, {"TShape", "Brush.Color"}, {"TShape", "Pen.Color"}};
+  for (const auto& [Class, Name] : Props) {
+    SCOPED_TRACE(std::string(Class) + "." + Name);
+    const TClassInfo* Info = R.Find(Class);
+    ASSERT_NE(Info, nullptr);
+    const TPropertyInfo* P = Info->FindProperty(Name);
+    ASSERT_NE(P, nullptr);
+    EXPECT_TRUE(P->Symbols.SharesWith(ColorSymbols()));
+    EXPECT_EQ(P->Symbols.size(), ColorSymbols().size());
+  }
+  // Tables of their own stay apart, and an empty one names nothing.
+  const TPropertyInfo* Style = R.Find("TShape")->FindProperty("Brush.Style");
+  ASSERT_NE(Style, nullptr);
+  EXPECT_FALSE(Style->Symbols.SharesWith(ColorSymbols()));
+  ASSERT_EQ(Style->Symbols.size(), 2u);
+  EXPECT_EQ(Style->Symbols.front().first, "bsSolid");
+  const TSymbols None;
+  EXPECT_TRUE(None.empty());
+  EXPECT_EQ(None.begin(), None.end());
+  EXPECT_EQ(R.Find("TControl")->FindProperty("Left")->Symbols.size(), 0u);
+}
+
 TEST_F(LayoutTest, RegistryRefusesDuplicateNamesAndUnknownParents) {
   auto& R = TClassRegistry::Instance();
   EXPECT_THROW(R.Register<TGauge>("TGauge", "TCustomControl"), Exception);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,7 +49,31 @@ enum class TValueKind : std::uint8_t {
   Reference,  // name of a component created earlier in the description
 };
 
-using TSymbols = std::vector<std::pair<std::string, std::int64_t>>;
+// Names a property accepts for values (colour constants, enumerators, flags). A table
+// is made once and shared by every property that accepts it: the colour constants are
+// named by every colour property of every class, and copies of the names would sit on
+// the heap of every program that registers them.
+class TSymbols {
+ public:
+  using value_type = std::pair<std::string, std::int64_t>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  TSymbols() = default;
+  TSymbols(std::initializer_list<value_type> Names) : TSymbols(std::vector<value_type>(Names)) {}
+  explicit TSymbols(std::vector<value_type> Names)
+      : FNames(Names.empty() ? nullptr : std::make_shared<const std::vector<value_type>>(std::move(Names))) {}
+
+  const_iterator begin() const { return FNames ? FNames->begin() : const_iterator(); }
+  const_iterator end() const { return FNames ? FNames->end() : const_iterator(); }
+  bool empty() const { return !FNames; }
+  std::size_t size() const { return FNames ? FNames->size() : 0; }
+  const value_type& front() const { return FNames->front(); }
+  // Whether both name the very same table (not merely equal names).
+  bool SharesWith(const TSymbols& Other) const { return FNames == Other.FNames; }
+
+ private:
+  std::shared_ptr<const std::vector<value_type>> FNames;  // null when there are none
+};
 
 // An event's value: the root form's handler of that name. The setter gets both; a
 // getter gives the name only (empty when the event is bound to no handler of the form).
@@ -430,7 +455,10 @@ TPropertyInfo Enum(std::string Name, F Setter, G Getter, std::vector<std::pair<s
     return TPropValue(std::in_place_type<std::int64_t>,
                       static_cast<std::int64_t>(static_cast<E>(std::invoke(Getter, detail::As<T>(C)))));
   };
-  for (auto& [Id, Val] : Values) P.Symbols.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
+  std::vector<TSymbols::value_type> Names;
+  Names.reserve(Values.size());
+  for (auto& [Id, Val] : Values) Names.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
+  P.Symbols = TSymbols(std::move(Names));
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<E>(std::get<std::int64_t>(V)));
   };
