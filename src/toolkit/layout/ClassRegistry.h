@@ -250,17 +250,18 @@ class TClassInfo {
   std::vector<const TPropertyInfo*> BuildWriteOrder() const;
   // Every property of the chain by name, the nearest class's winning, and the
   // registration it was built after: reading a layout looks up each value's property,
-  // and walking the chain's ordered maps by name was a tenth of creating a form. The
-  // keys view the names held by the maps' nodes, which stay put while the maps grow.
+  // and walking the chain's ordered maps by name was a tenth of creating a form. An
+  // open-addressed table of pointers to the maps' nodes (which stay put while the maps
+  // grow), its size a power of two at least half again the count, compared by each
+  // property's own name: a pointer a slot, where a node-based map held a node of five
+  // words and a bucket for each, on the heap of every program for every class it uses.
   // Names are short: a byte-at-a-time hash costs less than the library's for them.
-  struct TNameHash {
-    std::size_t operator()(std::string_view S) const noexcept {
-      std::uint64_t H = 14695981039346656037ull;
-      for (const char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
-      return static_cast<std::size_t>(H);
-    }
-  };
-  mutable std::unordered_map<std::string_view, const TPropertyInfo*, TNameHash> FLookup;
+  static std::size_t NameHash(std::string_view S) noexcept {
+    std::uint64_t H = 14695981039346656037ull;
+    for (const char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+    return static_cast<std::size_t>(H);
+  }
+  mutable std::vector<const TPropertyInfo*> FLookup;  // empty slots are null
   // Rebuilt under the lock, so that threads reading layouts at once after a
   // registration do not build it together; once built, lookups take no lock.
   mutable std::atomic<std::uint64_t> FLookupRevision{0};
