@@ -595,7 +595,6 @@ SECTIONS
     *(.text._ZNSt17_Function_handlerIFvvEZN2tk8TControl9WatchFontEvEUlvE_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation)
     *(.text._ZNSt17_Function_handlerIFvvEZN2tk8TControl9WatchFontEvEUlvE_E9_M_invokeERKSt9_Any_data)
     *(.text._ZNSt17basic_string_viewIcSt11char_traitsIcEEC2EPKc)
-    *(.text._ZNSt22_Optional_payload_baseIN2tk6detail10TFontMatchEE8_M_resetEv)
     *(.text._ZNSt22_Optional_payload_baseINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEE8_M_resetEv)
     *(.text._ZNSt4lessIvE6_S_cmpIRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES9_EEDcOT_OT0_St17integral_constantIbLb0EE.constprop.0)
     *(.text._ZNSt4pairINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEElEC4IRA8_KcRKiEEOT_OT0_)
@@ -671,7 +670,6 @@ SECTIONS
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEpLERKS4_.isra.0)
     *(.text._ZNSt7__cxx119to_stringEi)
     *(.text._ZNSt7__cxx119to_stringEl)
-    *(.text._ZNSt7__cxx119to_stringEm)
     *(.text._ZNSt7variantIJSt8functionIFvPN2tk7TObjectEEES0_IFvS3_NS1_12TMouseButtonENS1_11TShiftStateEiiEES0_IFvS3_S7_iiEES0_IFvS3_RtS7_EES0_IFvS3_RDiEEEEC2IS5_vvS5_vEEOT_)
     *(.text._ZNSt7variantIJSt8functionIFvPN2tk7TObjectEEES0_IFvS3_NS1_12TMouseButtonENS1_11TShiftStateEiiEES0_IFvS3_S7_iiEES0_IFvS3_RtS7_EES0_IFvS3_RDiEEEEC2IS9_vvS9_vEEOT_)
     *(.text._ZNSt8_Rb_treeINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES5_St9_IdentityIS5_ESt4lessIS5_ESaIS5_EE8_M_eraseEPSt13_Rb_tree_nodeIS5_E.isra.0)
@@ -815,10 +813,7 @@ SECTIONS
     *Project1.cpp.o(.text .text.*)
     *Scrt1.o(.text .text.*)
     *crtbeginS.o(.text .text.*)
-    *libfontconfig.a:fccfg.o(.text .text.*)
     *libfontconfig.a:fcinit.o(.text .text.*)
-    *libfontconfig.a:fcstr.o(.text .text.*)
-    *libfontconfig.a:fcxml.o(.text .text.*)
   }
 }
 INSERT BEFORE .text;
