@@ -217,6 +217,39 @@ TEST(FontSourceTest, RememberedGlyphsAreTheRenderedOnesAndADamagedFileChangesNot
   fs::remove_all(Dir);
 }
 
+// A glyph is held once: the face hands out the image it remembers, the same one each
+// time, both when it rendered it in this run and when it was read from the file.
+TEST(FontSourceTest, AFaceHandsOutTheGlyphItRemembersNotACopy) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("font-source-shared-" + std::to_string(::getpid()));
+  fs::remove_all(Dir);
+  const char* Saved = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> Previous = Saved ? std::optional<std::string>(Saved) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", Dir.c_str(), 1);
+
+  for (const char* Run : {"rendered", "remembered"}) {
+    SCOPED_TRACE(Run);
+    auto Source = tk::detail::NewDesktopFontSource();
+    TFontFace* Face = Source->Match("DejaVu Sans", 0);
+    ASSERT_NE(Face, nullptr);
+    const std::uint32_t Index = Face->GlyphIndex(U'g');
+    for (unsigned Synthesis : {0u, 3u}) {
+      const auto A = Face->SharedGlyph(Index, 13, Synthesis);
+      const auto B = Face->SharedGlyph(Index, 13, Synthesis);
+      ASSERT_TRUE(A);
+      EXPECT_EQ(A.get(), B.get());
+      EXPECT_GT(A->Width * A->Height, 0);
+      const TGlyphImage Copy = Face->RenderGlyph(Index, 13, Synthesis);
+      EXPECT_EQ(Copy.Coverage, A->Coverage);
+      EXPECT_EQ(Copy.Advance, A->Advance);
+    }
+  }
+
+  if (Previous) ::setenv("XDG_CACHE_HOME", Previous->c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(Dir);
+}
+
 // A run that drew many glyphs (a long text typed) leaves them for the next start only:
 // a start that uses few of them writes what it used and a bounded number of the rest,
 // so the file a start reads does not keep growing with everything ever drawn.

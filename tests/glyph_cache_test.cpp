@@ -1,6 +1,7 @@
 // The remembered glyphs: they come back exactly as written while the renderer and the
 // font file are unchanged; a face whose file changed is left out, and a file of another
 // renderer, cut short, damaged or absurd is not used at all.
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,9 @@ class GlyphCacheTest : public ::testing::Test {
     G.Height = 2;
     G.Advance = 9;
     G.Coverage = {0, 17, 255, 128, 3, static_cast<std::uint8_t>(Shift)};
-    F.Glyphs[TCachedFace::GlyphKey(36, 13, gsNone)] = G;
-    F.Glyphs[TCachedFace::GlyphKey(36, 13, gsBold | gsOblique)] = G;
-    F.Glyphs[TCachedFace::GlyphKey(3, 40, gsNone)] = TGlyphImage{0, 0, 0, 0, 13, {}};
+    F.Glyphs[TCachedFace::GlyphKey(36, 13, gsNone)] = std::make_shared<const TGlyphImage>(G);
+    F.Glyphs[TCachedFace::GlyphKey(36, 13, gsBold | gsOblique)] = std::make_shared<const TGlyphImage>(G);
+    F.Glyphs[TCachedFace::GlyphKey(3, 40, gsNone)] = std::make_shared<const TGlyphImage>(TGlyphImage{0, 0, 0, 0, 13, {}});
     return F;
   }
 
@@ -70,12 +71,13 @@ class GlyphCacheTest : public ::testing::Test {
     for (const auto& [Key, G] : Want.Glyphs) {
       const auto It = Got.Glyphs.find(Key);
       ASSERT_NE(It, Got.Glyphs.end());
-      EXPECT_EQ(It->second.Left, G.Left);
-      EXPECT_EQ(It->second.Top, G.Top);
-      EXPECT_EQ(It->second.Width, G.Width);
-      EXPECT_EQ(It->second.Height, G.Height);
-      EXPECT_EQ(It->second.Advance, G.Advance);
-      EXPECT_EQ(It->second.Coverage, G.Coverage);
+      ASSERT_TRUE(It->second);
+      EXPECT_EQ(It->second->Left, G->Left);
+      EXPECT_EQ(It->second->Top, G->Top);
+      EXPECT_EQ(It->second->Width, G->Width);
+      EXPECT_EQ(It->second->Height, G->Height);
+      EXPECT_EQ(It->second->Advance, G->Advance);
+      EXPECT_EQ(It->second->Coverage, G->Coverage);
     }
   }
 
@@ -144,16 +146,19 @@ TEST_F(GlyphCacheTest, DamagedOrCutShortFilesAreNotUsed) {
 TEST_F(GlyphCacheTest, AbsurdSizesWithAValidChecksumAreRefused) {
   TGlyphCache Huge = Sample();
   Huge.Faces.resize(1);
-  TGlyphImage& G = Huge.Faces[0].Glyphs.at(TCachedFace::GlyphKey(36, 13, gsNone));
-  G.Width = MaxCachedGlyphSide + 1;
-  G.Height = 1;
-  G.Coverage.assign(static_cast<std::size_t>(G.Width), 1);
+  auto G = std::make_shared<TGlyphImage>(*Huge.Faces[0].Glyphs.at(TCachedFace::GlyphKey(36, 13, gsNone)));
+  G->Width = MaxCachedGlyphSide + 1;
+  G->Height = 1;
+  G->Coverage.assign(static_cast<std::size_t>(G->Width), 1);
+  Huge.Faces[0].Glyphs[TCachedFace::GlyphKey(36, 13, gsNone)] = G;
   ASSERT_TRUE(SaveGlyphCache(File, Huge));
   EXPECT_FALSE(LoadGlyphCache(File, Renderer));
 
   TGlyphCache Short = Sample();
   Short.Faces.resize(1);
-  Short.Faces[0].Glyphs.at(TCachedFace::GlyphKey(36, 13, gsNone)).Coverage.pop_back();  // fewer than its sides say
+  auto Cut = std::make_shared<TGlyphImage>(*Short.Faces[0].Glyphs.at(TCachedFace::GlyphKey(36, 13, gsNone)));
+  Cut->Coverage.pop_back();  // fewer than its sides say
+  Short.Faces[0].Glyphs[TCachedFace::GlyphKey(36, 13, gsNone)] = Cut;
   ASSERT_TRUE(SaveGlyphCache(File, Short));
   EXPECT_FALSE(LoadGlyphCache(File, Renderer));
 }

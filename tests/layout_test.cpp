@@ -354,6 +354,32 @@ TEST_F(LayoutTest, ModuleClassesInheritTheToolkitsPropertiesAndTakeTheirOwn) {
   EXPECT_EQ(G->Flags, 5);
 }
 
+// Every colour property names the same constants: one table, not a copy per property.
+TEST_F(LayoutTest, ColourPropertiesShareOneTableOfNames) {
+  auto& R = TClassRegistry::Instance();
+  const std::pair<const char*, const char*> Props[] = {
+      {"TControl", "Color"}, {"TControl", "Font.Color"}, {"TShape", "Brush.Color"}, {"TShape", "Pen.Color"}};
+  for (const auto& [Class, Name] : Props) {
+    SCOPED_TRACE(std::string(Class) + "." + Name);
+    const TClassInfo* Info = R.Find(Class);
+    ASSERT_NE(Info, nullptr);
+    const TPropertyInfo* P = Info->FindProperty(Name);
+    ASSERT_NE(P, nullptr);
+    EXPECT_TRUE(P->Symbols.SharesWith(ColorSymbols()));
+    EXPECT_EQ(P->Symbols.size(), ColorSymbols().size());
+  }
+  // Tables of their own stay apart, and an empty one names nothing.
+  const TPropertyInfo* Style = R.Find("TShape")->FindProperty("Brush.Style");
+  ASSERT_NE(Style, nullptr);
+  EXPECT_FALSE(Style->Symbols.SharesWith(ColorSymbols()));
+  ASSERT_EQ(Style->Symbols.size(), 2u);
+  EXPECT_EQ(Style->Symbols.front().first, "bsSolid");
+  const TSymbols None;
+  EXPECT_TRUE(None.empty());
+  EXPECT_EQ(None.begin(), None.end());
+  EXPECT_EQ(R.Find("TControl")->FindProperty("Left")->Symbols.size(), 0u);
+}
+
 TEST_F(LayoutTest, RegistryRefusesDuplicateNamesAndUnknownParents) {
   auto& R = TClassRegistry::Instance();
   EXPECT_THROW(R.Register<TGauge>("TGauge", "TCustomControl"), Exception);
@@ -630,6 +656,50 @@ TEST_F(LayoutTest, NearestClassFollowsClassesRegisteredLater) {
   }
   ASSERT_NE(R.NearestClassOf(*Meter), nullptr);
   EXPECT_EQ(R.NearestClassOf(*Meter)->Name(), "TLevelMeter");
+}
+
+// The lookup table holds many names that collide in it: every one is found as itself,
+// the nearest class's winning, and names close to them are not found.
+class TTapeMeter : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+};
+class TTwinTapeMeter : public TTapeMeter {
+ public:
+  using TTapeMeter::TTapeMeter;
+};
+
+TEST_F(LayoutTest, ManyPropertiesAreEachFoundByNameAndNearNamesAreNot) {
+  auto& R = TClassRegistry::Instance();
+  if (R.Contains("TTapeMeter")) GTEST_SKIP() << "registered by an earlier repetition";
+  const auto Props = [](int Count, int Step, auto Tag) {
+    using T = typename decltype(Tag)::type;
+    std::vector<TPropertyInfo> Out;
+    for (int I = 0; I < Count; I += Step)
+      Out.push_back(prop::Int<T>("Track" + std::to_string(I), [](T&, std::int64_t) {}, [](const T&) { return 0; }));
+    return Out;
+  };
+  R.Register<TTapeMeter>("TTapeMeter", "TCustomControl", Props(300, 1, std::type_identity<TTapeMeter>{}));
+  R.Register<TTwinTapeMeter>("TTwinTapeMeter", "TTapeMeter", Props(300, 3, std::type_identity<TTwinTapeMeter>{}));
+  const TClassInfo* Tape = R.Find("TTapeMeter");
+  const TClassInfo* Twin = R.Find("TTwinTapeMeter");
+  ASSERT_TRUE(Tape && Twin);
+  for (int I = 0; I < 300; ++I) {
+    const std::string Name = "Track" + std::to_string(I);
+    const TPropertyInfo* Own = Tape->FindProperty(Name);
+    const TPropertyInfo* Nearest = Twin->FindProperty(Name);
+    ASSERT_NE(Own, nullptr) << Name;
+    ASSERT_NE(Nearest, nullptr) << Name;
+    EXPECT_EQ(Own->Name, Name);
+    EXPECT_EQ(Nearest->Name, Name);
+    EXPECT_EQ(Nearest == Own, I % 3 != 0) << Name << ": the twin redefines every third";
+  }
+  for (const char* Absent : {"", "Track", "Track300", "track1", "Track1 ", "Track01", "Left.", "Lef"}) {
+    EXPECT_EQ(Tape->FindProperty(Absent), nullptr) << Absent;
+    EXPECT_EQ(Twin->FindProperty(Absent), nullptr) << Absent;
+  }
+  EXPECT_EQ(Twin->FindProperty("Left"), R.Find("TControl")->FindProperty("Left"));
+  EXPECT_EQ(Twin->WriteOrder().size(), Tape->WriteOrder().size());
 }
 
 // ---- properties registered after use -----------------------------------------------------

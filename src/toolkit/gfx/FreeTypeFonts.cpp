@@ -198,21 +198,27 @@ class TFreeTypeFace : public TFontFace {
   }
 
   TGlyphImage RenderGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) override {
+    return *SharedGlyph(Index, PixelSize, Synthesis);
+  }
+
+  // The remembered image itself, not a copy: the text engine keeps what this returns,
+  // and the record keeps it for the file written at the end.
+  std::shared_ptr<const TGlyphImage> SharedGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) override {
     // Only what the file's format can hold back exactly is looked up and remembered.
     const bool Keyed = PixelSize > 0 && PixelSize <= 0xFFFFFF && Synthesis <= 0xFF;
     const std::uint64_t Key = TCachedFace::GlyphKey(Index, PixelSize, Synthesis);
     if (Keyed)
-      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end()) {
+      if (const auto Known = FRecord.Glyphs.find(Key); Known != FRecord.Glyphs.end() && Known->second) {
         FUsedGlyphs.insert(Key);
         return Known->second;
       }
-    if (!Opened()) return {};
-    TGlyphImage G = Render(Index, PixelSize, Synthesis);
-    if (Keyed && G.Width <= MaxCachedGlyphSide &&
-        G.Height <= MaxCachedGlyphSide && G.Left > -MaxCachedGlyphSide && G.Left < MaxCachedGlyphSide &&
-        G.Top > -MaxCachedGlyphSide && G.Top < MaxCachedGlyphSide && G.Advance > -MaxCachedGlyphSide &&
-        G.Advance < MaxCachedGlyphSide && MayRemember()) {
-      FRecord.Glyphs.emplace(Key, G);
+    if (!Opened()) return std::make_shared<const TGlyphImage>();
+    auto G = std::make_shared<const TGlyphImage>(Render(Index, PixelSize, Synthesis));
+    if (Keyed && G->Width <= MaxCachedGlyphSide &&
+        G->Height <= MaxCachedGlyphSide && G->Left > -MaxCachedGlyphSide && G->Left < MaxCachedGlyphSide &&
+        G->Top > -MaxCachedGlyphSide && G->Top < MaxCachedGlyphSide && G->Advance > -MaxCachedGlyphSide &&
+        G->Advance < MaxCachedGlyphSide && MayRemember()) {
+      FRecord.Glyphs.insert_or_assign(Key, G);
       FUsedGlyphs.insert(Key);
       Changed();
     }

@@ -190,7 +190,7 @@ std::optional<TGlyphCache> LoadGlyphCache(const std::string& File, const std::st
       const unsigned char* Coverage = In.Bytes(Count);
       if (Coverage == nullptr) return std::nullopt;
       G.Coverage.assign(Coverage, Coverage + Count);
-      Face.Glyphs[TCachedFace::GlyphKey(Index, Size, Synthesis)] = std::move(G);
+      Face.Glyphs[TCachedFace::GlyphKey(Index, Size, Synthesis)] = std::make_shared<const TGlyphImage>(std::move(G));
     }
     if (!In.Ok()) return std::nullopt;
     // A face whose file changed is left out; the others stand.
@@ -224,7 +224,9 @@ bool SaveGlyphCache(const std::string& File, const TGlyphCache& Cache) {
       Out.U32(Index);
     }
     Out.U32(static_cast<std::uint32_t>(Face.Glyphs.size()));
-    for (const auto& [Key, G] : Face.Glyphs) {
+    for (const auto& [Key, Image] : Face.Glyphs) {
+      static const TGlyphImage None;
+      const TGlyphImage& G = Image ? *Image : None;
       Out.U32(static_cast<std::uint32_t>(Key >> 32));
       Out.I32(static_cast<int>((Key >> 8) & 0xFFFFFF));
       Out.U32(static_cast<std::uint32_t>(Key & 0xFF));

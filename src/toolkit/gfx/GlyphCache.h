@@ -31,7 +31,8 @@ struct TCachedFace {
   TFontInput Identity;  // the font file when its glyphs were rendered
   TFaceDesign Design;
   std::unordered_map<char32_t, std::uint32_t> Chars;         // code point to glyph index
-  std::unordered_map<std::uint64_t, TGlyphImage> Glyphs;     // by GlyphKey
+  // By GlyphKey; shared with the text engine, which draws from the same images.
+  std::unordered_map<std::uint64_t, std::shared_ptr<const TGlyphImage>> Glyphs;
 
   static std::uint64_t GlyphKey(std::uint32_t Index, int PixelSize, unsigned Synthesis) {
     return (static_cast<std::uint64_t>(Index) << 32) | (static_cast<std::uint64_t>(PixelSize & 0xFFFFFF) << 8) |

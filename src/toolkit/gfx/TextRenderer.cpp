@@ -156,7 +156,8 @@ class TTextEngine {
     const TGlyphKey Key{&F, Px, Index, Synth};
     if (auto It = FGlyphs.find(Key); It != FGlyphs.end()) return It->second;
     if (FGlyphs.size() >= MaxCachedGlyphs) FGlyphs.clear();
-    auto G = std::make_shared<const TGlyphImage>(F.RenderGlyph(Index, Px, Synth));
+    std::shared_ptr<const TGlyphImage> G = F.SharedGlyph(Index, Px, Synth);
+    if (!G) G = std::make_shared<const TGlyphImage>();
     FGlyphs.emplace(Key, G);
     return G;
   }

@@ -63,6 +63,11 @@ class TFontFace {
   // Renders one glyph at PixelSize pixels to the em, with its advance in whole pixels.
   // A glyph that cannot be rendered comes back empty rather than failing the text.
   virtual TGlyphImage RenderGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) = 0;
+  // The same glyph as an image the caller may keep. A face that keeps its glyphs
+  // itself hands out its own, so that each is held once.
+  virtual std::shared_ptr<const TGlyphImage> SharedGlyph(std::uint32_t Index, int PixelSize, unsigned Synthesis) {
+    return std::make_shared<const TGlyphImage>(RenderGlyph(Index, PixelSize, Synthesis));
+  }
 };
 
 // Where faces come from. Implementations keep the faces they return alive for the

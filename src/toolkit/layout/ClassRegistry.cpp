@@ -3,6 +3,7 @@
 #include "toolkit/layout/ClassRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -69,14 +70,31 @@ const TPropertyInfo* TClassInfo::FindProperty(std::string_view AName) const {
   if (FLookupRevision.load(std::memory_order_acquire) != GPropertyRevision) {
     const std::lock_guard<std::mutex> Hold(FLookupLock);
     if (FLookupRevision.load(std::memory_order_relaxed) != GPropertyRevision) {
-      FLookup.clear();
+      std::size_t Count = 0;
+      for (const TClassInfo* C = this; C; C = C->FParent) Count += C->FProperties.size();
+      // At least one slot stays empty, so that a search for an absent name ends.
+      std::vector<const TPropertyInfo*> Table(std::bit_ceil(Count + Count / 2 + 1), nullptr);
+      const std::size_t Mask = Table.size() - 1;
       for (const TClassInfo* C = this; C; C = C->FParent)
-        for (const auto& [Name, Prop] : C->FProperties) FLookup.emplace(Name, &Prop);
+        for (const auto& [Name, Prop] : C->FProperties)
+          for (std::size_t I = NameHash(Name) & Mask;; I = (I + 1) & Mask) {
+            if (Table[I] == nullptr) {
+              Table[I] = &Prop;
+              break;
+            }
+            if (Table[I]->Name == Name) break;  // a nearer class's property of that name
+          }
+      FLookup = std::move(Table);
       FLookupRevision.store(GPropertyRevision, std::memory_order_release);
     }
   }
-  const auto It = FLookup.find(AName);
-  return It == FLookup.end() ? nullptr : It->second;
+  if (FLookup.empty()) return nullptr;
+  const std::size_t Mask = FLookup.size() - 1;
+  for (std::size_t I = NameHash(AName) & Mask;; I = (I + 1) & Mask) {
+    const TPropertyInfo* P = FLookup[I];
+    if (P == nullptr) return nullptr;
+    if (P->Name == AName) return P;
+  }
 }
 
 bool TClassInfo::HasPropertyGroup(std::string_view Prefix) const {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,7 +49,31 @@ enum class TValueKind : std::uint8_t {
   Reference,  // name of a component created earlier in the description
 };
 
-using TSymbols = std::vector<std::pair<std::string, std::int64_t>>;
+// Names a property accepts for values (colour constants, enumerators, flags). A table
+// is made once and shared by every property that accepts it: the colour constants are
+// named by every colour property of every class, and copies of the names would sit on
+// the heap of every program that registers them.
+class TSymbols {
+ public:
+  using value_type = std::pair<std::string, std::int64_t>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  TSymbols() = default;
+  TSymbols(std::initializer_list<value_type> Names) : TSymbols(std::vector<value_type>(Names)) {}
+  explicit TSymbols(std::vector<value_type> Names)
+      : FNames(Names.empty() ? nullptr : std::make_shared<const std::vector<value_type>>(std::move(Names))) {}
+
+  const_iterator begin() const { return FNames ? FNames->begin() : const_iterator(); }
+  const_iterator end() const { return FNames ? FNames->end() : const_iterator(); }
+  bool empty() const { return !FNames; }
+  std::size_t size() const { return FNames ? FNames->size() : 0; }
+  const value_type& front() const { return FNames->front(); }
+  // Whether both name the very same table (not merely equal names).
+  bool SharesWith(const TSymbols& Other) const { return FNames == Other.FNames; }
+
+ private:
+  std::shared_ptr<const std::vector<value_type>> FNames;  // null when there are none
+};
 
 // An event's value: the root form's handler of that name. The setter gets both; a
 // getter gives the name only (empty when the event is bound to no handler of the form).
@@ -225,17 +250,18 @@ class TClassInfo {
   std::vector<const TPropertyInfo*> BuildWriteOrder() const;
   // Every property of the chain by name, the nearest class's winning, and the
   // registration it was built after: reading a layout looks up each value's property,
-  // and walking the chain's ordered maps by name was a tenth of creating a form. The
-  // keys view the names held by the maps' nodes, which stay put while the maps grow.
+  // and walking the chain's ordered maps by name was a tenth of creating a form. An
+  // open-addressed table of pointers to the maps' nodes (which stay put while the maps
+  // grow), its size a power of two at least half again the count, compared by each
+  // property's own name: a pointer a slot, where a node-based map held a node of five
+  // words and a bucket for each, on the heap of every program for every class it uses.
   // Names are short: a byte-at-a-time hash costs less than the library's for them.
-  struct TNameHash {
-    std::size_t operator()(std::string_view S) const noexcept {
-      std::uint64_t H = 14695981039346656037ull;
-      for (const char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
-      return static_cast<std::size_t>(H);
-    }
-  };
-  mutable std::unordered_map<std::string_view, const TPropertyInfo*, TNameHash> FLookup;
+  static std::size_t NameHash(std::string_view S) noexcept {
+    std::uint64_t H = 14695981039346656037ull;
+    for (const char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+    return static_cast<std::size_t>(H);
+  }
+  mutable std::vector<const TPropertyInfo*> FLookup;  // empty slots are null
   // Rebuilt under the lock, so that threads reading layouts at once after a
   // registration do not build it together; once built, lookups take no lock.
   mutable std::atomic<std::uint64_t> FLookupRevision{0};
@@ -430,7 +456,10 @@ TPropertyInfo Enum(std::string Name, F Setter, G Getter, std::vector<std::pair<s
     return TPropValue(std::in_place_type<std::int64_t>,
                       static_cast<std::int64_t>(static_cast<E>(std::invoke(Getter, detail::As<T>(C)))));
   };
-  for (auto& [Id, Val] : Values) P.Symbols.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
+  std::vector<TSymbols::value_type> Names;
+  Names.reserve(Values.size());
+  for (auto& [Id, Val] : Values) Names.emplace_back(std::move(Id), static_cast<std::int64_t>(Val));
+  P.Symbols = TSymbols(std::move(Names));
   P.Set = [Setter](TComponent& C, const TPropValue& V) {
     std::invoke(Setter, detail::As<T>(C), static_cast<E>(std::get<std::int64_t>(V)));
   };
