@@ -7,6 +7,7 @@ sys.path and imports what it needs by name.
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import time
@@ -82,6 +83,20 @@ class Screenshot:
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
+
+
+def private_config(env, folder):
+    """Gives the program a configuration folder of its own in env, kept between runs (the
+    remembered font answers note where configuration may be, so a new folder each run
+    would make every start load fontconfig), with no arrangement kept in it."""
+    env["XDG_CONFIG_HOME"] = folder
+    forget_arrangement(env)
+
+
+def forget_arrangement(env):
+    """Removes the arrangement a run's Quit kept, so that the next start shows the
+    built-in layout, as every measured start must: restoring one runs code of its own."""
+    shutil.rmtree(os.path.join(env["XDG_CONFIG_HOME"], "runtime-layout"), ignore_errors=True)
 
 
 def start_xvfb(log_path, screen="1280x1024x24"):
