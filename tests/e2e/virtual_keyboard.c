@@ -21,6 +21,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
+
+#include "virtual_seat.h"
 #include <xkbcommon/xkbcommon.h>
 
 static const struct wl_interface keyboard_interface;
@@ -41,27 +43,11 @@ static const struct wl_interface keyboard_interface = {
 
 enum { KEYMAP = 0, KEY = 1, MODIFIERS = 2 };
 
-static struct wl_seat* seat;
-static struct wl_proxy* manager;
+static struct virtual_seat input = {&manager_interface, NULL, NULL};
 static struct wl_display* display;
 static struct wl_proxy* keyboard;
 static struct xkb_keymap* keymap;
 static struct xkb_state* state;
-
-static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                   uint32_t version) {
-  (void)data, (void)version;
-  if (strcmp(interface, "wl_seat") == 0 && !seat)
-    seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
-  else if (strcmp(interface, manager_interface.name) == 0 && !manager)
-    manager = wl_registry_bind(registry, name, &manager_interface, 1);
-}
-
-static void global_remove(void* data, struct wl_registry* registry, uint32_t name) {
-  (void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener listener = {global, global_remove};
 
 static uint32_t now_ms(void) {
   struct timespec t;
@@ -152,18 +138,8 @@ static const char* run(char* line) {
 }
 
 int main(void) {
-  display = wl_display_connect(NULL);
-  if (!display) {
-    fprintf(stderr, "virtual_keyboard: cannot connect to the Wayland display\n");
-    return 1;
-  }
-  struct wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &listener, NULL);
-  wl_display_roundtrip(display);
-  if (!seat || !manager) {
-    fprintf(stderr, "virtual_keyboard: the compositor offers no %s\n", !seat ? "seat" : "virtual keyboards");
-    return 1;
-  }
+  display = virtual_seat_connect("virtual_keyboard", "virtual keyboards", &input);
+  if (!display) return 1;
   struct xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   const struct xkb_rule_names names = {"evdev", "pc105", "us", "altgr-intl", ""};
   keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
@@ -179,7 +155,7 @@ int main(void) {
     fprintf(stderr, "virtual_keyboard: cannot pass the keymap\n");
     return 1;
   }
-  keyboard = wl_proxy_marshal_constructor(manager, 0, &keyboard_interface, seat, NULL);
+  keyboard = wl_proxy_marshal_constructor(input.manager, 0, &keyboard_interface, input.seat, NULL);
   wl_proxy_marshal(keyboard, KEYMAP, (uint32_t)XKB_KEYMAP_FORMAT_TEXT_V1, fd, (uint32_t)size);
   if (wl_display_roundtrip(display) < 0) {
     fprintf(stderr, "virtual_keyboard: the compositor refused the keyboard\n");

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "virtual_seat.h"
+
 static const struct wl_interface pointer_interface;
 
 static const struct wl_interface* create_types[] = {&wl_seat_interface, &pointer_interface};
@@ -36,38 +38,12 @@ static const struct wl_message pointer_requests[] = {
 static const struct wl_interface pointer_interface = {
     "zwlr_virtual_pointer_v1", 1, 9, pointer_requests, 0, NULL};
 
-static struct wl_seat* seat;
-static struct wl_proxy* manager;
-
-static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                   uint32_t version) {
-  (void)data, (void)version;
-  if (strcmp(interface, "wl_seat") == 0 && !seat)
-    seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
-  else if (strcmp(interface, manager_interface.name) == 0 && !manager)
-    manager = wl_registry_bind(registry, name, &manager_interface, 1);
-}
-
-static void global_remove(void* data, struct wl_registry* registry, uint32_t name) {
-  (void)data, (void)registry, (void)name;
-}
-
-static const struct wl_registry_listener listener = {global, global_remove};
+static struct virtual_seat input = {&manager_interface, NULL, NULL};
 
 int main(void) {
-  struct wl_display* display = wl_display_connect(NULL);
-  if (!display) {
-    fprintf(stderr, "virtual_pointer: cannot connect to the Wayland display\n");
-    return 1;
-  }
-  struct wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &listener, NULL);
-  wl_display_roundtrip(display);
-  if (!seat || !manager) {
-    fprintf(stderr, "virtual_pointer: the compositor offers no %s\n", !seat ? "seat" : "virtual pointers");
-    return 1;
-  }
-  struct wl_proxy* pointer = wl_proxy_marshal_constructor(manager, 0, &pointer_interface, seat, NULL);
+  struct wl_display* display = virtual_seat_connect("virtual_pointer", "virtual pointers", &input);
+  if (!display) return 1;
+  struct wl_proxy* pointer = wl_proxy_marshal_constructor(input.manager, 0, &pointer_interface, input.seat, NULL);
   if (!pointer || wl_display_roundtrip(display) < 0) {
     fprintf(stderr, "virtual_pointer: the compositor refused the pointer\n");
     return 1;
